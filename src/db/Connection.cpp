@@ -1,0 +1,131 @@
+#include "db/Connection.h"
+
+#include "db/FbApi.h"
+#include "db/IBErrors.h"
+#include "db/Transaction.h"
+#include "support/PathMap.h"
+
+#include <ibase.h>
+#include <vector>
+
+using namespace Firebird;
+
+namespace rv {
+
+namespace {
+
+// Builds a DPB; the builder is disposed on every path.
+class Dpb {
+public:
+    Dpb() : builder_(fb::util()->getXpbBuilder(&status_, IXpbBuilder::DPB, nullptr, 0)) {}
+    ~Dpb() { builder_->dispose(); }
+    void text(unsigned char tag, const std::string& v) { builder_->insertString(&status_, tag, v.c_str()); }
+    void number(unsigned char tag, int v) { builder_->insertInt(&status_, tag, v); }
+    unsigned length() { return builder_->getBufferLength(&status_); }
+    const unsigned char* buffer() { return builder_->getBuffer(&status_); }
+
+private:
+    fb::Status status_;
+    IXpbBuilder* builder_;
+};
+
+} // namespace
+
+Connection::Connection() : default_(std::make_unique<Transaction>(*this, Transaction::Kind::Default)) {}
+
+Connection::~Connection()
+{
+    try {
+        Disconnect();
+    } catch (...) {
+    }
+}
+
+std::string Connection::ConnectionString() const
+{
+    if (protocol == Protocol::cpLocal)
+        return MapPath(Path);
+    return Server + ":" + Path;
+}
+
+IAttachment* Connection::attachment() const
+{
+    if (!attachment_)
+        throw EIB_ConnectionError("Keine Verbindung zur Datenbank");
+    return attachment_;
+}
+
+void Connection::Connect()
+{
+    if (attachment_)
+        return;
+    const std::string target = ConnectionString();
+    fb::guarded({}, [&] {
+        fb::Status status;
+        Dpb dpb;
+        if (!Username.empty())
+            dpb.text(isc_dpb_user_name, Username);
+        if (!Password.empty())
+            dpb.text(isc_dpb_password, Password);
+        dpb.text(isc_dpb_lc_ctype, CharSet);
+        dpb.number(isc_dpb_sql_dialect, SQLDialect);
+        IProvider* provider = fb::master()->getDispatcher();
+        try {
+            attachment_ = provider->attachDatabase(&status, target.c_str(), dpb.length(), dpb.buffer());
+        } catch (...) {
+            provider->release();
+            throw;
+        }
+        provider->release();
+    });
+    if (AfterConnect)
+        AfterConnect(*this);
+}
+
+void Connection::Disconnect()
+{
+    if (!attachment_)
+        return;
+    // Copy: clients may unregister themselves while they let go.
+    const std::vector<ConnectionClient*> clients(clients_.begin(), clients_.end());
+    for (ConnectionClient* client : clients)
+        client->connectionClosing();
+    default_->connectionClosing();
+    fb::Status status;
+    try {
+        attachment_->detach(&status);
+    } catch (const FbException&) {
+        attachment_->release();
+    }
+    attachment_ = nullptr;
+}
+
+void Connection::CreateDatabase(const std::string& connectionString, const std::string& user,
+                                const std::string& password, int pageSize)
+{
+    fb::guarded({}, [&] {
+        fb::Status status;
+        Dpb dpb;
+        if (!user.empty())
+            dpb.text(isc_dpb_user_name, user);
+        if (!password.empty())
+            dpb.text(isc_dpb_password, password);
+        dpb.number(isc_dpb_page_size, pageSize);
+        dpb.number(isc_dpb_sql_dialect, 1);
+        dpb.text(isc_dpb_set_db_charset, "ISO8859_1");
+        IProvider* provider = fb::master()->getDispatcher();
+        IAttachment* att = nullptr;
+        try {
+            att = provider->createDatabase(&status, connectionString.c_str(), dpb.length(), dpb.buffer());
+            att->detach(&status);
+        } catch (...) {
+            if (att)
+                att->release();
+            provider->release();
+            throw;
+        }
+        provider->release();
+    });
+}
+
+} // namespace rv

@@ -1,0 +1,88 @@
+#include "db/FbApi.h"
+
+#include "db/IBErrors.h"
+
+#include <ibase.h>
+#include <sstream>
+
+namespace rv {
+
+EIB_ISCError::EIB_ISCError(int32_t errcode, std::vector<std::string> errorMessage,
+                           std::vector<std::string> sqlMessage, std::vector<std::string> sql)
+    : Exception([&] {
+          std::string text;
+          for (const auto& line : errorMessage)
+              text += (text.empty() ? "" : "\n") + line;
+          return text.empty() ? "ISC error " + std::to_string(errcode) : text;
+      }()),
+      ERRCODE(errcode), ErrorMessage(std::move(errorMessage)), SQLMessage(std::move(sqlMessage)), SQL(std::move(sql))
+{
+}
+
+namespace fb {
+
+Firebird::IMaster* master()
+{
+    static Firebird::IMaster* m = Firebird::fb_get_master_interface();
+    return m;
+}
+
+Firebird::IUtil* util()
+{
+    static Firebird::IUtil* u = master()->getUtilInterface();
+    return u;
+}
+
+Status::Status() : status_(master()->getStatus()), wrapper_(status_) {}
+
+Status::~Status()
+{
+    status_->dispose();
+}
+
+namespace {
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream in(text);
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+void rethrowAsIsc(const std::string& sql)
+{
+    try {
+        throw;
+    } catch (const Firebird::FbException& e) {
+        const ISC_STATUS* vector = e.getStatus()->getErrors();
+        int32_t code = 0;
+        if (vector[0] == isc_arg_gds)
+            code = static_cast<int32_t>(vector[1]);
+        std::vector<std::string> messages;
+        char buffer[1024];
+        const ISC_STATUS* cursor = vector;
+        while (fb_interpret(buffer, sizeof buffer, &cursor) > 0)
+            messages.emplace_back(buffer);
+        std::vector<std::string> sqlMessage;
+        const ISC_LONG sqlcode = isc_sqlcode(vector);
+        if (sqlcode != 0) {
+            sqlMessage.push_back("SQLCODE: " + std::to_string(sqlcode));
+            isc_sql_interprete(static_cast<short>(sqlcode), buffer, sizeof buffer);
+            sqlMessage.emplace_back(buffer);
+        }
+        EIB_ISCError error(code, std::move(messages), std::move(sqlMessage), splitLines(sql));
+        error.SQLCODE = sqlcode;
+        throw error;
+    }
+}
+
+} // namespace fb
+} // namespace rv

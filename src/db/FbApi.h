@@ -1,0 +1,41 @@
+#pragma once
+#include <firebird/Interface.h>
+
+#include <string>
+
+namespace rv::fb {
+
+Firebird::IMaster* master();
+Firebird::IUtil* util();
+
+// A status wrapper that throws Firebird::FbException; its status object is disposed with it.
+class Status {
+public:
+    Status();
+    ~Status();
+    Status(const Status&) = delete;
+    Status& operator=(const Status&) = delete;
+    Firebird::ThrowStatusWrapper* operator&() { return &wrapper_; }
+    Firebird::ThrowStatusWrapper& wrapper() { return wrapper_; }
+
+private:
+    Firebird::IStatus* status_;
+    Firebird::ThrowStatusWrapper wrapper_;
+};
+
+// Converts the current exception (a Firebird::FbException) into EIB_ISCError and throws it;
+// sql is the statement concerned, if any. Any other exception is rethrown unchanged.
+[[noreturn]] void rethrowAsIsc(const std::string& sql = {});
+
+// Runs f and turns a Firebird error into EIB_ISCError.
+template <typename F>
+auto guarded(const std::string& sql, F&& f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const Firebird::FbException&) {
+        rethrowAsIsc(sql);
+    }
+}
+
+} // namespace rv::fb

@@ -1,0 +1,37 @@
+#pragma once
+#include "support/Errors.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rv {
+
+// An error reported by the database server: its first status code (ERRCODE), the server's message
+// lines, the SQL error lines (SQLCODE and its text) and the text of the statement concerned.
+class EIB_ISCError : public Exception {
+public:
+    EIB_ISCError(int32_t errcode, std::vector<std::string> errorMessage, std::vector<std::string> sqlMessage,
+                 std::vector<std::string> sql);
+    int32_t ERRCODE;
+    int32_t SQLCODE = 0;
+    std::vector<std::string> ErrorMessage;
+    std::vector<std::string> SQLMessage;
+    std::vector<std::string> SQL;
+};
+
+// The access layer's own connection failure (an operation that needs a connection without one).
+class EIB_ConnectionError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+namespace isc {
+constexpr int32_t io_error = 335544344;
+constexpr int32_t unavailable = 335544375;
+constexpr int32_t login = 335544472;
+constexpr int32_t lock_conflict = 335544345;
+constexpr int32_t network_error = 335544721;
+} // namespace isc
+
+} // namespace rv

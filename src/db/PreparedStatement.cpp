@@ -1,0 +1,298 @@
+#include "db/PreparedStatement.h"
+
+#include "db/FbApi.h"
+#include "db/IBErrors.h"
+
+#include <cmath>
+#include <cstring>
+#include <ibase.h>
+
+using namespace Firebird;
+
+namespace rv {
+
+namespace {
+
+constexpr unsigned kCharsetIso8859_1 = 21;
+constexpr unsigned kMaxVarchar = 32765;
+
+unsigned roundedTextLength(std::size_t n)
+{
+    unsigned length = 64;
+    while (length < n && length < kMaxVarchar)
+        length = std::min(length * 2, kMaxVarchar);
+    return length;
+}
+
+std::string rtrimBlanks(const char* p, std::size_t n)
+{
+    while (n > 0 && p[n - 1] == ' ')
+        --n;
+    return std::string(p, n);
+}
+
+} // namespace
+
+PreparedStatement::PreparedStatement(Connection& connection) : connection_(connection)
+{
+    connection_.addClient(this);
+}
+
+PreparedStatement::~PreparedStatement()
+{
+    unprepare();
+    connection_.removeClient(this);
+}
+
+void PreparedStatement::releaseMetadata()
+{
+    if (inMeta_)
+        inMeta_->release();
+    inMeta_ = nullptr;
+    inSlots_.clear();
+    if (outMeta_)
+        outMeta_->release();
+    outMeta_ = nullptr;
+}
+
+void PreparedStatement::unprepare()
+{
+    releaseMetadata();
+    if (statement_) {
+        fb::Status status;
+        try {
+            statement_->free(&status);
+        } catch (const FbException&) {
+            statement_->release();
+        }
+        statement_ = nullptr;
+    }
+    columnNames_.clear();
+    columnTypes_.clear();
+}
+
+void PreparedStatement::prepare(Transaction& transaction, const std::string& sql)
+{
+    unprepare();
+    sql_ = sql;
+    IAttachment* att = connection_.attachment();
+    Transaction::Use use(transaction);
+    fb::guarded(sql_, [&] {
+        fb::Status status;
+        statement_ = att->prepare(&status, use.handle(), 0, sql_.c_str(), static_cast<unsigned>(connection_.dialect()),
+                                  IStatement::PREPARE_PREFETCH_METADATA);
+        cursor_ = (statement_->getFlags(&status) & IStatement::FLAG_HAS_CURSOR) != 0;
+        IMessageMetadata* in = statement_->getInputMetadata(&status);
+        inputCount_ = in->getCount(&status);
+        in->release();
+
+        // Outputs are read as 64-bit integers, doubles or text, whatever their declared type.
+        IMessageMetadata* out = statement_->getOutputMetadata(&status);
+        const unsigned count = out->getCount(&status);
+        IMetadataBuilder* builder = out->getBuilder(&status);
+        for (unsigned i = 0; i < count; ++i) {
+            const unsigned type = out->getType(&status, i) & ~1u;
+            const int scale = out->getScale(&status, i);
+            const char* alias = out->getAlias(&status, i);
+            columnNames_.emplace_back(alias ? alias : "");
+            columnTypes_.push_back(type);
+            switch (type) {
+            case SQL_SHORT:
+            case SQL_LONG:
+            case SQL_INT64:
+                if (scale == 0) {
+                    builder->setType(&status, i, SQL_INT64 + 1);
+                    builder->setScale(&status, i, 0);
+                    builder->setLength(&status, i, 8);
+                } else {
+                    builder->setType(&status, i, SQL_DOUBLE + 1);
+                    builder->setScale(&status, i, 0);
+                    builder->setLength(&status, i, 8);
+                }
+                break;
+            case SQL_FLOAT:
+            case SQL_DOUBLE:
+            case SQL_D_FLOAT:
+                builder->setType(&status, i, SQL_DOUBLE + 1);
+                builder->setLength(&status, i, 8);
+                break;
+            case SQL_TEXT:
+            case SQL_VARYING:
+                builder->setType(&status, i, SQL_VARYING + 1);
+                break;
+            case SQL_BLOB:
+            case SQL_ARRAY:
+                break; // not read by the wizard; reads as NULL
+            default: // dates, times, booleans: as text
+                builder->setType(&status, i, SQL_VARYING + 1);
+                builder->setLength(&status, i, 64);
+                builder->setCharSet(&status, i, 0);
+                break;
+            }
+        }
+        outMeta_ = builder->getMetadata(&status);
+        builder->release();
+        out->release();
+        outBuffer_.assign(outMeta_->getMessageLength(&status), 0);
+    });
+    use.complete();
+}
+
+IMessageMetadata* PreparedStatement::inputMetadata(const std::vector<Value>& inputs)
+{
+    if (inputs.empty())
+        return nullptr;
+    std::vector<InputSlot> slots(inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const Value& v = inputs[i];
+        switch (v.kind) {
+        case Value::Kind::Null:
+        case Value::Kind::Int: slots[i] = {SQL_LONG, 4}; break;
+        case Value::Kind::Int64: slots[i] = {SQL_INT64, 8}; break;
+        case Value::Kind::Double: slots[i] = {SQL_DOUBLE, 8}; break;
+        case Value::Kind::Text:
+            if (v.s.size() > kMaxVarchar)
+                throw Exception("Der Text eines Parameters ist länger als " + std::to_string(kMaxVarchar) + " Zeichen");
+            slots[i] = {SQL_VARYING, roundedTextLength(v.s.size())};
+            if (i < inSlots_.size() && inSlots_[i].type == SQL_VARYING && inSlots_[i].length >= v.s.size())
+                slots[i].length = inSlots_[i].length;
+            break;
+        }
+    }
+    if (inMeta_ && slots == inSlots_)
+        return inMeta_;
+
+    fb::guarded(sql_, [&] {
+        fb::Status status;
+        IMetadataBuilder* builder = fb::master()->getMetadataBuilder(&status, static_cast<unsigned>(slots.size()));
+        try {
+            for (unsigned i = 0; i < slots.size(); ++i) {
+                builder->setType(&status, i, slots[i].type + 1);
+                builder->setLength(&status, i, slots[i].length);
+                if (slots[i].type == SQL_VARYING)
+                    builder->setCharSet(&status, i, kCharsetIso8859_1);
+                else
+                    builder->setScale(&status, i, 0);
+            }
+            IMessageMetadata* meta = builder->getMetadata(&status);
+            builder->release();
+            if (inMeta_)
+                inMeta_->release();
+            inMeta_ = meta;
+            inBuffer_.assign(inMeta_->getMessageLength(&status), 0);
+        } catch (...) {
+            builder->release();
+            throw;
+        }
+    });
+    inSlots_ = std::move(slots);
+    return inMeta_;
+}
+
+void PreparedStatement::fillInput(const std::vector<Value>& inputs)
+{
+    fb::guarded(sql_, [&] {
+        fb::Status status;
+        for (unsigned i = 0; i < inputs.size(); ++i) {
+            const Value& v = inputs[i];
+            unsigned char* data = inBuffer_.data() + inMeta_->getOffset(&status, i);
+            auto* nullFlag = reinterpret_cast<short*>(inBuffer_.data() + inMeta_->getNullOffset(&status, i));
+            *nullFlag = v.isNull() ? -1 : 0;
+            switch (v.kind) {
+            case Value::Kind::Null: break;
+            case Value::Kind::Int: {
+                const auto x = static_cast<int32_t>(v.i);
+                std::memcpy(data, &x, 4);
+                break;
+            }
+            case Value::Kind::Int64: std::memcpy(data, &v.i, 8); break;
+            case Value::Kind::Double: std::memcpy(data, &v.d, 8); break;
+            case Value::Kind::Text: {
+                const auto n = static_cast<uint16_t>(v.s.size());
+                std::memcpy(data, &n, 2);
+                std::memcpy(data + 2, v.s.data(), n);
+                break;
+            }
+            }
+        }
+    });
+}
+
+Row PreparedStatement::readOutput() const
+{
+    Row row(columnNames_.size());
+    fb::Status status;
+    for (unsigned i = 0; i < row.size(); ++i) {
+        const unsigned char* data = outBuffer_.data() + outMeta_->getOffset(&status, i);
+        const auto nullFlag = *reinterpret_cast<const short*>(outBuffer_.data() + outMeta_->getNullOffset(&status, i));
+        if (nullFlag)
+            continue;
+        const unsigned type = outMeta_->getType(&status, i) & ~1u;
+        switch (type) {
+        case SQL_INT64: {
+            int64_t x;
+            std::memcpy(&x, data, 8);
+            row[i] = Value::Int64(x);
+            break;
+        }
+        case SQL_DOUBLE: {
+            double x;
+            std::memcpy(&x, data, 8);
+            row[i] = Value::Double(x);
+            break;
+        }
+        case SQL_VARYING: {
+            uint16_t n;
+            std::memcpy(&n, data, 2);
+            row[i] = Value::Text(rtrimBlanks(reinterpret_cast<const char*>(data + 2), n));
+            break;
+        }
+        default: break;
+        }
+    }
+    return row;
+}
+
+void PreparedStatement::execute(Transaction& transaction, const std::vector<Value>& inputs, Row* outputs)
+{
+    if (!statement_)
+        throw EIB_ConnectionError("Die Anweisung ist nicht vorbereitet");
+    IMessageMetadata* meta = inputMetadata(inputs);
+    fillInput(inputs);
+    Transaction::Use use(transaction);
+    fb::guarded(sql_, [&] {
+        fb::Status status;
+        statement_->execute(&status, use.handle(), meta, meta ? inBuffer_.data() : nullptr,
+                            columnNames_.empty() ? nullptr : outMeta_, outBuffer_.data());
+    });
+    use.complete();
+    if (outputs)
+        *outputs = readOutput();
+}
+
+std::vector<Row> PreparedStatement::fetchAll(Transaction& transaction, const std::vector<Value>& inputs)
+{
+    if (!statement_)
+        throw EIB_ConnectionError("Die Anweisung ist nicht vorbereitet");
+    IMessageMetadata* meta = inputMetadata(inputs);
+    fillInput(inputs);
+    std::vector<Row> rows;
+    Transaction::Use use(transaction);
+    fb::guarded(sql_, [&] {
+        fb::Status status;
+        IResultSet* cursor =
+            statement_->openCursor(&status, use.handle(), meta, meta ? inBuffer_.data() : nullptr, outMeta_, 0);
+        try {
+            while (cursor->fetchNext(&status, outBuffer_.data()) == IStatus::RESULT_OK)
+                rows.push_back(readOutput());
+            cursor->close(&status);
+        } catch (...) {
+            cursor->release();
+            throw;
+        }
+    });
+    use.complete();
+    return rows;
+}
+
+} // namespace rv

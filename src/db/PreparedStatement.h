@@ -1,0 +1,66 @@
+#pragma once
+#include "db/Connection.h"
+#include "db/Transaction.h"
+#include "db/Value.h"
+
+#include <string>
+#include <vector>
+
+namespace rv {
+
+// One prepared SQL statement with positional input values. The input message is described by the
+// values' own types (the server converts them to the parameters' types) and is rebuilt only when
+// those types change, so executing the same statement line after line costs no metadata work.
+class PreparedStatement : public ConnectionClient {
+public:
+    explicit PreparedStatement(Connection& connection);
+    ~PreparedStatement();
+    PreparedStatement(const PreparedStatement&) = delete;
+    PreparedStatement& operator=(const PreparedStatement&) = delete;
+
+    void prepare(Transaction& transaction, const std::string& sql);
+    void unprepare();
+    bool prepared() const { return statement_ != nullptr; }
+    const std::string& sql() const { return sql_; }
+    unsigned inputCount() const { return inputCount_; }
+    bool returnsRows() const { return cursor_; }
+
+    // Executes once; outputs (of EXECUTE PROCEDURE or a singleton) go to *outputs when given.
+    void execute(Transaction& transaction, const std::vector<Value>& inputs, Row* outputs = nullptr);
+    // Opens the statement as a cursor and reads every row.
+    std::vector<Row> fetchAll(Transaction& transaction, const std::vector<Value>& inputs = {});
+
+    const std::vector<std::string>& columnNames() const { return columnNames_; }
+    // SQL type of each column as the server describes it (SQL_LONG, SQL_VARYING, ...).
+    const std::vector<unsigned>& columnTypes() const { return columnTypes_; }
+
+    void connectionClosing() override { unprepare(); }
+
+private:
+    struct InputSlot {
+        unsigned type = 0;
+        unsigned length = 0;
+        bool operator==(const InputSlot&) const = default;
+    };
+    Firebird::IMessageMetadata* inputMetadata(const std::vector<Value>& inputs);
+    void fillInput(const std::vector<Value>& inputs);
+    Row readOutput() const;
+    void releaseMetadata();
+
+    Connection& connection_;
+    std::string sql_;
+    Firebird::IStatement* statement_ = nullptr;
+    unsigned inputCount_ = 0;
+    bool cursor_ = false;
+
+    Firebird::IMessageMetadata* inMeta_ = nullptr;
+    std::vector<InputSlot> inSlots_;
+    std::vector<unsigned char> inBuffer_;
+
+    Firebird::IMessageMetadata* outMeta_ = nullptr;
+    std::vector<unsigned char> outBuffer_;
+    std::vector<std::string> columnNames_;
+    std::vector<unsigned> columnTypes_;
+};
+
+} // namespace rv

@@ -1,0 +1,134 @@
+#include "db/StoredProc.h"
+
+#include "db/IBErrors.h"
+
+#include <strings.h>
+
+namespace rv {
+
+std::string QuoteIdentifier(const std::string& name)
+{
+    std::string quoted = "\"";
+    for (char c : name) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    return quoted + '"';
+}
+
+namespace {
+
+int indexOf(const std::vector<std::string>& names, const std::string& name)
+{
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (::strcasecmp(names[i].c_str(), name.c_str()) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::string upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+} // namespace
+
+StoredProc::StoredProc(Connection& connection, Transaction* transaction)
+    : connection_(connection), transaction_(transaction ? *transaction : connection.DefaultTransaction()),
+      statement_(connection)
+{
+}
+
+void StoredProc::SetStoredProcName(const std::string& name)
+{
+    if (name == name_)
+        return;
+    name_ = name;
+    Unprepare();
+    params_.clear();
+    paramNames_.clear();
+}
+
+void StoredProc::Unprepare()
+{
+    statement_.unprepare();
+    outputNames_.clear();
+    outputs_.clear();
+}
+
+void StoredProc::Prepare()
+{
+    if (statement_.prepared())
+        return;
+    // Names the procedure as the catalogue stores it: as given, or in upper case as an unquoted
+    // name is stored.
+    PreparedStatement lookup(connection_);
+    lookup.prepare(connection_.DefaultTransaction(),
+                   "select rdb$procedure_name from rdb$procedures where rdb$procedure_name = ?");
+    std::string stored = name_;
+    if (lookup.fetchAll(connection_.DefaultTransaction(), {Value::Text(name_)}).empty()
+        && !lookup.fetchAll(connection_.DefaultTransaction(), {Value::Text(upper(name_))}).empty())
+        stored = upper(name_);
+
+    PreparedStatement parameters(connection_);
+    parameters.prepare(connection_.DefaultTransaction(),
+                       "select rdb$parameter_name, rdb$parameter_type from rdb$procedure_parameters "
+                       "where rdb$procedure_name = ? order by rdb$parameter_type, rdb$parameter_number");
+    std::vector<std::string> inputs, outputs;
+    for (const Row& row : parameters.fetchAll(connection_.DefaultTransaction(), {Value::Text(stored)}))
+        (row[1].asInteger() == 0 ? inputs : outputs).push_back(row[0].asString());
+
+    std::string sql = "EXECUTE PROCEDURE " + QuoteIdentifier(stored);
+    if (!inputs.empty()) {
+        sql += "(";
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            sql += i ? ", ?" : "?";
+        sql += ")";
+    }
+    statement_.prepare(transaction_, sql);
+    if (inputs != paramNames_) {
+        paramNames_ = inputs;
+        params_.assign(inputs.size(), Value{});
+    }
+    outputNames_ = outputs;
+}
+
+int StoredProc::ParamIndex(const std::string& name)
+{
+    Prepare();
+    return indexOf(paramNames_, name);
+}
+
+Value* StoredProc::FindParam(const std::string& name)
+{
+    const int i = ParamIndex(name);
+    return i < 0 ? nullptr : &params_[static_cast<std::size_t>(i)];
+}
+
+Value& StoredProc::ParamByName(const std::string& name)
+{
+    Value* p = FindParam(name);
+    if (!p)
+        throw Exception("Parameter " + name + " der Prozedur " + name_ + " nicht gefunden");
+    return *p;
+}
+
+void StoredProc::ExecProc()
+{
+    Prepare();
+    statement_.execute(transaction_, params_, &outputs_);
+}
+
+const Value& StoredProc::OutputByName(const std::string& name) const
+{
+    const int i = indexOf(outputNames_, name);
+    if (i < 0 || static_cast<std::size_t>(i) >= outputs_.size())
+        throw Exception("Ausgabeparameter " + name + " der Prozedur " + name_ + " nicht gefunden");
+    return outputs_[static_cast<std::size_t>(i)];
+}
+
+} // namespace rv

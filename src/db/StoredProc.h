@@ -1,0 +1,54 @@
+#pragma once
+#include "db/PreparedStatement.h"
+
+#include <string>
+#include <vector>
+
+namespace rv {
+
+// A stored procedure called by name, with parameters found by name without regard to case.
+// The engine reports no input parameter names for EXECUTE PROCEDURE, so they are read once per
+// prepare from the catalogue. The name is quoted as an identifier, never pasted into the text:
+// a name from a package file cannot change the statement. Parameters keep their values between
+// executions; a change of procedure name empties them.
+class StoredProc {
+public:
+    // transaction nullptr: the connection's default transaction (each call committed).
+    StoredProc(Connection& connection, Transaction* transaction = nullptr);
+
+    void SetStoredProcName(const std::string& name);
+    const std::string& StoredProcName() const { return name_; }
+    void Prepare();
+    bool Prepared() const { return statement_.prepared(); }
+    void Unprepare();
+
+    // Prepares first; a name the procedure lacks is an error.
+    Value& ParamByName(const std::string& name);
+    // nullptr when the procedure has no such input parameter.
+    Value* FindParam(const std::string& name);
+    // Position of the input parameter, -1 when absent (prepares first).
+    int ParamIndex(const std::string& name);
+    Value& Param(int index) { return params_.at(static_cast<std::size_t>(index)); }
+    const std::vector<std::string>& ParamNames() const { return paramNames_; }
+
+    void ExecProc();
+    // An output parameter after ExecProc; a name the procedure lacks is an error.
+    const Value& OutputByName(const std::string& name) const;
+
+    Transaction& transaction() { return transaction_; }
+
+private:
+    Connection& connection_;
+    Transaction& transaction_;
+    std::string name_;
+    PreparedStatement statement_;
+    std::vector<std::string> paramNames_;
+    std::vector<Value> params_;
+    std::vector<std::string> outputNames_;
+    Row outputs_;
+};
+
+// Quotes an identifier for SQL text: "NAME" with inner quotes doubled.
+std::string QuoteIdentifier(const std::string& name);
+
+} // namespace rv

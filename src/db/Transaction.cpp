@@ -1,0 +1,132 @@
+#include "db/Transaction.h"
+
+#include "db/FbApi.h"
+#include "db/IBErrors.h"
+
+#include <ibase.h>
+#include <vector>
+
+using namespace Firebird;
+
+namespace rv {
+
+Transaction::Transaction(Connection& connection, Kind kind) : connection_(connection), kind_(kind)
+{
+    if (kind_ == Kind::Data)
+        connection_.addClient(this);
+}
+
+Transaction::~Transaction()
+{
+    if (kind_ == Kind::Data)
+        connection_.removeClient(this);
+    if (handle_) {
+        fb::Status status;
+        try {
+            handle_->rollback(&status);
+        } catch (const FbException&) {
+            handle_->release();
+        }
+        handle_ = nullptr;
+    }
+}
+
+ITransaction* Transaction::begin()
+{
+    std::vector<unsigned char> tpb{isc_tpb_version3, isc_tpb_write, isc_tpb_wait};
+    if (kind_ == Kind::Default) {
+        tpb.push_back(isc_tpb_read_committed);
+        tpb.push_back(isc_tpb_rec_version);
+    } else {
+        tpb.push_back(isc_tpb_concurrency);
+    }
+    if (autoCommit_)
+        tpb.push_back(isc_tpb_autocommit);
+    if (connection_.LockTimeout > 0) {
+        const int t = connection_.LockTimeout;
+        tpb.insert(tpb.end(), {static_cast<unsigned char>(isc_tpb_lock_timeout), 4, static_cast<unsigned char>(t & 0xFF),
+                               static_cast<unsigned char>((t >> 8) & 0xFF), static_cast<unsigned char>((t >> 16) & 0xFF),
+                               static_cast<unsigned char>((t >> 24) & 0xFF)});
+    }
+    IAttachment* att = connection_.attachment();
+    return fb::guarded({}, [&] {
+        fb::Status status;
+        return att->startTransaction(&status, static_cast<unsigned>(tpb.size()), tpb.data());
+    });
+}
+
+void Transaction::finish(ITransaction*& handle, bool commit)
+{
+    if (!handle)
+        return;
+    fb::guarded({}, [&] {
+        fb::Status status;
+        if (commit)
+            handle->commit(&status);
+        else
+            handle->rollback(&status);
+        handle = nullptr; // a successful commit or rollback has released the interface
+    });
+}
+
+void Transaction::StartTransaction()
+{
+    if (handle_)
+        throw Exception("Die Transaktion ist bereits gestartet");
+    handle_ = begin();
+}
+
+void Transaction::Commit()
+{
+    finish(handle_, true);
+}
+
+void Transaction::Rollback()
+{
+    finish(handle_, false);
+}
+
+void Transaction::connectionClosing()
+{
+    if (!handle_)
+        return;
+    fb::Status status;
+    try {
+        handle_->rollback(&status);
+    } catch (const FbException&) {
+        handle_->release();
+    }
+    handle_ = nullptr;
+}
+
+Transaction::Use::Use(Transaction& t) : t_(t)
+{
+    if (t_.kind_ == Kind::Default) {
+        handle_ = t_.begin();
+        owned_ = true;
+    } else {
+        if (!t_.handle_)
+            t_.handle_ = t_.begin();
+        handle_ = t_.handle_;
+    }
+}
+
+void Transaction::Use::complete()
+{
+    if (owned_)
+        finish(handle_, true);
+}
+
+Transaction::Use::~Use()
+{
+    if (owned_ && handle_) {
+        fb::Status status;
+        try {
+            handle_->rollback(&status);
+        } catch (const FbException&) {
+            handle_->release();
+        }
+    }
+}
+
+} // namespace rv

@@ -1,0 +1,57 @@
+#pragma once
+#include "db/Connection.h"
+
+namespace rv {
+
+// A transaction of the connection. The default transaction is read committed and commits every
+// call when it returns. A data transaction has snapshot isolation and no auto-commit: the first
+// statement that needs it starts it, and it ends only by Commit or Rollback.
+class Transaction : public ConnectionClient {
+public:
+    enum class Kind { Default, Data };
+    Transaction(Connection& connection, Kind kind);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // Explicit start; starting a started transaction is an error.
+    void StartTransaction();
+    void Commit();   // no-op when not started
+    void Rollback(); // no-op when not started
+    bool InTransaction() const { return handle_ != nullptr; }
+    // Server-side auto-commit of every statement (switched by a script's SET AUTODDL).
+    void SetAutoCommit(bool on) { autoCommit_ = on; }
+    bool AutoCommit() const { return autoCommit_; }
+    Kind kind() const { return kind_; }
+    Connection& connection() { return connection_; }
+
+    // One call's use of the transaction: the default transaction starts for the call and commits
+    // when the call completes (rolls back when it failed); a data transaction is started if needed.
+    class Use {
+    public:
+        explicit Use(Transaction& t);
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+        Firebird::ITransaction* handle() const { return handle_; }
+        void complete();
+
+    private:
+        Transaction& t_;
+        Firebird::ITransaction* handle_ = nullptr;
+        bool owned_ = false;
+    };
+
+    void connectionClosing() override;
+
+private:
+    Firebird::ITransaction* begin();
+    static void finish(Firebird::ITransaction*& handle, bool commit);
+
+    Connection& connection_;
+    Kind kind_;
+    bool autoCommit_ = false;
+    Firebird::ITransaction* handle_ = nullptr;
+};
+
+} // namespace rv

@@ -1,0 +1,243 @@
+#include "import/ScriptSplitter.h"
+
+#include "package/WholeNumber.h"
+
+#include <cctype>
+#include <strings.h>
+
+namespace rv {
+
+namespace {
+
+bool isWordChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+}
+
+bool equalsWord(const std::string& a, const char* b)
+{
+    return ::strcasecmp(a.c_str(), b) == 0;
+}
+
+// Skips blanks and comments from pos; returns the first position of real text.
+std::size_t skipBlanksAndComments(const std::string& s, std::size_t pos)
+{
+    while (pos < s.size()) {
+        if (std::isspace(static_cast<unsigned char>(s[pos]))) {
+            ++pos;
+        } else if (s.compare(pos, 2, "--") == 0) {
+            const std::size_t nl = s.find('\n', pos);
+            pos = nl == std::string::npos ? s.size() : nl + 1;
+        } else if (s.compare(pos, 2, "/*") == 0) {
+            const std::size_t end = s.find("*/", pos + 2);
+            pos = end == std::string::npos ? s.size() : end + 2;
+        } else {
+            break;
+        }
+    }
+    return pos;
+}
+
+// Words of the statement's real text, upper-cased, outside strings and comments (the first few).
+std::vector<std::string> leadingWords(const std::string& s, std::size_t count)
+{
+    std::vector<std::string> words;
+    std::size_t pos = skipBlanksAndComments(s, 0);
+    while (pos < s.size() && words.size() < count) {
+        if (isWordChar(s[pos])) {
+            std::size_t end = pos;
+            while (end < s.size() && isWordChar(s[end]))
+                ++end;
+            std::string w = s.substr(pos, end - pos);
+            for (char& c : w)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            words.push_back(w);
+            pos = skipBlanksAndComments(s, end);
+        } else {
+            break;
+        }
+    }
+    return words;
+}
+
+std::string trimmed(const std::string& s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
+    return s.substr(b, e - b);
+}
+
+// Text after the keyword(s) of a SET command.
+std::string argumentAfter(const std::string& text, std::size_t words)
+{
+    std::size_t pos = skipBlanksAndComments(text, 0);
+    for (std::size_t i = 0; i < words; ++i) {
+        while (pos < text.size() && isWordChar(text[pos]))
+            ++pos;
+        pos = skipBlanksAndComments(text, pos);
+    }
+    return trimmed(text.substr(pos));
+}
+
+ScriptItem classify(const std::string& text, int line)
+{
+    ScriptItem item;
+    item.text = text;
+    item.line = line;
+    const auto w = leadingWords(text, 3);
+    if (w.size() == 1 && (w[0] == "COMMIT" || w[0] == "ROLLBACK"))
+        item.kind = w[0] == "COMMIT" ? ScriptItem::Kind::Commit : ScriptItem::Kind::Rollback;
+    else if (w.size() == 2 && (w[0] == "COMMIT" || w[0] == "ROLLBACK") && w[1] == "WORK")
+        item.kind = w[0] == "COMMIT" ? ScriptItem::Kind::Commit : ScriptItem::Kind::Rollback;
+    if (w.empty() || w[0] != "SET" || w.size() < 2)
+        return item;
+    int32_t n = 0;
+    const std::string& k = w[1];
+    if (k == "TERM") {
+        item.kind = ScriptItem::Kind::SetTerm;
+        item.arg = argumentAfter(text, 2);
+    } else if (k == "AUTODDL") {
+        item.kind = ScriptItem::Kind::AutoDDL;
+        item.arg = argumentAfter(text, 2);
+    } else if (k == "SQLDIALECT" || (k == "SQL" && w.size() > 2 && w[2] == "DIALECT")) {
+        item.kind = ScriptItem::Kind::SqlDialect;
+        item.arg = argumentAfter(text, k == "SQL" ? 3 : 2);
+        item.number = TryStrToInt(item.arg, n) ? n : 0;
+    } else if (k == "IGNOREEXCEPTCNT") {
+        item.kind = ScriptItem::Kind::IgnoreExceptCnt;
+        item.arg = argumentAfter(text, 2);
+        item.number = TryStrToInt(item.arg, n) ? n : 0;
+    } else if (k == "BLOBDISPLAY" || k == "COUNT" || k == "ECHO" || k == "LIST" || k == "NAMES" || k == "PLAN"
+               || k == "STATS" || k == "TIME") {
+        item.kind = ScriptItem::Kind::Ignored;
+    }
+    return item;
+}
+
+bool isBodyStatement(const std::vector<std::string>& w)
+{
+    auto at = [&](std::size_t i) -> std::string { return i < w.size() ? w[i] : std::string(); };
+    std::size_t i = 0;
+    if (at(0) == "EXECUTE" && at(1) == "BLOCK")
+        return true;
+    if (at(0) == "CREATE" && at(1) == "OR" && at(2) == "ALTER")
+        i = 3;
+    else if (at(0) == "CREATE" || at(0) == "ALTER" || at(0) == "RECREATE")
+        i = 1;
+    else
+        return false;
+    const std::string kind = at(i);
+    return kind == "PROCEDURE" || kind == "TRIGGER" || kind == "FUNCTION" || kind == "PACKAGE";
+}
+
+} // namespace
+
+std::vector<ScriptItem> SplitScript(const std::string& s)
+{
+    std::vector<ScriptItem> items;
+    std::string term = ";";
+    std::size_t start = 0;
+    int line = 1, startLine = 1;
+
+    // Body tracking for the current statement while the terminator is ";".
+    bool headChecked = false, body = false, seenAs = false, seenBegin = false;
+    int depth = 0;
+
+    auto emit = [&](std::size_t end) {
+        const std::string raw = s.substr(start, end - start);
+        const std::size_t real = skipBlanksAndComments(raw, 0);
+        if (real < raw.size()) {
+            int itemLine = startLine;
+            for (std::size_t i = 0; i < real; ++i)
+                if (raw[i] == '\n')
+                    ++itemLine;
+            ScriptItem item = classify(trimmed(raw), itemLine);
+            if (item.kind == ScriptItem::Kind::SetTerm && !item.arg.empty())
+                term = item.arg;
+            items.push_back(std::move(item));
+        }
+        headChecked = body = seenAs = seenBegin = false;
+        depth = 0;
+    };
+
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        const char c = s[pos];
+        if (c == '\n') {
+            ++line;
+            ++pos;
+            continue;
+        }
+        if (s.compare(pos, 2, "--") == 0) {
+            const std::size_t nl = s.find('\n', pos);
+            pos = nl == std::string::npos ? s.size() : nl;
+            continue;
+        }
+        if (s.compare(pos, 2, "/*") == 0) {
+            const std::size_t end = s.find("*/", pos + 2);
+            const std::size_t stop = end == std::string::npos ? s.size() : end + 2;
+            for (std::size_t i = pos; i < stop; ++i)
+                if (s[i] == '\n')
+                    ++line;
+            pos = stop;
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            std::size_t i = pos + 1;
+            while (i < s.size()) {
+                if (s[i] == c) {
+                    if (i + 1 < s.size() && s[i + 1] == c) {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                if (s[i] == '\n')
+                    ++line;
+                ++i;
+            }
+            pos = i < s.size() ? i + 1 : s.size();
+            continue;
+        }
+        if (s.compare(pos, term.size(), term) == 0) {
+            if (!(body && term == ";" && seenAs && (depth > 0 || !seenBegin))) {
+                emit(pos);
+                pos += term.size();
+                start = pos;
+                startLine = line;
+                continue;
+            }
+        }
+        if (isWordChar(c)) {
+            std::size_t end = pos;
+            while (end < s.size() && isWordChar(s[end]))
+                ++end;
+            if (!headChecked) {
+                headChecked = true;
+                body = isBodyStatement(leadingWords(s.substr(start, std::min(s.size(), pos + 200) - start), 4));
+            }
+            if (body) {
+                const std::string word = s.substr(pos, end - pos);
+                if (equalsWord(word, "AS"))
+                    seenAs = true;
+                else if (seenAs && equalsWord(word, "BEGIN")) {
+                    ++depth;
+                    seenBegin = true;
+                } else if (seenAs && seenBegin && equalsWord(word, "CASE"))
+                    ++depth;
+                else if (seenAs && equalsWord(word, "END") && depth > 0)
+                    --depth;
+            }
+            pos = end;
+            continue;
+        }
+        ++pos;
+    }
+    emit(s.size());
+    return items;
+}
+
+} // namespace rv

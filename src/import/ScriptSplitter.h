@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace rv {
+
+// One piece of an update script: a statement for the server or a command to the runner.
+struct ScriptItem {
+    enum class Kind { Statement, SetTerm, AutoDDL, SqlDialect, IgnoreExceptCnt, Ignored, Commit, Rollback };
+    Kind kind = Kind::Statement;
+    std::string text;  // the statement as written, without terminator and surrounding blanks
+    std::string arg;   // SET TERM: the new terminator; SET AUTODDL: ON/OFF as written
+    int number = 0;    // SET SQL DIALECT, SET IGNOREEXCEPTCNT
+    int line = 0;      // line of the statement's first character, from 1
+    bool operator==(const ScriptItem&) const = default;
+};
+
+// Cuts a script written in the usual isql style into statements and runner commands.
+// The terminator is ";" at the start and may be changed by SET TERM (several characters allowed).
+// Strings ('', with '' inside), quoted identifiers ("") and comments (--, /* */) are never cut.
+// While the terminator is ";", procedure, trigger, function and EXECUTE BLOCK bodies are kept
+// whole. Pieces that hold only blanks and comments are dropped; an unterminated last statement
+// is kept. SET TERM is recognised only at the start of a statement, after any comments.
+std::vector<ScriptItem> SplitScript(const std::string& script);
+
+} // namespace rv

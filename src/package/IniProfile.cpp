@@ -1,0 +1,135 @@
+#include "package/IniProfile.h"
+
+#include "package/WholeNumber.h"
+#include "support/PathMap.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace rv {
+
+namespace {
+
+std::string upper(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) {
+        return static_cast<char>(c < 128 ? std::toupper(c) : c);
+    });
+    return s;
+}
+
+std::string stripBlanks(const std::string& s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
+        --e;
+    return s.substr(b, e - b);
+}
+
+constexpr std::size_t kMaxValue = 2047;
+
+} // namespace
+
+IniProfile::IniProfile(const std::string& fileName)
+{
+    std::ifstream in(MapPath(fileName), std::ios::binary);
+    if (!in)
+        return;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    parse(buffer.str());
+}
+
+IniProfile IniProfile::FromText(const std::string& text)
+{
+    IniProfile ini;
+    ini.parse(text);
+    return ini;
+}
+
+void IniProfile::parse(const std::string& text)
+{
+    Section* current = nullptr;
+    bool currentIsFirst = false;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = stripBlanks(text.substr(pos, end - pos));
+        pos = end + 1;
+        if (line.empty() || line[0] == ';')
+            continue;
+        if (line[0] == '[') {
+            const std::size_t close = line.find(']');
+            const std::string name = upper(stripBlanks(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
+            auto [it, inserted] = sections_.try_emplace(name);
+            current = &it->second;
+            currentIsFirst = inserted;
+            continue;
+        }
+        if (!current || !currentIsFirst)
+            continue;
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = upper(stripBlanks(line.substr(0, eq)));
+        std::string value = stripBlanks(line.substr(eq + 1));
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+            value = value.substr(1, value.size() - 2);
+        if (value.size() > kMaxValue)
+            value.resize(kMaxValue);
+        if (current->values.try_emplace(key, std::move(value)).second) {
+            int32_t number = 0;
+            if (!key.empty() && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; })
+                && key[0] != '0' && TryStrToInt(key, number))
+                current->lastNumberedKey = std::max(current->lastNumberedKey, static_cast<int>(number));
+        }
+    }
+}
+
+std::string IniProfile::ReadString(const std::string& section, const std::string& key,
+                                   const std::string& defaultValue) const
+{
+    const auto s = sections_.find(upper(section));
+    if (s == sections_.end())
+        return defaultValue;
+    const auto v = s->second.values.find(upper(key));
+    return v == s->second.values.end() ? defaultValue : v->second;
+}
+
+int IniProfile::ReadInteger(const std::string& section, const std::string& key, int defaultValue) const
+{
+    int32_t value = 0;
+    return TryStrToInt(ReadString(section, key), value) ? value : defaultValue;
+}
+
+bool IniProfile::HasSection(const std::string& section) const
+{
+    return sections_.count(upper(section)) != 0;
+}
+
+int IniProfile::LastNumberedKey(const std::string& section) const
+{
+    const auto s = sections_.find(upper(section));
+    return s == sections_.end() ? 0 : s->second.lastNumberedKey;
+}
+
+std::vector<std::string> ReadIniList(const IniProfile& ini, const std::string& section, int* count)
+{
+    int32_t n = 0;
+    if (!TryStrToInt(ini.ReadString(section, "COUNT"), n))
+        n = 0;
+    if (count)
+        *count = n;
+    std::vector<std::string> entries;
+    const int last = std::min<int>(n, ini.LastNumberedKey(section));
+    for (int i = 1; i <= last; ++i)
+        entries.push_back(ini.ReadString(section, std::to_string(i)));
+    return entries;
+}
+
+} // namespace rv
