@@ -2,19 +2,29 @@
 
 #include "db/IBErrors.h"
 
+#include <algorithm>
 #include <strings.h>
 
 namespace rv {
 
-std::string QuoteIdentifier(const std::string& name)
+std::string IdentifierForSql(const std::string& name, int dialect)
 {
-    std::string quoted = "\"";
-    for (char c : name) {
-        quoted += c;
-        if (c == '"')
-            quoted += '"';
+    if (dialect >= 3) {
+        std::string quoted = "\"";
+        for (char c : name) {
+            quoted += c;
+            if (c == '"')
+                quoted += '"';
+        }
+        return quoted + '"';
     }
-    return quoted + '"';
+    const bool regular = !name.empty() && name.size() <= 63 && name[0] >= 'A' && name[0] <= 'Z'
+        && std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+           });
+    if (!regular)
+        throw EIB_ISCError(335544511 /* isc_prcnotdef */, {"Object unknown", name}, {"SQLCODE: -204"}, {});
+    return name;
 }
 
 namespace {
@@ -82,7 +92,7 @@ void StoredProc::Prepare()
     for (const Row& row : parameters.fetchAll(connection_.DefaultTransaction(), {Value::Text(stored)}))
         (row[1].asInteger() == 0 ? inputs : outputs).push_back(row[0].asString());
 
-    std::string sql = "EXECUTE PROCEDURE " + QuoteIdentifier(stored);
+    std::string sql = "EXECUTE PROCEDURE " + IdentifierForSql(stored, connection_.dialect());
     if (!inputs.empty()) {
         sql += "(";
         for (std::size_t i = 0; i < inputs.size(); ++i)

@@ -8,7 +8,7 @@ namespace rv {
 
 // A stored procedure called by name, with parameters found by name without regard to case.
 // The engine reports no input parameter names for EXECUTE PROCEDURE, so they are read once per
-// prepare from the catalogue. The name is quoted as an identifier, never pasted into the text:
+// prepare from the catalogue. The name is checked against the catalogue and written only as an identifier (IdentifierForSql):
 // a name from a package file cannot change the statement. Parameters keep their values between
 // executions; a change of procedure name empties them.
 class StoredProc {
@@ -48,7 +48,9 @@ private:
     Row outputs_;
 };
 
-// Quotes an identifier for SQL text: "NAME" with inner quotes doubled.
-std::string QuoteIdentifier(const std::string& name);
+// An identifier as it may stand in SQL text. Dialect 3 quotes it ("NAME", inner quotes doubled).
+// Dialect 1 has no quoted identifiers, so only a regular identifier (A-Z, digits, "_", "$")
+// stands bare; any other name names no object there and raises the server's "unknown" error.
+std::string IdentifierForSql(const std::string& name, int dialect);
 
 } // namespace rv

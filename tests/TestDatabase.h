@@ -1,0 +1,66 @@
+#pragma once
+#include "db/Connection.h"
+#include "db/Value.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rv::test {
+
+// A folder of its own under /tmp, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    void write(const std::string& name, const std::string& content) const;
+
+private:
+    std::string path_;
+};
+
+enum class ConfigScheme { ConfigTable, Older };
+
+// The loopback server of the client/server tests (RV_TEST_SERVER, RV_TEST_USER, RV_TEST_PASSWORD).
+struct TestServer {
+    std::string host, user, password;
+    static const TestServer& get();
+};
+
+// A fresh database made from the fixture schema, as a local file (embedded engine) or on the
+// loopback server. Every test gets its own copy of a database built once per process.
+class TestDatabase {
+public:
+    explicit TestDatabase(ConfigScheme scheme = ConfigScheme::ConfigTable, bool onServer = false);
+    ~TestDatabase();
+
+    const std::string& file() const { return file_; }
+    bool onServer() const { return onServer_; }
+    // Sets protocol, server, path and login of a connection to this database.
+    void configure(Connection& connection) const;
+    std::unique_ptr<Connection> open() const;
+
+    void exec(const std::string& sql) const;                      // committed at once
+    std::vector<Row> query(const std::string& sql) const;
+    int64_t scalar(const std::string& sql) const;
+    // Stores a configuration value in whichever scheme the database has.
+    void setConfig(int id, const std::string& value) const;
+    // A text dump of the tables a package writes, for comparing two databases.
+    std::string dump(const std::vector<std::string>& tables) const;
+
+private:
+    TempDir dir_;
+    std::string file_;
+    bool onServer_;
+};
+
+// Runs a script of the fixtures folder statement by statement, committing each.
+void RunFixtureScript(Connection& connection, const std::string& text);
+// Lets every user use every object, so that the embedded engine and the server login both may.
+void GrantAllToPublic(Connection& connection);
+std::string ReadFile(const std::string& path);
+std::string FixturePath(const std::string& name);
+
+} // namespace rv::test
