@@ -1,0 +1,83 @@
+#pragma once
+
+// The wizard's own texts, German, as the window shows them (UTF-8).
+namespace rv::str {
+
+inline constexpr const char* AppTitle = "Ravendix Datenimport";
+inline constexpr const char* PackageFileMissing = "Konfiugrationdatei für Datenupdate nicht gefunden. Programm wird beendet";
+inline constexpr const char* CancelQuestion = "Wollen Sie den Import der Daten wirklich abbrechen ?";
+inline constexpr const char* ConnectFailed = "Der Zugriff auf die Datenbank konnte nicht hergestellt werden";
+
+// pgInfo titles and messages
+inline constexpr const char* TitleFinished = "Beenden";
+inline constexpr const char* TitleError = "Fehler";
+inline constexpr const char* TitleInformation = "Information";
+inline constexpr const char* TitleCancelled = "Abbruch";
+inline constexpr const char* MsgFinished = "Der Datenimport wurde erfolgreich durchgeführt.";
+inline constexpr const char* MsgFailed = "Der Datenimport ist fehlgeschlagen. Hotline";
+inline constexpr const char* MsgUpToDate = "Ihre Datenversion ist auf dem akutellen Stand. Es liegen keine neuen Updates vor.";
+inline constexpr const char* MsgDbOutdated = "Die Datenbank ist nicht auf dem aktuellen Stand. Führen Sie zuerst das Datenbankupdate aus.";
+inline constexpr const char* MsgCancelled = "Import wurde durch den Benutzer abgebrochen";
+inline constexpr const char* MsgDataTooOld = "Ihre Daten können nicht aktualisiert werden. Version zu alt. Hotline";
+inline constexpr const char* MsgGroupFailed = "Gruppe konnte nicht initialisiert werden";
+inline constexpr const char* MsgScriptFailed = "Bei der Ausführung des Sql-Scriptes ist ein Fehler aufgetreten";
+
+// Pages
+inline constexpr const char* IntroTitle = "Datenimport";
+inline constexpr const char* IntroSubtitle = "Vor dem Datenupdate sollten Sie eine Sicherung der Datenbankdatei erstellen und alle Benutzer das Programm beenden";
+inline constexpr const char* IntroStepinfo = "Bitte bestätigen Sie die Durchführung";
+inline constexpr const char* IntroBackup = "Datensicherung wurde durchgeführt";
+inline constexpr const char* IntroNoUser = "Kein Benutzer arbeitet mit dem Programm";
+inline constexpr const char* DbConfigTitle = "Datenbankzugriff";
+inline constexpr const char* DbConfigSubtitle = "Geben Sie hier den Servername bzw. bei Einzelplatzversion den Ordner der Datebank ein.";
+inline constexpr const char* UpdateInfoTitle = "Versionsinformationen";
+inline constexpr const char* UpdateInfoSubtitle = "Unten aufgeführte Versionen werden in die Datenbank übernommen";
+inline constexpr const char* CurDataVersion = "Aktuelle Datenversion";
+inline constexpr const char* UpdateFiles = "Verfügbare Updates";
+inline constexpr const char* ProgressTitle = "Datenupdate";
+inline constexpr const char* ProgressSubtitle = "Die Aktualisierung der Daten wird durchgeführt. Klicken Sie auf Abbrechen um den Vorgang zu stoppen";
+inline constexpr const char* FileProgress = "Fortschritt aktuelle Datei";
+inline constexpr const char* TotalProgress = "Fortschritt Gesamt";
+inline constexpr const char* DBCheckTitle = "Datenüberprüfung";
+inline constexpr const char* DBCheckSubtitle = "Die gepeicherten Verknüpfungen werden mit den neuen Daten verglichen und ggf. angepasst.";
+inline constexpr const char* DBCheckLabel = "Datenbank wird überprüft...";
+inline constexpr const char* DBCheckProgress = "Fortschritt";
+inline constexpr const char* MsgClose = "Klicken Sie auf Schließen zum Verlassen des Assistenten";
+inline constexpr const char* Placeholder = "???";
+
+// Buttons
+inline constexpr const char* BtnBack = "&Zurück";
+inline constexpr const char* BtnNext = "&Weiter";
+inline constexpr const char* BtnFinish = "&Fertigstellen";
+inline constexpr const char* BtnCancel = "&Abbrechen";
+inline constexpr const char* BtnClose = "S&chließen";
+inline constexpr const char* BtnSingleUser = "Einzelplatz";
+inline constexpr const char* BtnClientServer = "Client/Server";
+
+// Import run
+inline constexpr const char* ImportVersionStart = "Import der Version ";
+inline constexpr const char* ImportVersionStarted = " gestartet";
+inline constexpr const char* StartTime = "gestartet :%s";
+inline constexpr const char* EndTime = "beendet   :%s";
+
+// Reconciliation
+inline constexpr const char* ReconcilePartNumbers = "Aktualisierung der Ersatzteilnummern";
+inline constexpr const char* ReconcileStockLinks = "Aktualisierung der Lager-Verknüpfungen";
+inline constexpr const char* ReconcileArticleLinks = "Aktualisierung der Artikel-Verknüpfungen";
+
+// Location frame
+inline constexpr const char* FrameFileMissing = "Sie müssen einen Dateinamen eingeben";
+inline constexpr const char* FrameServerMissing = "Sie müssen einen Servernamen oder eine IP-Adresse eingeben";
+inline constexpr const char* FramePathMissing = "Sie müssen den Namen und den Pfad zur Datenbankdatei eingeben";
+inline constexpr const char* FrameServerGroup = " Servername ";
+inline constexpr const char* FrameDatabaseFile = "Datenbankdatei";
+inline constexpr const char* FrameServerDialog = "Serverauswahl";
+
+// Error dialog
+inline constexpr const char* DbErrorCaption = "Datenbankfehler";
+inline constexpr const char* DbErrorCode = "Fehler-Nr.";
+inline constexpr const char* DbErrorIscTab = "ISC-Fehler";
+inline constexpr const char* DbErrorSqlTab = "SQL-Fehler";
+inline constexpr const char* DbErrorOk = "&Ok";
+
+} // namespace rv::str

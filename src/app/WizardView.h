@@ -1,0 +1,57 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rv {
+
+// The wizard's six pages, in their fixed order.
+enum class Page { pgIntro = 0, pgDbConfig, pgUpdateInfo, pgProgress, pgDBCheck, pgInfo };
+constexpr int kPageCount = 6;
+
+// Navigation buttons by index, as the wizard addresses them.
+enum WizardButton { btnStart = 0, btnLast, btnBack, btnNext, btnFinish, btnCancel, btnHelp };
+
+enum class MsgIcon { Error, Confirmation };
+enum class MsgButtons { Ok, YesNo, OkCancel };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+// What the controller needs of a window. Controls are addressed by their names (lblMsg, AllSteps,
+// edtResult, ...). Every text is UTF-8. The Qt window and the console of the unattended mode
+// implement it; tests record what it is told.
+class WizardView {
+public:
+    virtual ~WizardView() = default;
+
+    virtual void SetWindowCaption(const std::string& caption) = 0;
+    virtual void SetPageTitle(Page page, const std::string& title) = 0;
+    virtual void SetPageSubtitle(Page page, const std::string& subtitle) = 0;
+    // The controller keeps the page flow; the view shows the page it is told.
+    virtual void ShowPage(Page page) = 0;
+    virtual void SetButtonCaption(int button, const std::string& caption) = 0;
+    virtual void SetNextEnabled(bool enabled) = 0;
+
+    virtual void SetText(const std::string& control, const std::string& text) = 0;
+    virtual std::string Text(const std::string& control) const = 0;
+    virtual void SetVisible(const std::string& control, bool visible) = 0;
+    virtual bool Checked(const std::string& control) const = 0;
+    virtual void SetProgress(const std::string& bar, int position) = 0;
+    virtual void ClearList(const std::string& control) = 0;
+    virtual void AddListLine(const std::string& control, const std::string& line) = 0;
+
+    // Lets the window handle pending input (clicks, close requests) and repaint.
+    virtual void ProcessMessages() = 0;
+    virtual MsgResult MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons) = 0;
+    virtual void ShowDbError(int32_t code, const std::vector<std::string>& errorMessage,
+                             const std::vector<std::string>& sqlMessage, const std::vector<std::string>& sql) = 0;
+    // The computer chooser and the database file chooser of the location page; false when cancelled.
+    virtual bool ChooseComputer(std::string& name) = 0;
+    virtual bool ChooseDatabaseFile(std::string& fileName) = 0;
+
+    // The program is to end once control is back in the event loop.
+    virtual void RequestTerminate() = 0;
+    // The window goes away now (the program ends when the work under it has returned).
+    virtual void CloseWindow() = 0;
+};
+
+} // namespace rv

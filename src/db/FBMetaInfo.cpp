@@ -1,0 +1,88 @@
+#include "db/FBMetaInfo.h"
+
+#include "db/IBErrors.h"
+#include "db/Query.h"
+#include "db/StoredProc.h"
+
+#include <strings.h>
+
+namespace rv {
+
+namespace {
+
+struct Kind {
+    const char* objects;
+    const char* name;
+    const char* members;
+    const char* member;
+    const char* owner;
+};
+
+const Kind& kindOf(int kind)
+{
+    static const Kind relations{"RDB$RELATIONS", "RDB$RELATION_NAME", "RDB$RELATION_FIELDS", "RDB$FIELD_NAME",
+                                "RDB$RELATION_NAME"};
+    static const Kind procedures{"RDB$PROCEDURES", "RDB$PROCEDURE_NAME", "RDB$PROCEDURE_PARAMETERS",
+                                 "RDB$PARAMETER_NAME", "RDB$PROCEDURE_NAME"};
+    if (kind == 0 || kind == 1)
+        return relations;
+    if (kind == 2)
+        return procedures;
+    throw Exception("Ungültige Objektart " + std::to_string(kind));
+}
+
+int64_t count(Connection& c, const std::string& sql, const std::vector<Value>& params)
+{
+    Query q(c);
+    q.SetSQL(sql);
+    q.Open(params);
+    return q.Eof() || q.Field(0).isNull() ? 0 : q.Field(0).i;
+}
+
+} // namespace
+
+bool TFBMetaInfo::ObjectExists(const std::string& name, int kind)
+{
+    const Kind& k = kindOf(kind);
+    return count(connection_, std::string("select count(*) from ") + k.objects + " where (" + k.name + " = ?)",
+                 {Value::Text(name)}) > 0;
+}
+
+std::vector<std::string> TFBMetaInfo::GetFieldNames(const std::string& name, int kind)
+{
+    const Kind& k = kindOf(kind);
+    Query q(connection_);
+    q.SetSQL(std::string("select ") + k.member + " from " + k.members + "\nwhere (" + k.owner + " = ?)");
+    q.Open({Value::Text(name)});
+    std::vector<std::string> names;
+    for (; !q.Eof(); q.Next())
+        names.push_back(q.Field(0).asString());
+    return names;
+}
+
+bool TFBMetaInfo::HasField(const std::string& name, const std::string& member, int kind)
+{
+    for (const auto& field : GetFieldNames(name, kind))
+        if (::strcasecmp(field.c_str(), member.c_str()) == 0)
+            return true;
+    return false;
+}
+
+bool TFBMetaInfo::RecordExists(const std::string& table, const std::string& column, int32_t value)
+{
+    if (!TableExists(table))
+        return false;
+    std::string storedColumn;
+    for (const auto& field : GetFieldNames(table, 0))
+        if (::strcasecmp(field.c_str(), column.c_str()) == 0)
+            storedColumn = field;
+    if (storedColumn.empty())
+        return false;
+    const int dialect = connection_.dialect();
+    return count(connection_,
+                 "Select count(*) from " + IdentifierForSql(table, dialect) + " where ("
+                     + IdentifierForSql(storedColumn, dialect) + " = " + std::to_string(value) + ")",
+                 {}) > 0;
+}
+
+} // namespace rv

@@ -1,0 +1,77 @@
+#include "import/ScriptRunner.h"
+
+#include "app/TMainFrm.h"
+#include "db/IBErrors.h"
+#include "db/Query.h"
+#include "import/ScriptSplitter.h"
+#include "support/PathMap.h"
+
+#include <fstream>
+#include <sstream>
+#include <strings.h>
+
+namespace rv {
+
+TScriptRunner::TScriptRunner(Connection& connection, Transaction& transaction)
+    : connection_(connection), transaction_(transaction)
+{
+}
+
+void TScriptRunner::Execute(const std::string& script)
+{
+    int ignoreCount = 0;
+    for (const ScriptItem& item : SplitScript(script)) {
+        if (ProcessMessages)
+            ProcessMessages();
+        switch (item.kind) {
+        case ScriptItem::Kind::SetTerm:
+        case ScriptItem::Kind::Ignored: continue;
+        case ScriptItem::Kind::AutoDDL: {
+            const bool on = ::strcasecmp(item.arg.c_str(), "ON") == 0;
+            if (on != transaction_.AutoCommit()) {
+                transaction_.Commit(); // the next statement starts the transaction the new way
+                transaction_.SetAutoCommit(on);
+            }
+            continue;
+        }
+        case ScriptItem::Kind::SqlDialect:
+            if (item.number == 1 || item.number == 3)
+                connection_.SQLDialect = item.number;
+            continue;
+        case ScriptItem::Kind::IgnoreExceptCnt: ignoreCount = item.number > 0 ? item.number : 0; continue;
+        case ScriptItem::Kind::Commit: transaction_.Commit(); continue;
+        case ScriptItem::Kind::Rollback: transaction_.Rollback(); continue;
+        case ScriptItem::Kind::Statement: break;
+        }
+        try {
+            ExecSQL(connection_, transaction_, item.text);
+            ++executed_;
+        } catch (const EIB_ISCError&) {
+            if (ignoreCount <= 0)
+                throw;
+        }
+        if (ignoreCount > 0)
+            --ignoreCount;
+    }
+}
+
+void TMainFrm::ExecScript(const std::string& path)
+{
+    try {
+        std::ifstream in(MapPath(path), std::ios::binary);
+        if (!in)
+            throw EFileError("Skriptdatei " + path + " kann nicht gelesen werden");
+        std::ostringstream text;
+        text << in.rdbuf();
+        TScriptRunner runner(ibdb, *IBOTransaction);
+        runner.ProcessMessages = [this] { view().ProcessMessages(); };
+        runner.Execute(text.str());
+        IBOTransaction->Commit();
+    } catch (...) {
+        // What ran before the failing statement stays; the user sees the failure page.
+        IBOTransaction->Commit();
+        SetState(TImportState::isScriptFailed);
+    }
+}
+
+} // namespace rv

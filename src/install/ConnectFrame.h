@@ -1,0 +1,32 @@
+#pragma once
+#include "app/WizardView.h"
+
+#include <cstdint>
+#include <string>
+
+namespace rv {
+
+// The database location frame of the location page: single-user file or server, its messages and
+// its two choosers. Its controls live in the view and are addressed by name.
+class TFBConnectFrame {
+public:
+    explicit TFBConnectFrame(WizardView& view);
+
+    void SetLocal(bool local);
+    bool Local() const { return local_; }
+    void SetMode(int32_t mode);
+    int32_t Mode() const { return mode_; }
+    std::string ServerName() const { return view_.Text("edtResult"); }
+    std::string DatabaseFile() const { return view_.Text("edtDataBaseFile"); }
+    // Checks the entries and shows the message of a failed check.
+    bool Validate();
+    void btnServerClick();
+    void btnFolderClick();
+
+private:
+    WizardView& view_;
+    bool local_ = false;
+    int32_t mode_ = 0;
+};
+
+} // namespace rv

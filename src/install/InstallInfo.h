@@ -1,0 +1,32 @@
+#pragma once
+#include "install/Registry.h"
+
+#include <cstdint>
+#include <string>
+
+namespace rv {
+
+// Where the installation on this computer keeps its settings, and how its database is reached.
+struct TInstallInfo {
+    bool Found = false;
+    int32_t Mode = 0;
+    bool Local = false;
+    std::string InstallDir;
+    std::string SystemDir;
+    std::string SettingsFile;
+};
+
+// What the lookup needs of the platform besides the registry.
+struct InstallEnvironment {
+    const Registry& registry;
+    std::string installerId;   // the installer's application identifier, a GUID in braces
+    std::string commonAppData; // the computer's common application data folder
+};
+
+// Fills info from the installer's uninstall entry and the product key; false when the uninstall
+// entry is missing (info then keeps everything but Found). Registry read errors pass on.
+bool GetInstallInfo(TInstallInfo& info, const InstallEnvironment& env);
+std::string GetSystemFolder(int32_t mode, const std::string& installDir, const std::string& commonAppData);
+std::string GetSettingsFileName(int32_t mode, const std::string& systemDir);
+
+} // namespace rv

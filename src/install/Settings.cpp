@@ -1,0 +1,37 @@
+#include "install/Settings.h"
+
+#include "package/IniProfile.h"
+#include "support/Errors.h"
+#include "support/PathMap.h"
+
+namespace rv {
+
+WizardSettings ReadSettingsFile(const std::string& fileName)
+{
+    const IniProfile ini(fileName);
+    WizardSettings s;
+    s.FileName = fileName;
+    s.RegistryFile = ini.ReadString("Installation", "RegistryFile", s.RegistryFile);
+    s.CommonAppData = ini.ReadString("Installation", "CommonAppData", s.CommonAppData);
+    s.InstallerId = ini.ReadString("Installation", "InstallerId");
+    s.UserName = ini.ReadString("Login", "UserName");
+    s.Password = ini.ReadString("Login", "Password");
+    s.Hotline = ini.ReadString("Support", "Hotline");
+    s.LockTimeout = ini.ReadInteger("Database", "LockTimeout", s.LockTimeout);
+    return s;
+}
+
+WizardSettings LoadSettings(const std::string& explicitFile, const std::string& exeDir)
+{
+    if (!explicitFile.empty()) {
+        if (!FileExists(explicitFile))
+            throw EFileError("Einstellungsdatei " + explicitFile + " nicht gefunden");
+        return ReadSettingsFile(explicitFile);
+    }
+    for (const std::string& candidate : {exeDir + "rvimport.conf", std::string("/etc/ravendix/rvimport.conf")})
+        if (FileExists(candidate))
+            return ReadSettingsFile(candidate);
+    return {};
+}
+
+} // namespace rv

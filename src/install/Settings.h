@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+
+namespace rv {
+
+// The wizard's own settings (rvimport.conf): what the original kept built in.
+struct WizardSettings {
+    std::string RegistryFile = "/etc/ravendix/hklm.reg";
+    std::string CommonAppData = "/var/lib";
+    std::string InstallerId;
+    std::string UserName;
+    std::string Password; // never printed, logged or shown
+    std::string Hotline;
+    int LockTimeout = 60;   // seconds a statement waits for a row another connection holds
+    std::string FileName;   // where the settings came from; empty for the built-in defaults
+};
+
+// Looks the settings file up: the given file, else "rvimport.conf" beside the executable, else
+// /etc/ravendix/rvimport.conf, else the built-in defaults. An explicitly given file that does not
+// exist raises EFileError.
+WizardSettings LoadSettings(const std::string& explicitFile, const std::string& exeDir);
+WizardSettings ReadSettingsFile(const std::string& fileName);
+
+} // namespace rv

@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rv {
+
+// A row of the in-memory table of the stock-link reconciliation. FLAG is -1 for the first record
+// of each run of records with equal MASTERCODE and NEW_ERSATZTEILNR, 0 for the others.
+struct MemDataRecord {
+    int32_t REL_ID = 0;
+    std::string MASTERCODE;
+    int32_t OLD_ERSATZTEILNR = 0;
+    int32_t NEW_ERSATZTEILNR = 0;
+    int16_t MAX_ANZAHL = 0;
+    int16_t IST_ANZAHL = 0;
+    int16_t FLAG = 0;
+};
+
+// The records in the order they were added, with the flag rules applied as each is posted.
+class TMemData {
+public:
+    // Starts empty with the "previous record" values that make the first record a first of its run.
+    void Open(std::string lastMasterCode = "0000000", int32_t lastNewPartNo = -1);
+    // Appends a record: new-record, before-post and after-post rules in that order.
+    void Append(MemDataRecord record);
+    const std::vector<MemDataRecord>& Records() const { return records_; }
+    void Close() { records_.clear(); }
+
+    std::string LastMasterCode;
+    int32_t LastNewPartNo = -1;
+
+private:
+    std::vector<MemDataRecord> records_;
+};
+
+} // namespace rv
