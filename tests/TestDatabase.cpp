@@ -93,6 +93,10 @@ void GrantAllToPublic(Connection& c)
     Transaction t(c, Transaction::Kind::Data);
     for (const Row& row : q.Rows())
         ExecSQL(c, t, "GRANT " + row[1].asString() + " " + row[0].asString() + " TO PUBLIC");
+    // Update scripts define objects: the server's test login may do so too.
+    for (const char* kind : {"PROCEDURE", "TABLE", "VIEW", "GENERATOR", "EXCEPTION", "DOMAIN"})
+        for (const std::string verb : {"CREATE ", "ALTER ANY ", "DROP ANY "})
+            ExecSQL(c, t, "GRANT " + verb + kind + " TO PUBLIC");
     t.Commit();
 }
 
@@ -110,7 +114,7 @@ const std::string& templateFile(ConfigScheme scheme)
         return it->second;
     const std::string file = dir.file(scheme == ConfigScheme::ConfigTable ? "table.fdb" : "older.fdb");
     Connection::CreateDatabase(file, "", "");
-    {
+    try {
         Connection c;
         c.protocol = Protocol::cpLocal;
         c.Path = file;
@@ -119,6 +123,10 @@ const std::string& templateFile(ConfigScheme scheme)
         if (scheme == ConfigScheme::ConfigTable)
             RunFixtureScript(c, ReadFile(FixturePath("config_table.sql")));
         GrantAllToPublic(c);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(file, ec); // the next test builds it anew instead of failing on the leftover
+        throw;
     }
     return files.emplace(scheme, file).first->second;
 }

@@ -1,0 +1,83 @@
+#include "WizardHarness.h"
+
+#include <cstdio>
+
+namespace rv::test {
+
+std::string ManufacturerLines(int first, int count)
+{
+    std::string out;
+    char line[64];
+    for (int i = first; i < first + count; ++i) {
+        std::snprintf(line, sizeof line, "%6dHersteller %-29d\r\n", i, i);
+        out += line;
+    }
+    return out;
+}
+
+std::unique_ptr<TestPackage> TestPackage::Example()
+{
+    auto p = std::make_unique<TestPackage>();
+    p->write("RVIMPORT.INI", "[COMMON]\nDBVERS=27\nDATAVERS=80\n[VERSIONS]\nCOUNT=3\n"
+                             "1=81;Daten Januar;DV81\\;DV81.INI\n"
+                             "2=82;Daten Februar;DV82\\;DV82.INI\n"
+                             "3=83;Daten M\xE4rz;DV83\\;DV83.INI\n");
+    const std::string fields = "[FLD_HERST]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n"
+                               "[FLD_TEILE]\nCOUNT=3\n1=TEILE_ID;1;8;2\n2=TEILENR;9;20;1\n3=PREIS;29;10;3\n"
+                               "[FLD_MAP]\nCOUNT=3\n1=MASTERCODE;1;7;1\n2=HPTGRPNR;8;4;2\n3=ERSATZTEILNR;12;8;2\n";
+    p->write("DV81/DV81.INI", "[L]\nCOUNT=1\n1=Stammdaten;GRP_STAMM;5\n[P]\nCOUNT=1\n1=Stammdaten;GRP_STAMM;5\n"
+                              "[GRP_STAMM]\nCOUNT=1\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;FLD_HERST\n" + fields);
+    p->write("DV81/HERST.TXT", ManufacturerLines(1, 5));
+    p->write("DV82/DV82.INI", "[L]\nCOUNT=1\n1=Stammdaten;GRP_STAMM;800\n"
+                              "[P]\nCOUNT=2\n1=Stammdaten;GRP_STAMM;800\n2=Teile;GRP_TEILE;953\n"
+                              "[GRP_STAMM]\nCOUNT=1\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;FLD_HERST\n"
+                              "[GRP_TEILE]\nCOUNT=2\n1=20;Teilenummern;TEILE.TXT;INS_TEILENR;FLD_TEILE\n"
+                              "2=61;Ersatzteilnummern;MAP.TXT;INS_TEILE_MAP;FLD_MAP\n" + fields);
+    p->write("DV82/HERST.TXT", ManufacturerLines(1, 800));
+    std::string parts;
+    char line[64];
+    for (int i = 1; i <= 950; ++i) {
+        std::snprintf(line, sizeof line, "%8dT-%-18d%10s\n", i, i, (std::to_string(i) + ".50").c_str());
+        parts += line;
+    }
+    p->write("DV82/TEILE.TXT", parts);
+    p->write("DV82/MAP.TXT", "A      0001      7\nA      0002      7\nA      0003      8\n");
+    p->write("DV83/DV83.INI", "[L]\nCOUNT=1\n1=Stammdaten;GRP_STAMM;3\n[P]\nCOUNT=1\n1=Stammdaten;GRP_STAMM;3\n"
+                              "[GRP_STAMM]\nCOUNT=1\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;FLD_HERST\n" + fields);
+    p->write("DV83/HERST.TXT", ManufacturerLines(801, 3));
+    p->write("DV83/update.sql", "SET TERM ^ ;\n"
+                                "CREATE PROCEDURE DV83_MARK AS BEGIN INSERT INTO INIT_LOG (SEQ, NAME) "
+                                "VALUES (GEN_ID(GEN_SEQ, 1), 'dv83'); END^\n"
+                                "SET TERM ; ^\n"
+                                "UPDATE HERSTELLER SET BEZEICHNUNG = 'Geaendert' WHERE HERST_ID = 1;\n");
+    return p;
+}
+
+Wizard::Wizard(const TestPackage& package, const TestDatabase* db, WizardSettings settings)
+{
+    settings.RegistryFile = package.path("no-registry.reg");
+    if (db && db->onServer()) {
+        settings.UserName = TestServer::get().user;
+        settings.Password = TestServer::get().password;
+    }
+    frm = std::make_unique<TMainFrm>(view, settings, package.folder());
+    if (db) {
+        Connection probe;
+        db->configure(probe);
+        frm->connectionChoice = ConnectionChoice{probe.protocol, probe.Server, probe.Path};
+    }
+}
+
+bool Wizard::start()
+{
+    return frm->FormCreate();
+}
+
+void Wizard::confirmIntro()
+{
+    view.checked["cbBackup"] = true;
+    view.checked["cbNoUser"] = true;
+    frm->ApplicationEventsIdle();
+}
+
+} // namespace rv::test

@@ -1,0 +1,107 @@
+#include "WizardHarness.h"
+#include "app/ResourceStrings.h"
+
+#include <gtest/gtest.h>
+
+namespace rv {
+namespace {
+
+using namespace test;
+
+struct GateCase {
+    const char* name;
+    std::string package;   // RVIMPORT.INI
+    int databaseVersion;
+    int dataVersion;
+    TImportState state;
+    std::vector<std::string> pending; // update list lines
+};
+
+const std::string kVersions = "[VERSIONS]\nCOUNT=3\n1=81;Daten Januar;DV81\\;DV81.INI\n"
+                              "2=82;Daten Februar;DV82\\;DV82.INI\n3=83;Daten M\xE4rz;DV83\\;DV83.INI\n";
+
+TEST(VersionGate, TableOfCases)
+{
+    const GateCase cases[] = {
+        {"example", "[COMMON]\nDBVERS=27\nDATAVERS=80\n" + kVersions, 27, 81, TImportState::isIntro,
+         {"82 Daten Februar", "83 Daten März"}},
+        {"data too old", "[COMMON]\nDBVERS=27\nDATAVERS=80\n" + kVersions, 27, 79, TImportState::isDataTooOld, {}},
+        {"database outdated", "[COMMON]\nDBVERS=27\nDATAVERS=80\n" + kVersions, 26, 81, TImportState::isDbOutdated, {}},
+        {"equal versions pass", "[COMMON]\nDBVERS=27\nDATAVERS=81\n" + kVersions, 27, 81, TImportState::isIntro,
+         {"82 Daten Februar", "83 Daten März"}},
+        {"no COMMON, data 9", kVersions, 0, 9, TImportState::isDataTooOld, {}},
+        {"no COMMON, data 10", kVersions, 0, 10, TImportState::isIntro,
+         {"81 Daten Januar", "82 Daten Februar", "83 Daten März"}},
+        {"non-numeric DATAVERS is 10", "[COMMON]\nDATAVERS=abc\n" + kVersions, 0, 9, TImportState::isDataTooOld, {}},
+        {"non-numeric DBVERS is 0", "[COMMON]\nDBVERS=abc\n" + kVersions, 0, 82, TImportState::isIntro,
+         {"83 Daten März"}},
+        {"no COUNT", "[VERSIONS]\n1=90;x;a\\;b\n", 27, 50, TImportState::isUpToDate, {}},
+        {"COUNT in hex", "[VERSIONS]\nCOUNT=0x2\n1=90;x\n2=91;y\n", 27, 50, TImportState::isIntro, {"90 x", "91 y"}},
+        {"key 2 missing", "[VERSIONS]\nCOUNT=3\n1=90;x\n3=92;z\n", 27, 50, TImportState::isIntro, {"90 x", "92 z"}},
+        {"key 2 empty", "[VERSIONS]\nCOUNT=3\n1=90;x\n2=\n3=92;z\n", 27, 50, TImportState::isIntro, {"90 x", "92 z"}},
+        {"key order, not number order", "[VERSIONS]\nCOUNT=3\n1=90;a\n2=88;b\n3=89;c\n", 27, 88,
+         TImportState::isIntro, {"90 a", "89 c"}},
+        {"number only", "[VERSIONS]\nCOUNT=1\n1=90\n", 27, 50, TImportState::isIntro, {"90 "}},
+        {"up to date", "[COMMON]\nDATAVERS=80\n" + kVersions, 27, 83, TImportState::isUpToDate, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPackage package;
+        package.write("RVIMPORT.INI", c.package);
+        TestDatabase db;
+        db.setConfig(10100, std::to_string(c.databaseVersion));
+        db.setConfig(10102, std::to_string(c.dataVersion));
+        Wizard w(package, &db);
+        ASSERT_TRUE(w.start());
+        EXPECT_EQ(w.frm->State(), c.state) << StateName(w.frm->State());
+        EXPECT_EQ(w.view.lists["JvInstallLabel"], c.pending);
+        EXPECT_FALSE(w.frm->PageEnabled(Page::pgDbConfig));
+        if (c.state == TImportState::isIntro) {
+            EXPECT_EQ(w.view.texts["lblCurDataVers1"], std::to_string(c.dataVersion));
+            EXPECT_EQ(w.frm->FVersionList->size(), c.pending.size());
+        }
+    }
+}
+
+TEST(VersionGate, ABadVersionFieldIsAFailedConnection)
+{
+    TestPackage package;
+    package.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=3\n1=90;a\n2=91 ;b\n3=92;c\n");
+    TestDatabase db;
+    db.setConfig(10102, "50");
+    Wizard w(package, &db);
+    w.frm->connectionChoice.reset(); // start-up through the installation: none found
+    ASSERT_TRUE(w.start());
+    EXPECT_TRUE(w.frm->PageEnabled(Page::pgDbConfig));
+
+    // From the location page: the message, the page stays; the entries before the bad one stay.
+    w.confirmIntro();
+    w.frm->NextButtonClick();
+    ASSERT_EQ(w.frm->ActivePage(), Page::pgDbConfig);
+    w.frm->pgDbConfigHelpButtonClick(); // single-user
+    w.view.texts["edtDataBaseFile"] = db.file();
+    w.frm->NextButtonClick();
+    EXPECT_EQ(w.frm->ActivePage(), Page::pgDbConfig);
+    ASSERT_EQ(w.view.boxes.size(), 1u);
+    EXPECT_EQ(w.view.boxes[0].text, str::ConnectFailed);
+    EXPECT_EQ(*w.frm->FVersionList, std::vector<std::string>{"90;a"});
+    EXPECT_EQ(w.frm->State(), TImportState::isIntro);
+}
+
+TEST(VersionGate, EditionComesFromConfigurationValue10001)
+{
+    for (const auto& [stored, edition] : std::vector<std::pair<std::string, std::string>>{
+             {"P", "P"}, {" p ", "P"}, {"L", "L"}, {"X", "L"}, {"", "L"}}) {
+        auto package = TestPackage::Example();
+        TestDatabase db;
+        db.setConfig(10102, "81");
+        if (!stored.empty())
+            db.setConfig(10001, stored);
+        Wizard w(*package, &db);
+        ASSERT_TRUE(w.start());
+        EXPECT_EQ(w.frm->FEdition, edition) << "stored '" << stored << "'";
+    }
+}
+
+} // namespace
+} // namespace rv
