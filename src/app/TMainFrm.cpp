@@ -6,6 +6,7 @@
 #include "install/RegFile.h"
 #include "package/FieldList.h"
 #include "package/IniProfile.h"
+#include "support/Latin1.h"
 #include "support/PathMap.h"
 #include "support/VersionInfo.h"
 
@@ -342,16 +343,24 @@ void TMainFrm::ApplicationEventsException(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const EIB_ISCError& e) {
+        // The server speaks the connection's character set, Latin-1; the window shows UTF-8.
+        auto utf8 = [](const std::vector<std::string>& lines) {
+            std::vector<std::string> out;
+            for (const auto& line : lines)
+                out.push_back(Latin1ToUtf8(line));
+            return out;
+        };
+        auto show = [&] { view_.ShowDbError(e.ERRCODE, utf8(e.ErrorMessage), utf8(e.SQLMessage), utf8(e.SQL)); };
         if (e.ERRCODE == isc::io_error) {
             SetPageEnabled(Page::pgDbConfig, true);
-            view_.ShowDbError(e.ERRCODE, e.ErrorMessage, e.SQLMessage, e.SQL);
+            show();
         } else if (e.ERRCODE == isc::unavailable || e.ERRCODE == isc::login) {
-            view_.ShowDbError(e.ERRCODE, e.ErrorMessage, e.SQLMessage, e.SQL);
+            show();
             view_.RequestTerminate();
             if (FState == TImportState::isImporting)
                 SetState(TImportState::isFailed);
         } else {
-            view_.ShowDbError(e.ERRCODE, e.ErrorMessage, e.SQLMessage, e.SQL);
+            show();
         }
     } catch (const EIB_ConnectionError&) {
         SetPageEnabled(Page::pgDbConfig, true);

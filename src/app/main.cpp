@@ -1,1 +1,65 @@
-int main() { return 0; }
+// Program entry: the wizard window, or with --unattended the same wizard on the console.
+#include "app/ResourceStrings.h"
+#include "app/TMainFrm.h"
+#include "app/Unattended.h"
+#include "app/qt/QtWizardWindow.h"
+#include "install/Settings.h"
+#include "support/VersionInfo.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string programFolder()
+{
+    const std::string exe = rv::ExecutablePath();
+    const auto slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (rv::IsUnattended(args)) {
+        rv::UnattendedOptions options;
+        try {
+            options = rv::ParseUnattended(args);
+        } catch (const std::invalid_argument& e) {
+            std::fprintf(stderr, "%s\n\n%s", e.what(), rv::UnattendedUsage());
+            return rv::kExitUsage;
+        }
+        if (options.help) {
+            std::fputs(rv::UnattendedUsage(), stdout);
+            return 0;
+        }
+        return rv::RunUnattended(options, programFolder(), stdout, stderr);
+    }
+
+    // The wizard takes no arguments; whatever is given is ignored.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(rv::str::AppTitle));
+    const std::string folder = programFolder();
+    rv::WizardSettings settings;
+    try {
+        settings = rv::LoadSettings({}, folder + "/");
+    } catch (const std::exception&) {
+        // only an explicitly named file can be missing
+    }
+    rv::QtWizardWindow window;
+    rv::TMainFrm frm(window, settings, folder);
+    window.setController(&frm);
+    if (!frm.FormCreate())
+        return 0;
+    window.show();
+    QApplication::exec();
+    if (!frm.Closed())
+        frm.FormClose();
+    return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rv {
+
+// The command line of the unattended mode.
+struct UnattendedOptions {
+    bool confirmBackup = false;
+    bool confirmNoUsers = false;
+    bool skipBadFields = false;
+    bool help = false;
+    std::string packageDir;
+    std::string settingsFile;
+    std::optional<std::string> database;
+    std::optional<std::string> server;
+};
+
+// Exit statuses of the unattended mode besides the state numbers.
+constexpr int kExitUsage = 2;
+constexpr int kExitNoConnection = 3;
+
+bool IsUnattended(const std::vector<std::string>& args);
+// Parses the arguments after the program name; a usage error raises std::invalid_argument.
+UnattendedOptions ParseUnattended(const std::vector<std::string>& args);
+const char* UnattendedUsage();
+// Runs the wizard without a window; returns the exit status.
+int RunUnattended(const UnattendedOptions& options, const std::string& programDir, std::FILE* out, std::FILE* err);
+
+} // namespace rv

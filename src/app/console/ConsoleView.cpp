@@ -1,0 +1,140 @@
+#include "app/console/ConsoleView.h"
+
+#include <unistd.h>
+
+namespace rv {
+
+std::atomic<bool> ConsoleView::cancelRequested{false};
+
+ConsoleView::ConsoleView(std::FILE* out, std::FILE* err, bool skipBadFields)
+    : out_(out), err_(err), skipBadFields_(skipBadFields), terminal_(::isatty(::fileno(out)) != 0)
+{
+}
+
+void ConsoleView::endProgressLine()
+{
+    if (progressOpen_) {
+        std::fputc('\n', out_);
+        progressOpen_ = false;
+    }
+}
+
+void ConsoleView::SetWindowCaption(const std::string& caption)
+{
+    std::fprintf(out_, "%s\n", caption.c_str());
+}
+
+void ConsoleView::ShowPage(Page page)
+{
+    if (page == Page::pgIntro || page == Page::pgDbConfig || page == Page::pgInfo || page == lastPage_)
+        return; // the final page is printed at the end; the others need no user here
+    lastPage_ = page;
+    endProgressLine();
+    std::fprintf(out_, "== %s\n", titles_[page].c_str());
+    std::fflush(out_);
+}
+
+void ConsoleView::SetText(const std::string& control, const std::string& text)
+{
+    if (texts_[control] == text)
+        return;
+    texts_[control] = text;
+    static const char* const shown[] = {"lblImportVers", "lblImportCaption", "lblImportGroup", "lblImportInfo",
+                                        "lblDBCheckInfo", "lblCurDataVers1"};
+    for (const char* name : shown)
+        if (control == name && text != "???") {
+            endProgressLine();
+            if (control == "lblCurDataVers1")
+                std::fprintf(out_, "Aktuelle Datenversion: %s\n", text.c_str());
+            else
+                std::fprintf(out_, "%s\n", text.c_str());
+            std::fflush(out_);
+        }
+}
+
+std::string ConsoleView::Text(const std::string& control) const
+{
+    const auto it = texts_.find(control);
+    return it == texts_.end() ? std::string() : it->second;
+}
+
+void ConsoleView::SetProgress(const std::string& bar, int position)
+{
+    if (bar != "SingleStep" && bar != "DBStep")
+        return;
+    int& last = progress_[bar];
+    if (position == last || position == 0) {
+        last = position;
+        return;
+    }
+    last = position;
+    if (terminal_) {
+        const int width = 40;
+        const int filled = position * width / 100;
+        std::fprintf(out_, "\r[%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                     std::string(static_cast<std::size_t>(width - filled), ' ').c_str(), position);
+        progressOpen_ = true;
+    } else {
+        std::fprintf(out_, "%d%%\n", position);
+    }
+    std::fflush(out_);
+}
+
+void ConsoleView::AddListLine(const std::string&, const std::string& line)
+{
+    std::fprintf(out_, "  Update %s\n", line.c_str());
+}
+
+void ConsoleView::ProcessMessages()
+{
+    if (cancelRequested.exchange(false) && onCancel && !cancelling_) {
+        cancelling_ = true;
+        endProgressLine();
+        onCancel();
+        cancelling_ = false;
+    }
+}
+
+MsgResult ConsoleView::MessageBox(const std::string& text, MsgIcon, MsgButtons buttons)
+{
+    endProgressLine();
+    switch (buttons) {
+    case MsgButtons::YesNo: // only the cancel question: asked because a signal asked for it
+        std::fprintf(out_, "%s Ja\n", text.c_str());
+        return MsgResult::Yes;
+    case MsgButtons::OkCancel:
+        std::fprintf(err_, "Feld kann nicht übernommen werden, Zeile: %s -> %s\n", text.c_str(),
+                     skipBadFields_ ? "übersprungen" : "Abbruch");
+        return skipBadFields_ ? MsgResult::Ok : MsgResult::Cancel;
+    case MsgButtons::Ok: break;
+    }
+    std::fprintf(err_, "Fehler: %s\n", text.c_str());
+    ++errorsShown_;
+    return MsgResult::Ok;
+}
+
+void ConsoleView::ShowDbError(int32_t code, const std::vector<std::string>& errorMessage,
+                              const std::vector<std::string>& sqlMessage, const std::vector<std::string>& sql)
+{
+    endProgressLine();
+    std::fprintf(err_, "Datenbankfehler, Fehler-Nr. %d\n", code);
+    for (const auto& line : errorMessage)
+        std::fprintf(err_, "  %s\n", line.c_str());
+    for (const auto& line : sqlMessage)
+        std::fprintf(err_, "  %s\n", line.c_str());
+    for (const auto& line : sql)
+        std::fprintf(err_, "  SQL: %s\n", line.c_str());
+    ++errorsShown_;
+}
+
+void ConsoleView::printFinalPage()
+{
+    endProgressLine();
+    std::fprintf(out_, "== %s\n%s\n", titles_[Page::pgInfo].c_str(), Text("lblMsg").c_str());
+    for (const char* label : {"lblStartTime", "lblEndTime"})
+        if (!Text(label).empty() && Text(label) != "???")
+            std::fprintf(out_, "%s\n", Text(label).c_str());
+    std::fflush(out_);
+}
+
+} // namespace rv

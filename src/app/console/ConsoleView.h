@@ -1,0 +1,66 @@
+#pragma once
+#include "app/WizardView.h"
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace rv {
+
+// The view of the unattended mode: prints what the pages would show, answers the questions as
+// the command line says, and turns SIGINT/SIGTERM into a confirmed cancel at the next point where
+// the window would handle input.
+class ConsoleView : public WizardView {
+public:
+    ConsoleView(std::FILE* out, std::FILE* err, bool skipBadFields);
+
+    // Set by the signal handler; seen at the next ProcessMessages.
+    static std::atomic<bool> cancelRequested;
+    std::function<void()> onCancel; // asks the controller to close (it then asks the question)
+
+    void SetWindowCaption(const std::string& caption) override;
+    void SetPageTitle(Page page, const std::string& title) override { titles_[page] = title; }
+    void SetPageSubtitle(Page, const std::string&) override {}
+    void ShowPage(Page page) override;
+    void SetButtonCaption(int, const std::string&) override {}
+    void SetNextEnabled(bool) override {}
+    void SetText(const std::string& control, const std::string& text) override;
+    std::string Text(const std::string& control) const override;
+    void SetVisible(const std::string&, bool) override {}
+    bool Checked(const std::string&) const override { return true; } // the --confirm-... flags
+    void SetProgress(const std::string& bar, int position) override;
+    void ClearList(const std::string&) override {}
+    void AddListLine(const std::string& control, const std::string& line) override;
+    void ProcessMessages() override;
+    MsgResult MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons) override;
+    void ShowDbError(int32_t code, const std::vector<std::string>& errorMessage,
+                     const std::vector<std::string>& sqlMessage, const std::vector<std::string>& sql) override;
+    bool ChooseComputer(std::string&) override { return false; }
+    bool ChooseDatabaseFile(std::string&) override { return false; }
+    void RequestTerminate() override { terminateRequested_ = true; }
+    void CloseWindow() override {}
+
+    bool terminateRequested() const { return terminateRequested_; }
+    int errorsShown() const { return errorsShown_; }
+    void printFinalPage();
+
+private:
+    void endProgressLine();
+
+    std::FILE* out_;
+    std::FILE* err_;
+    bool skipBadFields_;
+    bool terminal_;
+    bool progressOpen_ = false;
+    bool terminateRequested_ = false;
+    bool cancelling_ = false;
+    int errorsShown_ = 0;
+    Page lastPage_ = Page::pgIntro;
+    std::map<Page, std::string> titles_;
+    std::map<std::string, std::string> texts_;
+    std::map<std::string, int> progress_;
+};
+
+} // namespace rv

@@ -1,0 +1,527 @@
+#include "app/qt/QtWizardWindow.h"
+
+#include "app/ResourceStrings.h"
+#include "app/TMainFrm.h"
+#include "app/qt/DbErrorDialog.h"
+#include "app/qt/WindowLook.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace rv {
+
+namespace {
+
+QString q(const std::string& s)
+{
+    return QString::fromUtf8(s.c_str(), static_cast<int>(s.size()));
+}
+
+constexpr int kClientWidth = 497;
+constexpr int kClientHeight = 359;
+constexpr int kButtonBarHeight = 42;
+constexpr int kHeaderHeight = 80;
+constexpr int kWatermarkWidth = 164;
+
+// Buttons each page shows.
+bool pageShows(Page page, int button)
+{
+    switch (page) {
+    case Page::pgIntro: return button == btnNext || button == btnCancel;
+    case Page::pgDbConfig: return button == btnBack || button == btnNext || button == btnCancel || button == btnHelp;
+    case Page::pgUpdateInfo: return button == btnBack || button == btnFinish || button == btnCancel;
+    default: return button == btnCancel;
+    }
+}
+
+QLabel* label(const QString& text = QString::fromUtf8(str::Placeholder))
+{
+    auto* l = new QLabel(text);
+    l->setWordWrap(true);
+    return l;
+}
+
+QProgressBar* bar()
+{
+    auto* b = new QProgressBar;
+    b->setRange(0, 100);
+    b->setValue(0);
+    b->setTextVisible(false);
+    b->setFixedHeight(16);
+    return b;
+}
+
+} // namespace
+
+QtWizardWindow::QtWizardWindow()
+{
+    setObjectName("TMainFrm");
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(kClientWidth, kClientHeight);
+    setFont(WizardFont());
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    stack_ = new QStackedWidget;
+    stack_->setObjectName("JvWizard");
+    outer->addWidget(stack_, 1);
+    for (int i = 0; i < kPageCount; ++i) {
+        pages_[i] = buildPage(static_cast<Page>(i));
+        stack_->addWidget(pages_[i]);
+    }
+
+    auto* barWidget = new QWidget;
+    barWidget->setFixedHeight(kButtonBarHeight);
+    auto* barLayout = new QHBoxLayout(barWidget);
+    barLayout->setContentsMargins(8, 8, 8, 9);
+    const char* names[] = {"btnStart", "btnLast", "btnBack", "btnNext", "btnFinish", "btnCancel", "btnHelp"};
+    for (int i = 0; i < 7; ++i) {
+        buttons_[i] = new QPushButton;
+        buttons_[i]->setObjectName(names[i]);
+        buttons_[i]->setFixedWidth(75);
+        buttons_[i]->setAutoDefault(false);
+        buttons_[i]->hide();
+    }
+    barLayout->addWidget(buttons_[btnHelp]);
+    barLayout->addStretch(1);
+    for (int b : {btnBack, btnNext, btnFinish})
+        barLayout->addWidget(buttons_[b]);
+    barLayout->addSpacing(6);
+    barLayout->addWidget(buttons_[btnCancel]);
+    outer->addWidget(barWidget);
+
+    // Centred on the desktop.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void QtWizardWindow::add(const char* name, QWidget* widget)
+{
+    widget->setObjectName(name);
+    controls_[name] = widget;
+}
+
+QWidget* QtWizardWindow::buildPage(Page page)
+{
+    const int index = static_cast<int>(page);
+    auto* pageWidget = new QWidget;
+    pageWidget->setObjectName(QString("pg%1").arg(index));
+    pageWidget->setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(pageWidget);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto* watermark = new QLabel;
+    watermark->setObjectName("Watermark");
+    watermark->setFixedWidth(kWatermarkWidth);
+    watermark->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    watermark->setPixmap(QPixmap(":/watermark.png"));
+    watermark->setContentsMargins(8, 8, 0, 0);
+    row->addWidget(watermark);
+
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 10, 0);
+    column->setSpacing(4);
+    row->addLayout(column, 1);
+
+    auto* header = new QWidget;
+    header->setObjectName("Header");
+    header->setFixedHeight(kHeaderHeight);
+    auto* headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(0, 10, 0, 0);
+    titles_[index] = new QLabel;
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    titleFont.setPointSize(10);
+    titles_[index]->setFont(titleFont);
+    subtitles_[index] = new QLabel;
+    subtitles_[index]->setWordWrap(true);
+    subtitles_[index]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    headerLayout->addWidget(titles_[index]);
+    headerLayout->addWidget(subtitles_[index], 1);
+    column->addWidget(header);
+
+    switch (page) {
+    case Page::pgIntro: {
+        auto* info = label();
+        add("lblStepinfo", info);
+        column->addWidget(info);
+        for (const char* name : {"cbBackup", "cbNoUser"}) {
+            auto* box = new QCheckBox;
+            add(name, box);
+            column->addWidget(box);
+            // The intro's Next follows the boxes when the window is next idle.
+        }
+        break;
+    }
+    case Page::pgDbConfig: {
+        auto* frame = new QWidget;
+        frame->setObjectName("FBConnectFrame");
+        auto* f = new QVBoxLayout(frame);
+        f->setContentsMargins(0, 0, 0, 0);
+        auto* info = new QWidget;
+        add("pnlInfo", info);
+        auto* infoLayout = new QVBoxLayout(info);
+        infoLayout->setContentsMargins(0, 0, 0, 0);
+        for (const char* name : {"lblErrorMsg", "lblErrorMsg2"}) {
+            auto* l = label(QString());
+            l->setStyleSheet("color: #b00000;");
+            add(name, l);
+            infoLayout->addWidget(l);
+        }
+        f->addWidget(info);
+
+        auto* gbEdit = new QGroupBox;
+        add("gbEdit", gbEdit);
+        auto* editRow = new QHBoxLayout(gbEdit);
+        auto* edtResult = new QLineEdit;
+        add("edtResult", edtResult);
+        auto* btnServer = new QPushButton("...");
+        add("btnServer", btnServer);
+        btnServer->setFixedWidth(24);
+        btnServer->setAutoDefault(false);
+        connect(btnServer, &QPushButton::clicked, this, [this] { if (frm_) frm_->btnServerClick(); });
+        editRow->addWidget(edtResult, 1);
+        editRow->addWidget(btnServer);
+        f->addWidget(gbEdit);
+
+        auto* gbFile = new QGroupBox;
+        add("gbDataBaseFile", gbFile);
+        auto* fileLayout = new QVBoxLayout(gbFile);
+        auto* label1 = new QLabel;
+        add("Label1", label1);
+        fileLayout->addWidget(label1);
+        auto* fileRow = new QHBoxLayout;
+        auto* edtFile = new QLineEdit;
+        add("edtDataBaseFile", edtFile);
+        auto* btnFolder = new QPushButton("...");
+        add("btnFolder", btnFolder);
+        btnFolder->setFixedWidth(24);
+        btnFolder->setAutoDefault(false);
+        connect(btnFolder, &QPushButton::clicked, this, [this] { if (frm_) frm_->btnFolderClick(); });
+        fileRow->addWidget(edtFile, 1);
+        fileRow->addWidget(btnFolder);
+        fileLayout->addLayout(fileRow);
+        f->addWidget(gbFile);
+        f->addStretch(1);
+        column->addWidget(frame, 1);
+        break;
+    }
+    case Page::pgUpdateInfo: {
+        auto* versionRow = new QHBoxLayout;
+        auto* caption = label();
+        caption->setFixedWidth(150);
+        add("lblCurDataVersion", caption);
+        auto* number = label();
+        number->setFixedWidth(55);
+        number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        add("lblCurDataVers1", number);
+        versionRow->addWidget(caption);
+        versionRow->addWidget(number);
+        versionRow->addStretch(1);
+        column->addLayout(versionRow);
+        auto* files = label();
+        add("lblUpdateFiles", files);
+        column->addWidget(files);
+        auto* list = new QListWidget;
+        list->setSpacing(2); // about five pixels between the lines
+        list->setFrameShape(QFrame::NoFrame);
+        list->setSelectionMode(QAbstractItemView::NoSelection);
+        list->setFocusPolicy(Qt::NoFocus);
+        add("JvInstallLabel", list);
+        column->addWidget(list, 1);
+        break;
+    }
+    case Page::pgProgress: {
+        for (const char* name : {"lblImportVers", "lblImportCaption", "lblImportGroup", "lblImportInfo", "lblFileProgress"}) {
+            auto* l = label();
+            add(name, l);
+            column->addWidget(l);
+        }
+        auto* single = bar();
+        add("SingleStep", single);
+        column->addWidget(single);
+        auto* total = label();
+        add("lblTotalProgress", total);
+        column->addWidget(total);
+        auto* all = bar();
+        add("AllSteps", all);
+        column->addWidget(all);
+        break;
+    }
+    case Page::pgDBCheck: {
+        auto* check = label();
+        add("lblDBCheck", check);
+        column->addWidget(check);
+        auto* info = label();
+        info->setFixedHeight(50);
+        info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        add("lblDBCheckInfo", info);
+        column->addWidget(info);
+        auto* progressLabel = label();
+        add("lblProgress", progressLabel);
+        column->addWidget(progressLabel);
+        auto* step = bar();
+        add("DBStep", step);
+        column->addWidget(step);
+        break;
+    }
+    case Page::pgInfo: {
+        auto* msg = label();
+        msg->setFixedHeight(75);
+        msg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        add("lblMsg", msg);
+        column->addWidget(msg);
+        auto* close = label(); // a click on it does nothing
+        add("lblMsgClose", close);
+        column->addWidget(close);
+        for (const char* name : {"lblStartTime", "lblEndTime"}) {
+            auto* l = label();
+            l->hide();
+            add(name, l);
+            column->addWidget(l);
+        }
+        break;
+    }
+    }
+    column->addStretch(1);
+    return pageWidget;
+}
+
+void QtWizardWindow::setController(TMainFrm* frm)
+{
+    frm_ = frm;
+    connect(buttons_[btnNext], &QPushButton::clicked, this, [this] { frm_->NextButtonClick(); });
+    connect(buttons_[btnBack], &QPushButton::clicked, this, [this] { frm_->BackButtonClick(); });
+    connect(buttons_[btnFinish], &QPushButton::clicked, this, [this] { frm_->FinishButtonClick(); });
+    connect(buttons_[btnHelp], &QPushButton::clicked, this, [this] { frm_->HelpButtonClick(); });
+    connect(buttons_[btnCancel], &QPushButton::clicked, this, [this] { frm_->CloseRequest(); });
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (frm_ && isVisible())
+                frm_->ApplicationEventsIdle();
+        });
+}
+
+void QtWizardWindow::SetWindowCaption(const std::string& caption)
+{
+    setWindowTitle(q(caption));
+}
+
+void QtWizardWindow::SetPageTitle(Page page, const std::string& title)
+{
+    titles_[static_cast<int>(page)]->setText(q(title));
+}
+
+void QtWizardWindow::SetPageSubtitle(Page page, const std::string& subtitle)
+{
+    subtitles_[static_cast<int>(page)]->setText(q(subtitle));
+}
+
+void QtWizardWindow::ShowPage(Page page)
+{
+    shown_ = page;
+    stack_->setCurrentIndex(static_cast<int>(page));
+    updateButtons();
+    if (page == Page::pgIntro)
+        controls_["cbBackup"]->setFocus();
+}
+
+void QtWizardWindow::updateButtons()
+{
+    for (int b = btnBack; b <= btnHelp; ++b)
+        buttons_[b]->setVisible(pageShows(shown_, b));
+}
+
+void QtWizardWindow::SetButtonCaption(int button, const std::string& caption)
+{
+    if (button >= 0 && button < 7)
+        buttons_[button]->setText(q(caption));
+}
+
+void QtWizardWindow::SetNextEnabled(bool enabled)
+{
+    buttons_[btnNext]->setEnabled(enabled);
+}
+
+QWidget* QtWizardWindow::control(const std::string& name) const
+{
+    const auto it = controls_.find(name);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+QWidget* QtWizardWindow::pageWidget(Page page) const
+{
+    return pages_[static_cast<int>(page)];
+}
+
+QPushButton* QtWizardWindow::button(int index) const
+{
+    return buttons_[index];
+}
+
+void QtWizardWindow::SetText(const std::string& name, const std::string& text)
+{
+    QWidget* w = control(name);
+    if (auto* l = qobject_cast<QLabel*>(w))
+        l->setText(q(text));
+    else if (auto* c = qobject_cast<QCheckBox*>(w))
+        c->setText(q(text));
+    else if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(q(text));
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+        g->setTitle(q(text));
+}
+
+std::string QtWizardWindow::Text(const std::string& name) const
+{
+    QWidget* w = control(name);
+    QString text;
+    if (auto* l = qobject_cast<QLabel*>(w))
+        text = l->text();
+    else if (auto* c = qobject_cast<QCheckBox*>(w))
+        text = c->text();
+    else if (auto* e = qobject_cast<QLineEdit*>(w))
+        text = e->text();
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+        text = g->title();
+    return text.toUtf8().toStdString();
+}
+
+void QtWizardWindow::SetVisible(const std::string& name, bool visible)
+{
+    if (QWidget* w = control(name))
+        w->setVisible(visible);
+}
+
+bool QtWizardWindow::Checked(const std::string& name) const
+{
+    auto* box = qobject_cast<QCheckBox*>(control(name));
+    return box && box->isChecked();
+}
+
+void QtWizardWindow::SetProgress(const std::string& name, int position)
+{
+    if (auto* b = qobject_cast<QProgressBar*>(control(name)))
+        b->setValue(std::clamp(position, 0, 100));
+}
+
+void QtWizardWindow::ClearList(const std::string& name)
+{
+    if (auto* list = qobject_cast<QListWidget*>(control(name)))
+        list->clear();
+}
+
+void QtWizardWindow::AddListLine(const std::string& name, const std::string& line)
+{
+    if (auto* list = qobject_cast<QListWidget*>(control(name)))
+        list->addItem(q(line));
+}
+
+void QtWizardWindow::ProcessMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+MsgResult QtWizardWindow::MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons)
+{
+    QMessageBox box(icon == MsgIcon::Error ? QMessageBox::Critical : QMessageBox::Question,
+                    QApplication::applicationName(), q(text), QMessageBox::NoButton, isVisible() ? this : nullptr);
+    box.setObjectName("MessageBox");
+    switch (buttons) {
+    case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case MsgButtons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.button(QMessageBox::Yes)->setText("&Ja");
+        box.button(QMessageBox::No)->setText("&Nein");
+        box.setEscapeButton(QMessageBox::No);
+        break;
+    case MsgButtons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.button(QMessageBox::Cancel)->setText("Abbrechen");
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes: return MsgResult::Yes;
+    case QMessageBox::No: return MsgResult::No;
+    case QMessageBox::Ok: return MsgResult::Ok;
+    default: return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
+    }
+}
+
+void QtWizardWindow::ShowDbError(int32_t code, const std::vector<std::string>& errorMessage,
+                                 const std::vector<std::string>& sqlMessage, const std::vector<std::string>& sql)
+{
+    rv::ShowDbError(isVisible() ? this : nullptr, code, errorMessage, sqlMessage, sql);
+}
+
+bool QtWizardWindow::ChooseComputer(std::string& name)
+{
+    bool ok = false;
+    const QString chosen = QInputDialog::getText(this, QString::fromUtf8(str::FrameServerDialog),
+                                                 "Name oder IP-Adresse des Servers:", QLineEdit::Normal, QString(), &ok);
+    if (!ok || chosen.trimmed().isEmpty())
+        return false;
+    name = chosen.trimmed().toUtf8().toStdString();
+    return true;
+}
+
+bool QtWizardWindow::ChooseDatabaseFile(std::string& fileName)
+{
+    const QString file = QFileDialog::getOpenFileName(this, QString::fromUtf8(str::FrameDatabaseFile), QString(),
+                                                      "Firebird (*.fdb *.gdb)");
+    if (file.isEmpty())
+        return false;
+    fileName = file.toUtf8().toStdString();
+    return true;
+}
+
+void QtWizardWindow::RequestTerminate()
+{
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void QtWizardWindow::CloseWindow()
+{
+    closing_ = true;
+    close();
+}
+
+void QtWizardWindow::closeEvent(QCloseEvent* event)
+{
+    if (closing_ || !frm_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    frm_->CloseRequest(); // closes the window through CloseWindow when the controller agrees
+}
+
+void QtWizardWindow::reject()
+{
+    if (frm_)
+        frm_->CloseRequest();
+}
+
+} // namespace rv

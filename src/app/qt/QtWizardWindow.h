@@ -1,0 +1,75 @@
+#pragma once
+#include "app/WizardView.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <map>
+
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+
+namespace rv {
+
+class TMainFrm;
+
+// The real window: six pages in a stack, each with its header and watermark, and the button bar.
+// Every click, key and close request goes to the controller; the controller decides.
+class QtWizardWindow : public QDialog, public WizardView {
+public:
+    QtWizardWindow();
+    void setController(TMainFrm* frm);
+
+    // WizardView
+    void SetWindowCaption(const std::string& caption) override;
+    void SetPageTitle(Page page, const std::string& title) override;
+    void SetPageSubtitle(Page page, const std::string& subtitle) override;
+    void ShowPage(Page page) override;
+    void SetButtonCaption(int button, const std::string& caption) override;
+    void SetNextEnabled(bool enabled) override;
+    void SetText(const std::string& control, const std::string& text) override;
+    std::string Text(const std::string& control) const override;
+    void SetVisible(const std::string& control, bool visible) override;
+    bool Checked(const std::string& control) const override;
+    void SetProgress(const std::string& bar, int position) override;
+    void ClearList(const std::string& control) override;
+    void AddListLine(const std::string& control, const std::string& line) override;
+    void ProcessMessages() override;
+    MsgResult MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons) override;
+    void ShowDbError(int32_t code, const std::vector<std::string>& errorMessage,
+                     const std::vector<std::string>& sqlMessage, const std::vector<std::string>& sql) override;
+    bool ChooseComputer(std::string& name) override;
+    bool ChooseDatabaseFile(std::string& fileName) override;
+    void RequestTerminate() override;
+    void CloseWindow() override;
+
+    // For the screenshots and the window tests.
+    QWidget* control(const std::string& name) const;
+    QWidget* pageWidget(Page page) const;
+    QPushButton* button(int index) const;
+    Page shownPage() const { return shown_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override; // Escape
+
+private:
+    QWidget* buildPage(Page page);
+    void add(const char* name, QWidget* widget);
+    void updateButtons();
+
+    TMainFrm* frm_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    std::map<std::string, QWidget*> controls_;
+    QLabel* titles_[kPageCount] = {};
+    QLabel* subtitles_[kPageCount] = {};
+    QWidget* pages_[kPageCount] = {};
+    QPushButton* buttons_[7] = {};
+    Page shown_ = Page::pgIntro;
+    bool closing_ = false;
+};
+
+} // namespace rv
