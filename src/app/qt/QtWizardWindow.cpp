@@ -23,6 +23,12 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+// The watermark lives in the static library's resources, which must be registered by hand.
+static void initResources()
+{
+    Q_INIT_RESOURCE(rvimport);
+}
+
 namespace rv {
 
 namespace {
@@ -70,6 +76,7 @@ QProgressBar* bar()
 
 QtWizardWindow::QtWizardWindow()
 {
+    initResources();
     setObjectName("TMainFrm");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(kClientWidth, kClientHeight);

@@ -1,0 +1,69 @@
+// Saves a picture of each of the six pages and of the database error dialog, for reviewing the
+// looks:   QT_QPA_PLATFORM=offscreen rvscreenshots OUTPUT_FOLDER
+#include "app/TMainFrm.h"
+#include "app/qt/DbErrorDialog.h"
+#include "app/qt/QtWizardWindow.h"
+#include "app/ResourceStrings.h"
+#include "install/ConnectFrame.h"
+
+#include <QApplication>
+#include <QDir>
+
+using namespace rv;
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(str::AppTitle));
+    const QString out = argc > 1 ? argv[1] : "screenshots";
+    QDir().mkpath(out);
+
+    QtWizardWindow window;
+    WizardSettings settings;
+    settings.Hotline = "0800 123 456";
+    TMainFrm frm(window, settings, QDir::tempPath().toStdString());
+    window.setController(&frm);
+    frm.InitTexts();
+    frm.SetState(TImportState::isIntro);
+    window.ShowPage(Page::pgIntro);
+    window.show();
+
+    auto save = [&](const char* name) {
+        QApplication::processEvents();
+        window.grab().save(out + "/" + name + ".png");
+    };
+    save("1-pgIntro");
+    frm.SetPageEnabled(Page::pgDbConfig, true);
+    frm.frame().SetLocal(false);
+    frm.frame().SetMode(4);
+    frm.SetActivePage(Page::pgDbConfig);
+    save("2-pgDbConfig");
+    window.SetText("lblCurDataVers1", "80");
+    for (const char* line : {"81 Daten Januar", "82 Daten Februar", "83 Daten März"})
+        window.AddListLine("JvInstallLabel", line);
+    frm.SetActivePage(Page::pgUpdateInfo);
+    save("3-pgUpdateInfo");
+    frm.SetState(TImportState::isImporting);
+    window.SetText("lblImportVers", "Import der Version 82 gestartet");
+    window.SetText("lblImportCaption", "Daten Februar");
+    window.SetText("lblImportGroup", "Teile");
+    window.SetText("lblImportInfo", "Teilenummern TEILE.TXT");
+    window.SetProgress("SingleStep", 45);
+    window.SetProgress("AllSteps", 70);
+    save("4-pgProgress");
+    frm.SetState(TImportState::isDbCheck);
+    window.SetProgress("DBStep", 35);
+    save("5-pgDBCheck");
+    window.SetText("lblStartTime", "gestartet :06:23:52");
+    window.SetText("lblEndTime", "beendet   :06:31:07");
+    frm.SetState(TImportState::isFinished);
+    save("6-pgInfo");
+
+    TIBErrorDlg dialog;
+    dialog.fill(335544345, {"lock conflict on no wait transaction", "deadlock", "update conflicts with concurrent update"},
+                {"SQLCODE: -913", "deadlock"}, {"EXECUTE PROCEDURE INS_HERSTELLER(?, ?)"});
+    dialog.show();
+    QApplication::processEvents();
+    dialog.grab().save(out + "/7-TIBErrorDlg.png");
+    return 0;
+}
