@@ -521,8 +521,11 @@ void QtWizardWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    event->ignore();
-    frm_->CloseRequest(); // closes the window through CloseWindow when the controller agrees
+    frm_->CloseRequest(); // agrees through CloseWindow, whose close() is a no-op while we are in here
+    if (closing_)
+        event->accept();
+    else
+        event->ignore();
 }
 
 void QtWizardWindow::reject()

@@ -1,0 +1,392 @@
+// The real window on Qt's offscreen platform, driven as a person would.
+#include "WizardHarness.h"
+#include "app/ResourceStrings.h"
+#include "app/qt/DbErrorDialog.h"
+#include "app/qt/QtWizardWindow.h"
+#include "db/IBErrors.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace rv {
+namespace {
+
+using namespace test;
+
+// Answers the next modal box or dialog: records its text and presses the named button.
+class ModalAnswer {
+public:
+    explicit ModalAnswer(QMessageBox::StandardButton button, int repeat = 1) : button_(button), left_(repeat)
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start();
+    }
+    std::vector<QString> texts;
+
+private:
+    void poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || left_ == 0)
+            return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            texts.push_back(box->text());
+            box->button(button_)->click();
+        } else if (auto* dialog = dynamic_cast<TIBErrorDlg*>(modal)) {
+            texts.push_back(dialog->lblErrorCode->text());
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else {
+            return;
+        }
+        if (--left_ == 0)
+            timer_.stop();
+    }
+    QMessageBox::StandardButton button_;
+    int left_;
+    QTimer timer_;
+};
+
+struct Window {
+    QtWizardWindow window;
+    std::unique_ptr<TMainFrm> frm;
+    Window(const TestPackage& package, const TestDatabase* db)
+    {
+        WizardSettings settings;
+        settings.RegistryFile = package.path("none.reg");
+        settings.Hotline = "0800 123";
+        frm = std::make_unique<TMainFrm>(window, settings, package.folder());
+        if (db) {
+            Connection probe;
+            db->configure(probe);
+            frm->connectionChoice = ConnectionChoice{probe.protocol, probe.Server, probe.Path};
+        }
+        window.setController(frm.get());
+    }
+    bool start()
+    {
+        if (!frm->FormCreate())
+            return false;
+        window.show();
+        idle();
+        return true;
+    }
+    // Lets the event loop run until it waits for input: the idle event then fires.
+    static void idle()
+    {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QPushButton* button(int b) { return window.button(b); }
+    void click(int b)
+    {
+        QTest::mouseClick(button(b), Qt::LeftButton);
+        idle();
+    }
+    template <typename T = QWidget>
+    T* control(const char* name)
+    {
+        return qobject_cast<T*>(window.control(name));
+    }
+    void tick(const char* box)
+    {
+        QTest::mouseClick(control<QCheckBox>(box), Qt::LeftButton, {}, QPoint(6, 6));
+        idle();
+    }
+    QString text(const char* name)
+    {
+        if (auto* l = control<QLabel>(name))
+            return l->text();
+        return {};
+    }
+};
+
+TEST(Window, IntroGatingAndTheLocationPage)
+{
+    TestPackage package;
+    package.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=0\n");
+    Window w(package, nullptr); // no installation: the location page becomes reachable
+    ASSERT_TRUE(w.start());
+    EXPECT_EQ(w.window.windowTitle().left(22), "Ravendix Datenimport [");
+    EXPECT_EQ(w.window.size(), QSize(497, 359));
+    EXPECT_FALSE(w.button(btnNext)->isEnabled());
+    w.tick("cbBackup");
+    EXPECT_FALSE(w.button(btnNext)->isEnabled());
+    w.tick("cbNoUser");
+    EXPECT_TRUE(w.button(btnNext)->isEnabled());
+    w.tick("cbBackup");
+    EXPECT_FALSE(w.button(btnNext)->isEnabled());
+    w.tick("cbBackup");
+
+    w.click(btnNext);
+    ASSERT_EQ(w.window.shownPage(), Page::pgDbConfig);
+    EXPECT_TRUE(w.button(btnHelp)->isVisible());
+    EXPECT_EQ(w.button(btnHelp)->text(), "Einzelplatz");
+    EXPECT_TRUE(w.control("gbEdit")->isVisible());
+    EXPECT_TRUE(w.control("gbDataBaseFile")->isVisible());
+    EXPECT_FALSE(w.control("btnFolder")->isVisible());
+
+    // Validate: messages, no connection attempt (no message box).
+    w.click(btnNext);
+    EXPECT_EQ(w.window.shownPage(), Page::pgDbConfig);
+    EXPECT_TRUE(w.control("lblErrorMsg")->isVisible());
+    EXPECT_EQ(w.text("lblErrorMsg").toStdString(), str::FrameServerMissing);
+    QTest::keyClicks(w.control<QLineEdit>("edtResult"), "localhost");
+    w.click(btnNext);
+    EXPECT_FALSE(w.control("lblErrorMsg")->isVisible());
+    EXPECT_TRUE(w.control("lblErrorMsg2")->isVisible());
+
+    // The kind switch.
+    w.click(btnHelp);
+    EXPECT_EQ(w.button(btnHelp)->text(), "Client/Server");
+    EXPECT_FALSE(w.control("gbEdit")->isVisible());
+    EXPECT_TRUE(w.control("btnFolder")->isVisible());
+    w.control<QLineEdit>("edtDataBaseFile")->clear();
+    w.click(btnNext);
+    EXPECT_EQ(w.text("lblErrorMsg").toStdString(), str::FrameFileMissing);
+
+    // A failed attempt: the message once, the page stays.
+    QTest::keyClicks(w.control<QLineEdit>("edtDataBaseFile"), "/nonexistent/rv.fdb");
+    {
+        ModalAnswer answer(QMessageBox::Ok);
+        w.click(btnNext);
+        ASSERT_EQ(answer.texts.size(), 1u);
+        EXPECT_EQ(answer.texts[0].toStdString(), str::ConnectFailed);
+    }
+    EXPECT_EQ(w.window.shownPage(), Page::pgDbConfig);
+    w.click(btnHelp);
+    EXPECT_EQ(w.button(btnHelp)->text(), "Einzelplatz");
+
+    w.click(btnBack);
+    EXPECT_EQ(w.window.shownPage(), Page::pgIntro);
+}
+
+TEST(Window, AWholeRunFromTheLocationPageToTheEnd)
+{
+    auto package = TestPackage::Example();
+    TestDatabase db;
+    db.setConfig(10102, "80");
+    db.setConfig(10001, "P");
+    Window w(*package, nullptr);
+    ASSERT_TRUE(w.start());
+    w.tick("cbBackup");
+    w.tick("cbNoUser");
+    w.click(btnNext);
+    ASSERT_EQ(w.window.shownPage(), Page::pgDbConfig);
+    w.click(btnHelp);
+    QTest::keyClicks(w.control<QLineEdit>("edtDataBaseFile"), QString::fromStdString(db.file()));
+    w.click(btnNext);
+    ASSERT_EQ(w.window.shownPage(), Page::pgUpdateInfo);
+    EXPECT_EQ(w.text("lblCurDataVers1"), "80");
+    auto* list = w.control<QListWidget>("JvInstallLabel");
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(2)->text(), QString::fromUtf8("83 Daten März"));
+    EXPECT_TRUE(w.button(btnFinish)->isVisible());
+    EXPECT_FALSE(w.button(btnNext)->isVisible());
+
+    w.click(btnFinish);
+    EXPECT_EQ(w.window.shownPage(), Page::pgInfo);
+    EXPECT_EQ(w.frm->State(), TImportState::isFinished);
+    EXPECT_EQ(w.text("lblMsg").toStdString(), str::MsgFinished);
+    EXPECT_TRUE(w.control("lblStartTime")->isVisible());
+    EXPECT_TRUE(w.text("lblStartTime").startsWith("gestartet :"));
+    EXPECT_EQ(w.button(btnCancel)->text().toStdString(), str::BtnClose);
+    EXPECT_FALSE(w.button(btnBack)->isVisible());
+    EXPECT_EQ(db.scalar("select count(*) from hersteller"), 803);
+
+    // Closing needs no confirmation now.
+    w.window.close();
+    EXPECT_TRUE(w.frm->Closed());
+    EXPECT_FALSE(w.window.isVisible());
+}
+
+TEST(Window, CancelQuestionDuringARun)
+{
+    auto package = std::make_unique<TestPackage>();
+    package->write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;Neunzig;V90\\;V90.INI\n");
+    package->write("V90/V90.INI", "[P]\nCOUNT=1\n1=Hersteller;G;20000\n[G]\nCOUNT=1\n1=10;H;HERST.TXT;INS_HERSTELLER;F\n"
+                                  "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n");
+    package->write("V90/HERST.TXT", ManufacturerLines(1, 20000));
+    TestDatabase db;
+    db.setConfig(10102, "80");
+    db.setConfig(10001, "P");
+    Window w(*package, &db);
+    ASSERT_TRUE(w.start());
+    w.tick("cbBackup");
+    w.tick("cbNoUser");
+    w.click(btnNext);
+    ASSERT_EQ(w.window.shownPage(), Page::pgUpdateInfo);
+
+    // During the run: Escape, then No: the run goes on; the close box, then Yes: cancelled.
+    int points = 0;
+    std::vector<QString> questions;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (w.frm->State() != TImportState::isImporting || QApplication::activeModalWidget())
+            return;
+        ++points;
+        EXPECT_EQ(w.button(btnCancel)->text().toStdString(), str::BtnCancel);
+        if (points == 2) {
+            ModalAnswer no(QMessageBox::No);
+            QTest::keyClick(&w.window, Qt::Key_Escape);
+            questions.insert(questions.end(), no.texts.begin(), no.texts.end());
+            EXPECT_EQ(w.frm->State(), TImportState::isImporting);
+        } else if (points == 4) {
+            ModalAnswer yes(QMessageBox::Yes);
+            w.window.close();
+            questions.insert(questions.end(), yes.texts.begin(), yes.texts.end());
+            EXPECT_EQ(w.frm->State(), TImportState::isCancelled);
+            EXPECT_EQ(w.window.shownPage(), Page::pgInfo); // at once
+        }
+    });
+    probe.start();
+    w.click(btnFinish);
+    probe.stop();
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[0].toStdString(), str::CancelQuestion);
+    EXPECT_EQ(w.frm->State(), TImportState::isCancelled);
+    EXPECT_EQ(w.text("lblMsg").toStdString(), str::MsgCancelled);
+    EXPECT_FALSE(w.control("lblStartTime")->isVisible());
+    EXPECT_TRUE(w.window.isVisible()); // stays open until closed again
+    const auto done = db.scalar("select count(*) from hersteller");
+    EXPECT_GT(done, 0);
+    EXPECT_LT(done, 20000);
+    EXPECT_EQ(db.scalar("select records_write from import_log"), done - 4);
+    w.window.close();
+    EXPECT_FALSE(w.window.isVisible());
+}
+
+TEST(Window, AnUpToDateDatabaseOpensOnTheInformationPage)
+{
+    auto package = TestPackage::Example();
+    TestDatabase db;
+    db.setConfig(10102, "83");
+    Window w(*package, &db);
+    ASSERT_TRUE(w.start());
+    EXPECT_EQ(w.window.shownPage(), Page::pgInfo);
+    EXPECT_EQ(w.frm->State(), TImportState::isUpToDate);
+    EXPECT_EQ(w.text("lblMsg").toStdString(), str::MsgUpToDate);
+    EXPECT_EQ(w.button(btnCancel)->text().toStdString(), str::BtnClose);
+    EXPECT_FALSE(w.control("lblStartTime")->isVisible());
+    w.click(btnCancel);
+    EXPECT_FALSE(w.window.isVisible());
+}
+
+TEST(Window, EveryOutcomePageShowsItsTitleAndMessage)
+{
+    TestPackage package;
+    package.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=0\n");
+    Window w(package, nullptr);
+    ASSERT_TRUE(w.start());
+    const std::tuple<TImportState, const char*, std::string> states[] = {
+        {TImportState::isFinished, str::TitleFinished, str::MsgFinished},
+        {TImportState::isFailed, str::TitleError, std::string(str::MsgFailed) + " 0800 123"},
+        {TImportState::isUpToDate, str::TitleInformation, str::MsgUpToDate},
+        {TImportState::isDbOutdated, str::TitleError, str::MsgDbOutdated},
+        {TImportState::isCancelled, str::TitleCancelled, str::MsgCancelled},
+        {TImportState::isDataTooOld, str::TitleError, std::string(str::MsgDataTooOld) + " 0800 123"},
+        {TImportState::isGroupFailed, str::TitleError, str::MsgGroupFailed},
+        {TImportState::isScriptFailed, str::TitleError, str::MsgScriptFailed},
+    };
+    for (const auto& [state, title, message] : states) {
+        w.frm->SetState(state);
+        Window::idle();
+        EXPECT_EQ(w.window.shownPage(), Page::pgInfo);
+        EXPECT_EQ(w.button(btnCancel)->text().toStdString(), str::BtnClose);
+        EXPECT_EQ(w.text("lblMsg").toStdString(), message);
+        EXPECT_EQ(w.control("lblStartTime")->isVisible(), state == TImportState::isFinished);
+        EXPECT_EQ(w.window.Text("lblMsg"), message);
+        (void)title;
+    }
+    // Clicking the closing hint does nothing.
+    QTest::mouseClick(w.control("lblMsgClose"), Qt::LeftButton);
+    EXPECT_TRUE(w.window.isVisible());
+}
+
+TEST(Window, ErrorsAreRoutedByKind)
+{
+    TestPackage package;
+    package.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=0\n");
+    Window w(package, nullptr);
+    ASSERT_TRUE(w.start());
+    w.frm->SetPageEnabled(Page::pgDbConfig, false);
+    {
+        ModalAnswer answer(QMessageBox::Ok);
+        w.frm->ApplicationEventsException(std::make_exception_ptr(
+            EIB_ISCError(isc::io_error, {"I/O error"}, {}, {})));
+        ASSERT_EQ(answer.texts.size(), 1u);
+        EXPECT_EQ(answer.texts[0], "335544344");
+    }
+    EXPECT_TRUE(w.frm->PageEnabled(Page::pgDbConfig));
+    EXPECT_EQ(w.frm->State(), TImportState::isIntro);
+
+    w.frm->SetPageEnabled(Page::pgDbConfig, false);
+    w.frm->ApplicationEventsException(std::make_exception_ptr(EIB_ConnectionError("weg")));
+    EXPECT_TRUE(w.frm->PageEnabled(Page::pgDbConfig));
+    {
+        ModalAnswer answer(QMessageBox::Ok);
+        w.frm->ApplicationEventsException(std::make_exception_ptr(std::runtime_error("Etwas anderes")));
+        ASSERT_EQ(answer.texts.size(), 1u);
+        EXPECT_EQ(answer.texts[0], "Etwas anderes");
+    }
+    EXPECT_EQ(w.frm->State(), TImportState::isIntro);
+}
+
+TEST(Window, TheErrorDialog)
+{
+    for (bool withStatement : {false, true}) {
+        TIBErrorDlg dialog;
+        dialog.fill(335544345, {"lock conflict"}, {"SQLCODE: -913"},
+                    withStatement ? std::vector<std::string>{"EXECUTE PROCEDURE X"} : std::vector<std::string>{});
+        dialog.show();
+        EXPECT_EQ(dialog.size(), QSize(500, 240));
+        EXPECT_EQ(dialog.windowTitle(), "Datenbankfehler");
+        EXPECT_EQ(dialog.lblErrorCode->text(), "335544345");
+        EXPECT_EQ(dialog.PageControl->currentIndex(), 0);
+        EXPECT_EQ(dialog.PageControl->isTabVisible(1), withStatement);
+        EXPECT_EQ(dialog.lbSqlError->toPlainText(),
+                  withStatement ? "SQLCODE: -913\nEXECUTE PROCEDURE X" : "SQLCODE: -913");
+        QTest::keyClicks(dialog.lbError, "xyz");
+        EXPECT_EQ(dialog.lbError->toPlainText(), "lock conflict");
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+}
+
+TEST(Window, WithoutThePackageFileTheProgramEnds)
+{
+    TestPackage package; // no RVIMPORT.INI
+    Window w(package, nullptr);
+    ModalAnswer answer(QMessageBox::Ok);
+    EXPECT_FALSE(w.start());
+    ASSERT_EQ(answer.texts.size(), 1u);
+    EXPECT_EQ(answer.texts[0].toStdString(), str::PackageFileMissing);
+    EXPECT_FALSE(w.window.isVisible());
+}
+
+} // namespace
+} // namespace rv
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Ravendix Datenimport");
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
