@@ -28,6 +28,7 @@ void TScriptRunner::Execute(const std::string& script)
         case ScriptItem::Kind::Ignored: continue;
         case ScriptItem::Kind::AutoDDL: {
             const bool on = ::strcasecmp(item.arg.c_str(), "ON") == 0;
+            commitDefinitions_ = on;
             if (on != transaction_.AutoCommit()) {
                 transaction_.Commit(); // the next statement starts the transaction the new way
                 transaction_.SetAutoCommit(on);
@@ -46,6 +47,10 @@ void TScriptRunner::Execute(const std::string& script)
         try {
             ExecSQL(connection_, transaction_, item.text);
             ++executed_;
+            // As isql does, a definition is committed at once, so that the statements after it
+            // can use what it defined.
+            if (item.ddl && commitDefinitions_)
+                transaction_.Commit();
         } catch (const EIB_ISCError&) {
             if (ignoreCount <= 0)
                 throw;

@@ -11,6 +11,8 @@ namespace rv {
 // commands of the usual isql style: SET TERM, SET AUTODDL (server-side auto-commit of the data
 // transaction), SET SQL DIALECT, SET IGNOREEXCEPTCNT and the SET commands that only change the
 // output of isql, which are accepted and ignored. COMMIT and ROLLBACK act on the data transaction.
+// Definitions are committed as they run (isql's AUTODDL, on until SET AUTODDL OFF), so that a
+// script may use a table it has just created.
 // The first statement the server rejects ends the script with its error.
 class TScriptRunner {
 public:
@@ -25,6 +27,7 @@ private:
     Connection& connection_;
     Transaction& transaction_;
     int executed_ = 0;
+    bool commitDefinitions_ = true;
 };
 
 } // namespace rv

@@ -92,6 +92,10 @@ ScriptItem classify(const std::string& text, int line)
         item.kind = w[0] == "COMMIT" ? ScriptItem::Kind::Commit : ScriptItem::Kind::Rollback;
     else if (w.size() == 2 && (w[0] == "COMMIT" || w[0] == "ROLLBACK") && w[1] == "WORK")
         item.kind = w[0] == "COMMIT" ? ScriptItem::Kind::Commit : ScriptItem::Kind::Rollback;
+    if (!w.empty())
+        for (const char* verb : {"CREATE", "ALTER", "DROP", "RECREATE", "DECLARE", "GRANT", "REVOKE", "COMMENT"})
+            if (w[0] == verb)
+                item.ddl = true;
     if (w.empty() || w[0] != "SET" || w.size() < 2)
         return item;
     int32_t n = 0;
@@ -204,8 +208,9 @@ std::vector<ScriptItem> SplitScript(const std::string& s)
         }
         if (s.compare(pos, term.size(), term) == 0) {
             if (!(body && term == ";" && seenAs && (depth > 0 || !seenBegin))) {
+                const std::size_t length = term.size(); // a SET TERM changes term inside emit
                 emit(pos);
-                pos += term.size();
+                pos += length;
                 start = pos;
                 startLine = line;
                 continue;

@@ -12,6 +12,7 @@ struct ScriptItem {
     std::string arg;   // SET TERM: the new terminator; SET AUTODDL: ON/OFF as written
     int number = 0;    // SET SQL DIALECT, SET IGNOREEXCEPTCNT
     int line = 0;      // line of the statement's first character, from 1
+    bool ddl = false;  // a definition statement (CREATE, ALTER, DROP, RECREATE, DECLARE, GRANT, ...)
     bool operator==(const ScriptItem&) const = default;
 };
 
