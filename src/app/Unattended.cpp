@@ -114,15 +114,16 @@ int RunUnattended(const UnattendedOptions& options, const std::string& programDi
         frm.connectionChoice = choice;
     }
 
+    if (!frm.FormCreate())
+        return kExitUsage;
+    // After the first attachment: the Firebird client installs handlers of its own there, and a
+    // signal must become the wizard's cancel, not the client library's shutdown.
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
 
-    if (!frm.FormCreate()) {
-        return kExitUsage;
-    }
     if (!frm.ibdb.Connected()) {
         std::fprintf(err, "Keine Verbindung zur Datenbank: %s\n", frm.connectionChoice
                                                                       ? "siehe Fehler oben"

@@ -1,0 +1,58 @@
+#include "ProgramRunner.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace rv::test {
+
+ProgramResult RunProgram(const std::vector<std::string>& args,
+                         const std::function<void(int, const std::string&)>& during,
+                         const std::vector<std::string>& environment)
+{
+    int pipeFd[2];
+    if (::pipe(pipeFd) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFd[1], 1);
+        ::dup2(pipeFd[1], 2);
+        ::close(pipeFd[0]);
+        ::close(pipeFd[1]);
+        for (const auto& e : environment)
+            ::putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(RV_PROGRAM));
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(RV_PROGRAM, argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeFd[1]);
+    ProgramResult result;
+    char buffer[4096];
+    for (;;) {
+        pollfd p{pipeFd[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, 5);
+        if (ready > 0) {
+            const ssize_t n = ::read(pipeFd[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            result.output.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (during)
+            during(pid, result.output);
+    }
+    ::close(pipeFd[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+} // namespace rv::test

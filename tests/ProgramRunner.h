@@ -1,0 +1,20 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace rv::test {
+
+// The real program, started as an administrator would start it.
+struct ProgramResult {
+    int status = -1;      // exit status, or 128 + signal when killed
+    std::string output;   // standard output and standard error together
+};
+
+// Runs the program with the arguments; when `during` is given it is called every few milliseconds
+// with the process id and the output so far, and may signal the process.
+ProgramResult RunProgram(const std::vector<std::string>& args,
+                         const std::function<void(int pid, const std::string& output)>& during = {},
+                         const std::vector<std::string>& environment = {});
+
+} // namespace rv::test

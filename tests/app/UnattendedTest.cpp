@@ -1,0 +1,197 @@
+#include "ProgramRunner.h"
+#include "WizardHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace rv {
+namespace {
+
+using namespace test;
+
+struct Unattended {
+    std::unique_ptr<TestPackage> package;
+    TestDatabase db;
+    explicit Unattended(std::unique_ptr<TestPackage> p, bool onServer = false, int dataVersion = 80)
+        : package(std::move(p)), db(ConfigScheme::ConfigTable, onServer)
+    {
+        db.setConfig(10102, std::to_string(dataVersion));
+        db.setConfig(10001, "P");
+        if (onServer) {
+            package->write("rvimport.conf", "[Login]\nUserName=" + TestServer::get().user +
+                                                "\nPassword=" + TestServer::get().password + "\n");
+        }
+    }
+    std::vector<std::string> args() const
+    {
+        std::vector<std::string> a{"--unattended", "--confirm-backup", "--confirm-no-users", "--package",
+                                   package->folder()};
+        if (db.onServer()) {
+            a.insert(a.end(), {"--server", TestServer::get().host, "--database", db.file(), "--settings",
+                               package->path("rvimport.conf")});
+        } else {
+            a.insert(a.end(), {"--database", db.file()});
+        }
+        return a;
+    }
+    ProgramResult run(const std::function<void(int, const std::string&)>& during = {}) const
+    {
+        return RunProgram(args(), during);
+    }
+    int64_t dataVersion() const
+    {
+        return db.scalar("select cast(cfg_value as integer) from sys_config where cfg_id = 10102");
+    }
+};
+
+class UnattendedRun : public ::testing::TestWithParam<bool> {};
+
+TEST_P(UnattendedRun, ThreeVersionsFinish)
+{
+    Unattended u(TestPackage::Example(), GetParam());
+    const auto r = u.run();
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Import der Version 82 gestartet"), std::string::npos);
+    EXPECT_NE(r.output.find("Teilenummern TEILE.TXT"), std::string::npos);
+    EXPECT_NE(r.output.find("== Beenden\nDer Datenimport wurde erfolgreich durchgeführt."), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("gestartet :"), std::string::npos);
+    EXPECT_EQ(u.db.scalar("select count(*) from hersteller"), 803);
+    EXPECT_EQ(u.db.scalar("select count(*) from teile"), 950);
+    EXPECT_EQ(u.db.scalar("select sum(records_write) from import_log"), 5 + 800 + 950 + 3 + 3);
+    EXPECT_EQ(u.dataVersion(), 83);
+    EXPECT_EQ(r.output.find(TestServer::get().password), std::string::npos);
+
+    // Run again: nothing to do.
+    const auto again = u.run();
+    EXPECT_EQ(again.status, 0);
+    EXPECT_NE(again.output.find("Ihre Datenversion ist auf dem akutellen Stand"), std::string::npos);
+}
+
+TEST_P(UnattendedRun, SigtermDuringALargeFileCancelsResumably)
+{
+    auto p = std::make_unique<TestPackage>();
+    p->write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;N;V90\\;V90.INI\n");
+    p->write("V90/V90.INI", "[P]\nCOUNT=1\n1=H;G;300000\n[G]\nCOUNT=1\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;F\n"
+                            "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n");
+    p->write("V90/HERST.TXT", ManufacturerLines(1, 300000));
+    Unattended u(std::move(p), GetParam());
+    bool sent = false;
+    const auto r = u.run([&](int pid, const std::string& out) {
+        if (!sent && out.find("18%") != std::string::npos) {
+            ::kill(pid, SIGTERM);
+            sent = true;
+        }
+    });
+    EXPECT_EQ(r.status, 9) << r.output;
+    EXPECT_NE(r.output.find("== Abbruch"), std::string::npos) << r.output;
+    const auto done = u.db.scalar("select count(*) from hersteller");
+    const auto logged = u.db.scalar("select records_write from import_log");
+    EXPECT_GT(done, 0);
+    EXPECT_EQ(logged, done - 4);
+    EXPECT_EQ(u.dataVersion(), 80);
+
+    const auto resumed = u.run();
+    EXPECT_EQ(resumed.status, 0) << resumed.output;
+    EXPECT_EQ(u.db.scalar("select count(*) from hersteller"), 300000);
+    EXPECT_EQ(u.dataVersion(), 90);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, UnattendedRun, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Server" : "Embedded"; });
+
+TEST(Unattended, ExitStatusOfEveryOutcome)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TestPackage&)> change;
+        int dataVersion;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"data too old", [](TestPackage&) {}, 79, 10, "Version zu alt"},
+        {"database outdated", [](TestPackage& p) { p.write("RVIMPORT.INI", "[COMMON]\nDBVERS=99\n"); }, 80, 8,
+         "Datenbankupdate"},
+        {"up to date", [](TestPackage&) {}, 83, 0, "akutellen Stand"},
+        {"group failed", [](TestPackage& p) { p.write("DV82/DV82.INI", "[L]\nCOUNT=0\n"); }, 80, 11,
+         "Gruppe konnte nicht"},
+        {"failing line", [](TestPackage& p) { p.write("DV81/HERST.TXT", ManufacturerLines(-1, 1)); }, 80, 11,
+         "Datenbankfehler"},
+        {"script failed", [](TestPackage& p) { p.write("DV81/update.sql", "INSERT INTO NO_SUCH VALUES (1);"); }, 80,
+         12, "Sql-Scriptes"},
+        {"reconciliation failed",
+         [](TestPackage& p) { p.write("DV83/update.sql", "INSERT INTO ARTIKEL VALUES (-999, 5);"); }, 80, 6,
+         "fehlgeschlagen"},
+        {"no package file", [](TestPackage& p) { std::remove(p.path("RVIMPORT.INI").c_str()); }, 80, 2,
+         "Konfiugrationdatei"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = TestPackage::Example();
+        c.change(*p);
+        Unattended u(std::move(p), false, c.dataVersion);
+        const auto r = u.run();
+        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    }
+}
+
+TEST(Unattended, UsageAndConnectionErrors)
+{
+    auto p = TestPackage::Example();
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--unattended"},
+             {"--unattended", "--confirm-backup"},
+             {"--unattended", "--confirm-backup", "--confirm-no-users", "--bogus"},
+             {"--unattended", "--confirm-backup", "--confirm-no-users", "--package"},
+         }) {
+        const auto r = RunProgram(args);
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_NE(r.output.find("Aufruf: rvimport --unattended"), std::string::npos);
+    }
+    const auto help = RunProgram({"--unattended", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("--skip-bad-fields"), std::string::npos);
+
+    TempDir dir;
+    dir.write("not-a-database.fdb", std::string(8192, 'x'));
+    for (const std::string& file : {dir.file("missing.fdb"), dir.file("not-a-database.fdb")}) {
+        const auto r = RunProgram({"--unattended", "--confirm-backup", "--confirm-no-users", "--package",
+                                   p->folder(), "--database", file});
+        EXPECT_EQ(r.status, 3) << r.output;
+        EXPECT_NE(r.output.find("Datenbankfehler"), std::string::npos) << r.output;
+    }
+    // A refused login on the server: the password is never shown.
+    TestDatabase remote(ConfigScheme::ConfigTable, true);
+    p->write("secret.conf", "[Login]\nUserName=" + TestServer::get().user + "\nPassword=Geheim-4711\n");
+    const auto refused = RunProgram({"--unattended", "--confirm-backup", "--confirm-no-users", "--package",
+                                     p->folder(), "--settings", p->path("secret.conf"), "--server",
+                                     TestServer::get().host, "--database", remote.file()});
+    EXPECT_EQ(refused.status, 3) << refused.output;
+    EXPECT_NE(refused.output.find("335544472"), std::string::npos) << refused.output;
+    EXPECT_EQ(refused.output.find("Geheim-4711"), std::string::npos);
+    // No installation and no database named.
+    const auto none = RunProgram({"--unattended", "--confirm-backup", "--confirm-no-users", "--package", p->folder(),
+                                  "--settings", p->path("secret.conf")});
+    EXPECT_EQ(none.status, 3) << none.output;
+}
+
+TEST(Unattended, BadFieldsCancelOrAreSkipped)
+{
+    for (bool skip : {false, true}) {
+        auto p = TestPackage::Example();
+        p->write("DV81/HERST.TXT", ManufacturerLines(1, 2) + "  .5.5Kaputt\r\n" + ManufacturerLines(3, 2));
+        Unattended u(std::move(p));
+        auto args = u.args();
+        if (skip)
+            args.push_back("--skip-bad-fields");
+        const auto r = RunProgram(args);
+        EXPECT_EQ(r.status, skip ? 0 : 11) << r.output;
+        EXPECT_NE(r.output.find(".5.5Kaputt"), std::string::npos);
+    }
+}
+
+} // namespace
+} // namespace rv
