@@ -4,6 +4,7 @@
 #include "app/qt/DbErrorDialog.h"
 #include "app/qt/QtWizardWindow.h"
 #include "db/IBErrors.h"
+#include "install/Settings.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -390,3 +391,56 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+namespace rv {
+namespace {
+
+TEST(Window, TheDemoInstallationFromStartToEnd)
+{
+    test::TempDir dir;
+    const std::string demo = dir.file("demo");
+    ASSERT_EQ(std::system((std::string(RV_MKDEMO) + " " + demo + " " + RV_FIXTURES + " 3000 >/dev/null").c_str()), 0);
+    QtWizardWindow window;
+    TMainFrm frm(window, ReadSettingsFile(demo + "/rvimport.conf"), demo);
+    window.setController(&frm);
+    ASSERT_TRUE(frm.FormCreate());
+    window.show();
+    auto idle = [] {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    idle();
+    ASSERT_TRUE(frm.ibdb.Connected()); // found through the registry file and the installation's rv.ini
+    EXPECT_EQ(window.button(btnHelp)->text(), "Client/Server");
+    for (const char* box : {"cbBackup", "cbNoUser"}) {
+        QTest::mouseClick(qobject_cast<QCheckBox*>(window.control(box)), Qt::LeftButton, {}, QPoint(6, 6));
+        idle();
+    }
+    QTest::mouseClick(window.button(btnNext), Qt::LeftButton);
+    idle();
+    ASSERT_EQ(window.shownPage(), Page::pgUpdateInfo);
+    EXPECT_EQ(qobject_cast<QListWidget*>(window.control("JvInstallLabel"))->count(), 3);
+
+    std::vector<Page> seen;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (seen.empty() || seen.back() != window.shownPage())
+            seen.push_back(window.shownPage());
+    });
+    watch.start();
+    QTest::mouseClick(window.button(btnFinish), Qt::LeftButton);
+    watch.stop();
+    seen.push_back(window.shownPage());
+    EXPECT_EQ(seen, (std::vector<Page>{Page::pgProgress, Page::pgDBCheck, Page::pgInfo}));
+    EXPECT_EQ(frm.State(), TImportState::isFinished);
+    EXPECT_EQ(qobject_cast<QLabel*>(window.control("lblMsg"))->text().toStdString(), str::MsgFinished);
+    EXPECT_TRUE(window.control("lblStartTime")->isVisible());
+    EXPECT_TRUE(window.control("lblEndTime")->isVisible());
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+}
+
+} // namespace
+} // namespace rv
