@@ -1,14 +1,20 @@
 // Throughput of the data file loader, against a baseline that calls the same procedure through the
 // OO API with one prepared statement and no parsing; and the loader's heap as the file grows.
+// The same file through the loopback server, one call per line and in blocks.
 //   rvbench [LINES]        (default 200000; the memory check also loads 2000000 lines)
+//   needs the loopback server of scripts/start-server.sh (RV_TEST_SERVER, RV_TEST_USER, RV_TEST_PASSWORD)
 #include "RecordingView.h"
 #include "TestDatabase.h"
 #include "WizardHarness.h"
 #include "db/FbApi.h"
+#include "support/VersionInfo.h"
 
 #include <firebird/Interface.h>
 
 #include <chrono>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -52,9 +58,10 @@ struct LoaderRun {
     long rssAfterKb;
 };
 
-LoaderRun runLoader(const TestPackage& p, const TestDatabase& db)
+LoaderRun runLoader(const TestPackage& p, const TestDatabase& db, bool blocks = true)
 {
     Wizard w(p, &db);
+    w.frm->BatchOverNetwork = blocks;
     if (!w.start())
         throw std::runtime_error("start failed");
     w.confirmIntro();
@@ -68,7 +75,7 @@ LoaderRun runLoader(const TestPackage& p, const TestDatabase& db)
 }
 
 // The same calls with the OO API alone: one prepared statement, values straight into the message.
-double runBaseline(const TestDatabase& db, int lines)
+double runBaseline(const TestDatabase& db, int lines, long* rssKb = nullptr)
 {
     using namespace Firebird;
     Connection c;
@@ -102,16 +109,45 @@ double runBaseline(const TestDatabase& db, int lines)
         }
     }
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (rssKb)
+        *rssKb = rssAnonKb(); // still attached, as the loader's figure is taken
     tra->commit(&status);
     meta->release();
     stmt->free(&status);
     return s;
 }
 
+// Runs this program again with the arguments and returns the number it prints.
+long measureInChild(const std::string& what, int lines)
+{
+    const std::string command = ExecutablePath() + " " + what + " " + std::to_string(lines);
+    FILE* child = ::popen(command.c_str(), "r");
+    if (!child)
+        return -1;
+    long value = -1;
+    if (std::fscanf(child, "%ld", &value) != 1)
+        value = -1;
+    ::pclose(child);
+    return value;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && (std::strcmp(argv[1], "--measure-loader") == 0 || std::strcmp(argv[1], "--measure-api") == 0)) {
+        const int n = std::atoi(argv[2]);
+        TestDatabase db;
+        long kb;
+        if (std::strcmp(argv[1], "--measure-loader") == 0) {
+            auto p = package(n);
+            kb = runLoader(*p, db).rssAfterKb;
+        } else {
+            runBaseline(db, n, &kb);
+        }
+        std::printf("%ld\n", kb);
+        return 0;
+    }
     const int lines = argc > 1 ? std::atoi(argv[1]) : 200000;
     try {
         auto p = package(lines);
@@ -123,12 +159,26 @@ int main(int argc, char** argv)
         std::printf("  baseline: %9.0f lines/s (%.2f s)\n", lines / baseline, baseline);
         std::printf("  ratio:    %9.2f\n", baseline / loader.seconds);
 
-        const long before = rssAnonKb();
-        TestDatabase big;
-        auto bigPackage = package(10 * lines);
-        const LoaderRun large = runLoader(*bigPackage, big);
-        std::printf("heap (RssAnon) after %d lines: %ld kB; after %d lines: %ld kB (before the large run: %ld kB)\n",
-                    lines, loader.rssAfterKb, 10 * lines, large.rssAfterKb, before);
+        // Over the loopback server: one call per line, and many lines per round trip.
+        TestDatabase perLineDb(ConfigScheme::ConfigTable, true), blocksDb(ConfigScheme::ConfigTable, true);
+        const LoaderRun perLine = runLoader(*p, perLineDb, false);
+        const LoaderRun blocks = runLoader(*p, blocksDb, true);
+        std::printf("loopback server, %d lines\n", lines);
+        std::printf("  per line: %9.0f lines/s (%.2f s)\n", lines / perLine.seconds, perLine.seconds);
+        std::printf("  blocks:   %9.0f lines/s (%.2f s)\n", lines / blocks.seconds, blocks.seconds);
+        std::printf("  speed-up: %9.2f\n", perLine.seconds / blocks.seconds);
+        if (perLineDb.dump({"HERSTELLER", "IMPORT_LOG"}) != blocksDb.dump({"HERSTELLER", "IMPORT_LOG"}))
+            throw std::runtime_error("the two server loads differ");
+
+        // Heap: each load in a process of its own, so that nothing of an earlier load counts. The
+        // embedded engine keeps its page cache in the process too; the plain OO API shows its share.
+        std::printf("heap (RssAnon at the end of the load, each in a fresh process)\n");
+        for (const int n : {lines, 10 * lines}) {
+            const long withLoader = measureInChild("--measure-loader", n);
+            const long engineOnly = measureInChild("--measure-api", n);
+            std::printf("  %8d lines: loader %6ld kB, plain OO API %6ld kB, difference %6ld kB\n", n, withLoader,
+                        engineOnly, withLoader - engineOnly);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         return 1;

@@ -116,7 +116,8 @@ public:
 
     // The unattended mode names the database itself; start-up then skips the installation lookup.
     std::optional<ConnectionChoice> connectionChoice;
-    // Answer of the unattended mode to the bad-field question (the window asks the user).
+    // Over TCP/IP the loader sends many lines per round trip; off, it makes one call per line.
+    bool BatchOverNetwork = true;
     WizardView& view() { return view_; }
     const WizardSettings& settings() const { return settings_; }
     TFBConnectFrame& frame() { return *FBConnectFrame; }

@@ -92,6 +92,7 @@ void StoredProc::Prepare()
     for (const Row& row : parameters.fetchAll(connection_.DefaultTransaction(), {Value::Text(stored)}))
         (row[1].asInteger() == 0 ? inputs : outputs).push_back(row[0].asString());
 
+    storedName_ = stored;
     std::string sql = "EXECUTE PROCEDURE " + IdentifierForSql(stored, connection_.dialect());
     if (!inputs.empty()) {
         sql += "(";

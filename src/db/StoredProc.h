@@ -18,6 +18,9 @@ public:
 
     void SetStoredProcName(const std::string& name);
     const std::string& StoredProcName() const { return name_; }
+    // The name as the catalogue stores it (after Prepare).
+    const std::string& StoredName() const { return storedName_; }
+    const std::vector<Value>& Params() const { return params_; }
     void Prepare();
     bool Prepared() const { return statement_.prepared(); }
     void Unprepare();
@@ -41,6 +44,7 @@ private:
     Connection& connection_;
     Transaction& transaction_;
     std::string name_;
+    std::string storedName_;
     PreparedStatement statement_;
     std::vector<std::string> paramNames_;
     std::vector<Value> params_;

@@ -29,7 +29,8 @@ int32_t truncatedPercent(double total, double done)
 
 } // namespace
 
-TDataFileLoader::TDataFileLoader(TMainFrm& form) : form_(form), format_(NumberFormat::FromLocale())
+TDataFileLoader::TDataFileLoader(TMainFrm& form, bool inBlocks)
+    : form_(form), format_(NumberFormat::FromLocale()), inBlocks_(inBlocks)
 {
     for (const std::string& entry : *form_.FEntryList) {
         Descriptor d;
@@ -106,9 +107,18 @@ void TDataFileLoader::ImportLine(std::string_view line)
         } catch (const std::exception&) {
             // The field guard: OK passes the field over (the parameter keeps its value).
             if (form_.view().MessageBox(Latin1ToUtf8(std::string(line)), MsgIcon::Error, MsgButtons::OkCancel)
-                != MsgResult::Ok)
+                != MsgResult::Ok) {
+                Flush(); // the lines before this one are executed, as one call per line would have
                 throw;
+            }
         }
+    }
+    if (inBlocks_) {
+        if (!block_)
+            block_ = std::make_unique<TBlockExecutor>(form_.ibdb, stp,
+                                                      [this] { form_.SetState(TImportState::isFailed); });
+        block_->Add(stp.Params());
+        return;
     }
     try {
         stp.ExecProc();
@@ -116,6 +126,12 @@ void TDataFileLoader::ImportLine(std::string_view line)
         form_.SetState(TImportState::isFailed);
         throw;
     }
+}
+
+void TDataFileLoader::Flush()
+{
+    if (block_)
+        block_->Flush();
 }
 
 int32_t TMainFrm::GetImportRecords(int32_t version, int32_t fileId)
@@ -150,11 +166,14 @@ void TMainFrm::LoadDataFile(const std::string& path)
         if (step == 0)
             step = 1;
 
-        TDataFileLoader loader(*this);
+        TDataFileLoader loader(*this, BatchOverNetwork && ibdb.protocol == Protocol::cpTCP_IP);
         int32_t i = s;
         while (i <= FLineCount && FState == TImportState::isImporting) {
             loader.ImportLine(reader.Line(i));
-            if (i % kCommitInterval == 0 || i == FLineCount) {
+            const bool commitPoint = i % kCommitInterval == 0 || i == FLineCount;
+            if (commitPoint || FRecNo % step == 0)
+                loader.Flush(); // a block never spans a commit or a progress point
+            if (commitPoint) {
                 IBOTransaction->Commit();
                 UpdateImportRecords(FCurDataVersion, FFileId, i);
             }
@@ -170,6 +189,7 @@ void TMainFrm::LoadDataFile(const std::string& path)
         if (FState == TImportState::isFailed) {
             IBOTransaction->Rollback();
         } else if (FState == TImportState::isCancelled) {
+            loader.Flush();
             IBOTransaction->Commit();
             UpdateImportRecords(FCurDataVersion, FFileId, i - kResumeMargin);
         }

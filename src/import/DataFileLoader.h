@@ -1,7 +1,9 @@
 #pragma once
+#include "import/BlockExecutor.h"
 #include "import/LenientNumber.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +18,11 @@ class TMainFrm;
 // it were read for every line.
 class TDataFileLoader {
 public:
-    explicit TDataFileLoader(TMainFrm& form);
+    // inBlocks: the calls of many lines go to the server in one round trip (TBlockExecutor).
+    TDataFileLoader(TMainFrm& form, bool inBlocks);
     void ImportLine(std::string_view line);
+    // Executes the lines taken but not yet sent (blocks only); before commits and progress points.
+    void Flush();
 
     // The characters from column start (1-based) for width characters, trimmed of blanks and
     // control characters at both ends.
@@ -36,6 +41,8 @@ private:
     TMainFrm& form_;
     NumberFormat format_;
     std::vector<Descriptor> descriptors_;
+    bool inBlocks_;
+    std::unique_ptr<TBlockExecutor> block_;
 };
 
 } // namespace rv

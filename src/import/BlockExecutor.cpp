@@ -1,0 +1,147 @@
+#include "import/BlockExecutor.h"
+
+#include "db/IBErrors.h"
+
+namespace rv {
+
+namespace {
+
+constexpr std::size_t kMaxRows = 256;
+constexpr std::size_t kMaxStatementBytes = 48000; // the server takes 64 KB of statement text
+constexpr std::size_t kMaxMessageBytes = 48000;   // and 64 KB of input message
+
+// The SQL type that carries a column of a block, or empty when its kinds are mixed.
+std::string columnType(const std::vector<std::vector<Value>>& rows, std::size_t column)
+{
+    Value::Kind kind = Value::Kind::Null;
+    std::size_t longest = 0;
+    for (const auto& row : rows) {
+        const Value& v = row[column];
+        if (v.isNull())
+            continue;
+        if (kind != Value::Kind::Null && kind != v.kind)
+            return {};
+        kind = v.kind;
+        longest = std::max(longest, v.s.size());
+    }
+    switch (kind) {
+    case Value::Kind::Null:
+    case Value::Kind::Int: return "INTEGER";
+    case Value::Kind::Int64: return "BIGINT";
+    case Value::Kind::Double: return "DOUBLE PRECISION";
+    case Value::Kind::Text: {
+        std::size_t length = 64;
+        while (length < longest)
+            length *= 2;
+        if (length > 32765)
+            return {};
+        return "VARCHAR(" + std::to_string(length) + ") CHARACTER SET ISO8859_1";
+    }
+    }
+    return {};
+}
+
+std::size_t typeBytes(const std::string& type)
+{
+    if (type.rfind("VARCHAR(", 0) == 0)
+        return std::stoul(type.substr(8)) + 4;
+    return 10;
+}
+
+} // namespace
+
+TBlockExecutor::TBlockExecutor(Connection& connection, StoredProc& procedure, std::function<void()> onFailedLine)
+    : connection_(connection), procedure_(procedure), onFailedLine_(std::move(onFailedLine))
+{
+    procedure_.Prepare();
+    capacity_ = CapacityFor(procedure_.ParamNames().size());
+}
+
+std::size_t TBlockExecutor::CapacityFor(std::size_t parameterCount)
+{
+    // Each parameter of a line costs about 60 characters of declaration and call in the block.
+    const std::size_t perLine = 64 + parameterCount * 64;
+    return std::max<std::size_t>(1, std::min(kMaxRows, kMaxStatementBytes / perLine));
+}
+
+void TBlockExecutor::Add(const std::vector<Value>& parameters)
+{
+    rows_.push_back(parameters);
+    if (rows_.size() >= capacity_)
+        Flush();
+}
+
+std::string TBlockExecutor::blockSql(const std::vector<std::string>& types, std::size_t rows) const
+{
+    const std::string name = IdentifierForSql(procedure_.StoredName(), connection_.dialect());
+    std::string declarations, body;
+    for (std::size_t r = 0; r < rows; ++r) {
+        std::string call = "EXECUTE PROCEDURE " + name;
+        for (std::size_t c = 0; c < types.size(); ++c) {
+            const std::string p = "P" + std::to_string(c) + "_" + std::to_string(r);
+            declarations += (declarations.empty() ? "" : ", ") + p + " " + types[c] + " = ?";
+            call += (c == 0 ? "(:" : ", :") + p;
+        }
+        body += call + (types.empty() ? ";\n" : ");\n");
+    }
+    return "EXECUTE BLOCK" + (declarations.empty() ? std::string() : " (" + declarations + ")") + "\nAS\nBEGIN\n" +
+           body + "END";
+}
+
+void TBlockExecutor::Flush()
+{
+    if (rows_.empty())
+        return;
+    const std::size_t columns = procedure_.ParamNames().size();
+    std::vector<std::string> types;
+    std::size_t rowBytes = 0;
+    bool mixed = false;
+    for (std::size_t c = 0; c < columns; ++c) {
+        types.push_back(columnType(rows_, c));
+        mixed = mixed || types.back().empty();
+        if (!mixed)
+            rowBytes += typeBytes(types.back());
+    }
+    if (mixed || rows_.size() == 1 || rowBytes * rows_.size() > kMaxMessageBytes) {
+        replay(); // one call per line
+        return;
+    }
+    std::string key = std::to_string(rows_.size());
+    for (const auto& t : types)
+        key += "|" + t;
+    auto& statement = prepared_[key];
+    if (!statement) {
+        statement = std::make_unique<PreparedStatement>(connection_);
+        statement->prepare(procedure_.transaction(), blockSql(types, rows_.size()));
+    }
+    std::vector<Value> inputs;
+    inputs.reserve(rows_.size() * columns);
+    for (const auto& row : rows_)
+        inputs.insert(inputs.end(), row.begin(), row.end());
+    try {
+        statement->execute(procedure_.transaction(), inputs);
+        ++blocks_;
+    } catch (const EIB_ISCError&) {
+        replay(); // the block was undone as a whole; find the failing line
+        return;
+    }
+    rows_.clear();
+}
+
+void TBlockExecutor::replay()
+{
+    std::vector<std::vector<Value>> rows;
+    rows.swap(rows_);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            procedure_.Param(static_cast<int>(c)) = rows[r][c];
+        try {
+            procedure_.ExecProc();
+        } catch (...) {
+            onFailedLine_();
+            throw;
+        }
+    }
+}
+
+} // namespace rv

@@ -1,0 +1,48 @@
+#pragma once
+#include "db/PreparedStatement.h"
+#include "db/StoredProc.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rv {
+
+// Over the network one procedure call per line costs one round trip per line. This sends the calls
+// of many lines in one EXECUTE BLOCK whose body calls the procedure once per line, its inputs being
+// the lines' parameter values. A block that fails is undone as a whole by its statement savepoint;
+// its lines are then replayed one call each, so the lines before the failing one are executed and
+// the failing line raises its own error, as one call per line would.
+class TBlockExecutor {
+public:
+    // onFailedLine runs before a replayed line's error passes on.
+    TBlockExecutor(Connection& connection, StoredProc& procedure, std::function<void()> onFailedLine);
+
+    // Takes the parameter values of one line; executes the block when it is full.
+    void Add(const std::vector<Value>& parameters);
+    // Executes the lines taken so far.
+    void Flush();
+    std::size_t Pending() const { return rows_.size(); }
+    std::size_t Capacity() const { return capacity_; }
+    int BlocksExecuted() const { return blocks_; }
+
+    // The most lines one block may carry for a procedure of that many parameters, within the
+    // server's limits on statement length and message size.
+    static std::size_t CapacityFor(std::size_t parameterCount);
+
+private:
+    void replay();
+    std::string blockSql(const std::vector<std::string>& types, std::size_t rows) const;
+
+    Connection& connection_;
+    StoredProc& procedure_;
+    std::function<void()> onFailedLine_;
+    std::size_t capacity_;
+    std::vector<std::vector<Value>> rows_;
+    std::map<std::string, std::unique_ptr<PreparedStatement>> prepared_; // by types and row count
+    int blocks_ = 0;
+};
+
+} // namespace rv

@@ -1,0 +1,124 @@
+// Lines sent in blocks over the network behave as one call per line.
+#include "WizardHarness.h"
+#include "db/Query.h"
+#include "import/BlockExecutor.h"
+
+#include <gtest/gtest.h>
+
+namespace rv {
+namespace {
+
+using namespace test;
+
+struct Outcome {
+    TImportState state;
+    std::string tables;
+    int64_t pending = 0;            // manufacturer rows the open data transaction holds at the end
+    std::vector<std::string> boxes; // texts of the questions and messages
+    std::vector<int32_t> errors;    // codes of the database errors shown
+    int blocks = 0;
+    bool operator==(const Outcome& o) const
+    {
+        return state == o.state && tables == o.tables && pending == o.pending && boxes == o.boxes &&
+               errors == o.errors;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o)
+{
+    return os << StateName(o.state) << " pending " << o.pending << " boxes " << o.boxes.size() << "\n" << o.tables;
+}
+
+// One file of `lines` manufacturer lines (20000 lines: progress step 1000).
+std::unique_ptr<TestPackage> package(const std::string& data)
+{
+    auto p = std::make_unique<TestPackage>();
+    p->write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;N;V\\;V.INI\n");
+    p->write("V/V.INI", "[L]\nCOUNT=1\n1=G;G;1\n[G]\nCOUNT=2\n1=10;H;HERST.TXT;INS_HERSTELLER;F\n"
+                        "2=20;T;TEILE.TXT;INS_TEILENR;FT\n"
+                        "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n"
+                        "[FT]\nCOUNT=3\n1=TEILE_ID;1;8;2\n2=TEILENR;9;20;1\n3=PREIS;29;10;3\n");
+    p->write("V/HERST.TXT", data);
+    std::string parts;
+    char line[64];
+    for (int i = 1; i <= 3000; ++i) {
+        std::snprintf(line, sizeof line, "%8dT-%-18d%10s\n", i, i, (std::to_string(i % 97) + ".25").c_str());
+        parts += line;
+    }
+    p->write("V/TEILE.TXT", parts);
+    return p;
+}
+
+Outcome run(bool blocks, const TestPackage& p, const std::function<void(Wizard&)>& during = {})
+{
+    TestDatabase db(ConfigScheme::ConfigTable, true);
+    db.setConfig(10102, "80");
+    Wizard w(p, &db);
+    w.frm->BatchOverNetwork = blocks;
+    w.view.defaultAnswer = MsgResult::Ok;
+    EXPECT_TRUE(w.start());
+    w.confirmIntro();
+    w.frm->NextButtonClick();
+    if (during)
+        w.view.onProcessMessages = [&] { during(w); };
+    w.frm->FinishButtonClick();
+    Outcome o;
+    o.state = w.frm->State();
+    Query q(w.frm->ibdb, w.frm->IBOTransaction.get());
+    q.SetSQL("select count(*) from hersteller");
+    q.Open();
+    o.pending = q.Field(0).i;
+    for (const auto& b : w.view.boxes)
+        o.boxes.push_back(b.text);
+    for (const auto& e : w.view.dbErrors)
+        o.errors.push_back(e.code);
+    w.frm->FormClose();
+    o.tables = db.dump({"HERSTELLER", "TEILE", "IMPORT_LOG"});
+    return o;
+}
+
+TEST(Blocks, TheSameAsOneCallPerLine)
+{
+    const auto p = package(ManufacturerLines(1, 20000));
+    const Outcome perLine = run(false, *p), inBlocks = run(true, *p);
+    EXPECT_EQ(inBlocks.state, TImportState::isFinished);
+    EXPECT_EQ(inBlocks, perLine);
+}
+
+TEST(Blocks, AFailingLineInTheMiddleOfABlock)
+{
+    // Line 1234 fails: the lines before it stay pending in the open transaction, as per line.
+    const auto p = package(ManufacturerLines(1, 1233) + ManufacturerLines(-5, 1) + ManufacturerLines(1235, 500));
+    const Outcome perLine = run(false, *p), inBlocks = run(true, *p);
+    EXPECT_EQ(perLine.state, TImportState::isGroupFailed);
+    EXPECT_EQ(perLine.pending, 1233);
+    ASSERT_EQ(perLine.errors.size(), 1u);
+    EXPECT_EQ(inBlocks, perLine);
+}
+
+TEST(Blocks, ACancelAtAProgressPointAndBadFields)
+{
+    std::string data = ManufacturerLines(1, 20000);
+    // Bad integer fields in lines 501 and 2702 (answered OK: the id keeps its value).
+    for (int line : {501, 2702})
+        data.replace(static_cast<std::size_t>(line - 1) * 48, 6, "  .5.5");
+    const auto p = package(data);
+    auto cancelAt3000 = [](Wizard& w) {
+        if (w.frm->FRecNo == 3000 && w.frm->State() == TImportState::isImporting)
+            w.frm->CloseRequest();
+    };
+    const Outcome perLine = run(false, *p, cancelAt3000), inBlocks = run(true, *p, cancelAt3000);
+    EXPECT_EQ(perLine.state, TImportState::isCancelled);
+    ASSERT_EQ(perLine.boxes.size(), 3u); // two bad fields, then the cancel question
+    EXPECT_EQ(inBlocks, perLine);
+}
+
+TEST(Blocks, CapacityStaysWithinTheServerLimits)
+{
+    EXPECT_EQ(TBlockExecutor::CapacityFor(2), 250u);
+    EXPECT_GE(TBlockExecutor::CapacityFor(200), 1u);
+    EXPECT_LE(TBlockExecutor::CapacityFor(20) * (64 + 20 * 64), 48000u);
+}
+
+} // namespace
+} // namespace rv
