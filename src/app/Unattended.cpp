@@ -124,7 +124,9 @@ int RunUnattended(const UnattendedOptions& options, const std::string& programDi
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
 
-    if (!frm.ibdb.Connected()) {
+    // Start-up makes the location page reachable exactly when it could not connect (the version
+    // gate's own failures included).
+    if (!frm.ibdb.Connected() || frm.PageEnabled(Page::pgDbConfig)) {
         std::fprintf(err, "Keine Verbindung zur Datenbank: %s\n", frm.connectionChoice
                                                                       ? "siehe Fehler oben"
                                                                       : "Installation nicht gefunden oder Verbindung "
@@ -133,8 +135,7 @@ int RunUnattended(const UnattendedOptions& options, const std::string& programDi
     }
     if (frm.State() == TImportState::isIntro) {
         frm.NextButtonClick(); // the intro's boxes stand confirmed by the command line
-        if (frm.ActivePage() == Page::pgUpdateInfo)
-            frm.FinishButtonClick();
+        frm.FinishButtonClick();
     }
     if (frm.State() == TImportState::isImporting || frm.State() == TImportState::isDbCheck) {
         // An error left the run without an outcome: report it as failed.

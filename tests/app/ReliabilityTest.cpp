@@ -1,0 +1,410 @@
+// Interrupted runs, lost connections, damaged input, locks: the wizard reports, never hangs, and a
+// new run finishes with the same database as an uninterrupted one.
+#include "ProgramRunner.h"
+#include "WizardHarness.h"
+#include "db/Query.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <csignal>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace rv {
+namespace {
+
+using namespace test;
+
+// Two versions of two files each; the manufacturer files cross a commit point (50000).
+std::unique_ptr<TestPackage> largePackage(const std::string& script = {})
+{
+    auto p = std::make_unique<TestPackage>();
+    p->write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=2\n1=90;Neunzig;V90\\;V.INI\n2=91;Einundneunzig;V91\\;V.INI\n");
+    std::string parts;
+    char line[64];
+    for (int i = 1; i <= 20000; ++i) {
+        std::snprintf(line, sizeof line, "%8dT-%-18d%10s\n", i, i, (std::to_string(i % 89) + ".75").c_str());
+        parts += line;
+    }
+    for (const char* v : {"V90", "V91"}) {
+        p->write(std::string(v) + "/V.INI",
+                 "[L]\nCOUNT=1\n1=G;G;80000\n[G]\nCOUNT=2\n1=10;H;HERST.TXT;INS_HERSTELLER;F\n"
+                 "2=20;T;TEILE.TXT;INS_TEILENR;FT\n[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n"
+                 "[FT]\nCOUNT=3\n1=TEILE_ID;1;8;2\n2=TEILENR;9;20;1\n3=PREIS;29;10;3\n");
+        p->write(std::string(v) + "/HERST.TXT", ManufacturerLines(v[2] == '0' ? 1 : 30001, 60000));
+        p->write(std::string(v) + "/TEILE.TXT", parts);
+    }
+    if (!script.empty())
+        p->write("V91/update.sql", script);
+    return p;
+}
+
+std::vector<std::string> unattendedArgs(const TestPackage& p, const TestDatabase& db)
+{
+    std::vector<std::string> a{"--unattended", "--confirm-backup", "--confirm-no-users", "--package", p.folder()};
+    if (db.onServer())
+        a.insert(a.end(), {"--server", TestServer::get().host, "--database", db.file(), "--settings",
+                           p.path("rvimport.conf")});
+    else
+        a.insert(a.end(), {"--database", db.file()});
+    return a;
+}
+
+struct Database {
+    TestDatabase db;
+    explicit Database(bool onServer, TestPackage& p) : db(ConfigScheme::ConfigTable, onServer)
+    {
+        db.setConfig(10102, "80");
+        p.write("rvimport.conf", "[Login]\nUserName=" + TestServer::get().user +
+                                     "\nPassword=" + TestServer::get().password + "\n");
+    }
+    std::string state() const
+    {
+        return db.dump({"HERSTELLER", "TEILE", "IMPORT_LOG", "INIT_LOG"}) +
+               db.query("select cfg_value from sys_config where cfg_id = 10102")[0][0].asString();
+    }
+};
+
+class Interrupted : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Interrupted, KilledAnywhereAndRestartedEndsAsAnUninterruptedRun)
+{
+    const std::string script = "INSERT INTO INIT_LOG (SEQ, NAME) VALUES (9001, 'script');\n"
+                               "UPDATE HERSTELLER SET BEZEICHNUNG = 'Skript' WHERE HERST_ID = 7;\n";
+    auto p = largePackage(script);
+    Database reference(GetParam(), *p);
+    ASSERT_EQ(RunProgram(unattendedArgs(*p, reference.db)).status, 0);
+    const std::string expected = reference.state();
+
+    // Kill points: what the output shows (file progress 9% ... the commit after line 50000 falls
+    // between 72% and 81%), the start of the second version, and times after the start.
+    const std::vector<std::string> patterns{"Import der Version 90", "9%", "72%", "81%", "T TEILE.TXT",
+                                            "Import der Version 91", "18%", "90%"};
+    const std::vector<int> delaysMs{150, 400, 700, 1100};
+    Database interrupted(GetParam(), *p);
+    int kills = 0, runs = 0;
+    std::size_t next = 0;
+    for (;;) {
+        ASSERT_LT(++runs, 40) << "no end in sight";
+        const auto started = std::chrono::steady_clock::now();
+        bool killed = false;
+        const std::size_t point = next++;
+        const auto r = RunProgram(unattendedArgs(*p, interrupted.db), [&](int pid, const std::string& out) {
+            if (killed || point >= patterns.size() + delaysMs.size())
+                return;
+            const bool due = point < patterns.size()
+                                 ? out.find(patterns[point]) != std::string::npos
+                                 : std::chrono::steady_clock::now() - started >
+                                       std::chrono::milliseconds(delaysMs[point - patterns.size()]);
+            if (due) {
+                ::kill(pid, SIGKILL);
+                killed = true;
+            }
+        });
+        if (r.status == 128 + SIGKILL) {
+            ++kills;
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.output;
+        if (point >= patterns.size() + delaysMs.size())
+            break; // the last run was not interrupted
+    }
+    EXPECT_EQ(interrupted.state(), expected);
+    std::printf("[ kill points tried: %d, runs: %d ]\n", kills, runs);
+    EXPECT_GE(kills, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, Interrupted, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Server" : "Embedded"; });
+
+TEST(Interrupted, KilledInTheScriptOrTheReconciliation)
+{
+    // The script runs in one transaction: a kill rolls it back and the next run runs it again.
+    std::string script;
+    for (int i = 0; i < 3000; ++i)
+        script += "INSERT INTO INIT_LOG (SEQ, NAME) VALUES (" + std::to_string(100000 + i) + ", 's');\n";
+    auto p = largePackage(script);
+    p->write("V91/V.INI", "[L]\nCOUNT=1\n1=G;G;1\n[G]\nCOUNT=1\n1=61;M;MAP.TXT;INS_TEILE_MAP;FM\n"
+                          "[FM]\nCOUNT=3\n1=MASTERCODE;1;7;1\n2=HPTGRPNR;8;4;2\n3=ERSATZTEILNR;12;8;2\n");
+    p->write("V91/MAP.TXT", "A      0001      7\n");
+    Database db(true, *p); // on the server, so that the test may look while the program works
+    db.db.exec("execute block as declare i integer = 1; begin while (i <= 3000) do begin "
+               "insert into lager_rel values (:i, 'A', 1, 1); insert into lager values (:i, :i, 'S'); "
+               "insert into artikel values (:i, 7); i = i + 1; end end");
+    bool killed = false;
+    auto r = RunProgram(unattendedArgs(*p, db.db), [&](int pid, const std::string& out) {
+        if (!killed && out.find("Import der Version 91") != std::string::npos &&
+            db.db.scalar("select count(*) from import_log where version = 91") > 0) {
+            ::kill(pid, SIGKILL);
+            killed = true;
+        }
+    });
+    ASSERT_EQ(r.status, 128 + SIGKILL);
+    EXPECT_EQ(db.db.scalar("select count(*) from init_log where seq >= 100000"), 0);
+    // The reconciliation commits phase by phase; once it has begun, the data version 91 stands
+    // recorded, so a kill there leaves links half reconciled and the next run finds nothing to do.
+    killed = false;
+    r = RunProgram(unattendedArgs(*p, db.db), [&](int pid, const std::string& out) {
+        if (!killed && out.find("Aktualisierung der Lager-Verkn") != std::string::npos) {
+            ::kill(pid, SIGKILL);
+            killed = true;
+        }
+    });
+    ASSERT_EQ(r.status, 128 + SIGKILL) << r.output;
+    EXPECT_EQ(db.db.scalar("select count(*) from init_log where seq >= 100000"), 3000);
+    EXPECT_EQ(db.db.scalar("select count(*) from lager_rel_temp"), 3000); // phase 1 committed
+    EXPECT_EQ(db.db.scalar("select count(*) from recon_log where proc = 'R'"), 0);
+    r = RunProgram(unattendedArgs(*p, db.db));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("akutellen Stand"), std::string::npos);
+}
+
+// A TCP forwarder in front of the loopback server; cutting it is the server going away.
+class Forwarder {
+public:
+    Forwarder()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        ::listen(listener_, 8);
+        thread_ = std::thread([this] { loop(); });
+    }
+    ~Forwarder()
+    {
+        stop_ = true;
+        thread_.join();
+        ::close(listener_);
+    }
+    int port() const { return port_; }
+    void cut() { cut_ = true; }
+    void restore() { cut_ = false; }
+
+private:
+    void loop()
+    {
+        std::vector<std::pair<int, int>> pairs;
+        while (!stop_) {
+            std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+            for (auto [a, b] : pairs) {
+                fds.push_back({a, POLLIN, 0});
+                fds.push_back({b, POLLIN, 0});
+            }
+            ::poll(fds.data(), fds.size(), 20);
+            if (cut_) {
+                for (auto [a, b] : pairs) {
+                    ::shutdown(a, SHUT_RDWR);
+                    ::close(a);
+                    ::close(b);
+                }
+                pairs.clear();
+            }
+            if (fds[0].revents & POLLIN) {
+                const int client = ::accept(listener_, nullptr, nullptr);
+                if (cut_) {
+                    ::close(client);
+                } else {
+                    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+                    sockaddr_in a{};
+                    a.sin_family = AF_INET;
+                    a.sin_port = htons(3050);
+                    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                    ::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a);
+                    pairs.emplace_back(client, server);
+                }
+                continue;
+            }
+            char buffer[65536];
+            for (std::size_t i = 0; i < pairs.size(); ++i) {
+                auto [a, b] = pairs[i];
+                for (auto [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
+                    const auto& f = fds[1 + 2 * i + (from == a ? 0 : 1)];
+                    if (!(f.revents & (POLLIN | POLLHUP)))
+                        continue;
+                    const ssize_t n = ::read(from, buffer, sizeof buffer);
+                    if (n <= 0 || ::write(to, buffer, static_cast<std::size_t>(n)) != n) {
+                        ::close(a);
+                        ::close(b);
+                        pairs.erase(pairs.begin() + static_cast<long>(i));
+                        goto next;
+                    }
+                }
+            }
+        next:;
+        }
+        for (auto [a, b] : pairs) {
+            ::close(a);
+            ::close(b);
+        }
+    }
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false}, cut_{false};
+    std::thread thread_;
+};
+
+TEST(LostServer, TheRunFailsWithTheErrorAndANewRunResumes)
+{
+    auto p = largePackage();
+    Database reference(true, *p);
+    ASSERT_EQ(RunProgram(unattendedArgs(*p, reference.db)).status, 0);
+
+    Database db(true, *p);
+    Forwarder forwarder;
+    auto args = unattendedArgs(*p, db.db);
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "--server")
+            args[i + 1] = "127.0.0.1/" + std::to_string(forwarder.port());
+    const auto started = std::chrono::steady_clock::now();
+    bool cut = false;
+    const auto lost = RunProgram(args, [&](int, const std::string& out) {
+        if (!cut && out.find("27%") != std::string::npos) {
+            forwarder.cut();
+            cut = true;
+        }
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(lost.status, 11) << lost.output; // isGroupFailed, with the database error shown
+    EXPECT_NE(lost.output.find("Datenbankfehler"), std::string::npos) << lost.output;
+    forwarder.restore();
+    const auto resumed = RunProgram(args);
+    EXPECT_EQ(resumed.status, 0) << resumed.output;
+    EXPECT_EQ(db.state(), reference.state());
+}
+
+TEST(Locks, ARowHeldByAnotherConnectionIsReportedAfterTheLockTimeout)
+{
+    // The dealer's program, left open on the server, holds a row the update must change.
+    auto p = TestPackage::Example();
+    TestDatabase db(ConfigScheme::ConfigTable, true);
+    db.setConfig(10102, "80");
+    db.exec("insert into hersteller values (3, 'gesperrt')");
+    p->write("locks.conf", "[Database]\nLockTimeout=2\n[Login]\nUserName=" + TestServer::get().user +
+                               "\nPassword=" + TestServer::get().password + "\n");
+    auto other = db.open();
+    Transaction holder(*other, Transaction::Kind::Data);
+    ExecSQL(*other, holder, "update hersteller set bezeichnung = 'in Arbeit' where herst_id = 3");
+    const auto started = std::chrono::steady_clock::now();
+    const auto r = RunProgram({"--unattended", "--confirm-backup", "--confirm-no-users", "--package", p->folder(),
+                               "--server", TestServer::get().host, "--database", db.file(), "--settings",
+                               p->path("locks.conf")});
+    const auto took = std::chrono::steady_clock::now() - started;
+    holder.Rollback();
+    EXPECT_EQ(r.status, 11) << r.output;
+    // The conflict is reported (lock time-out, or the snapshot's update conflict), not waited out.
+    EXPECT_TRUE(r.output.find("335544345") != std::string::npos || r.output.find("335544336") != std::string::npos)
+        << r.output;
+    EXPECT_LT(took, std::chrono::seconds(30));
+}
+
+TEST(BadInput, ClearErrorsAndNoHang)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TestPackage&)> damage;
+        int status;
+        const char* message; // in the output
+    };
+    const std::string binary = std::string("\x00\xff\x13\x37[L\x00]\r\nCOUNT\x00=9\n", 16);
+    const Case cases[] = {
+        {"empty package file", [](TestPackage& p) { p.write("RVIMPORT.INI", ""); }, 0, "akutellen Stand"},
+        {"binary package file", [&](TestPackage& p) { p.write("RVIMPORT.INI", binary); }, 0, "akutellen Stand"},
+        {"truncated package file",
+         [](TestPackage& p) { p.write("RVIMPORT.INI", "[COMMON]\nDBVERS=27\n[VERSIONS]\nCOUNT=3\n1=81;Daten Jan"); },
+         11, "Gruppe konnte nicht"},
+        {"huge COUNT", [](TestPackage& p) {
+             p.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=2147483647\n1=81;Daten;DV81\\;DV81.INI\n");
+         }, 0, "erfolgreich"},
+        {"version entry with too few fields", [](TestPackage& p) { p.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=81\n"); },
+         11, "Gruppe konnte nicht"},
+        {"non-numeric version", [](TestPackage& p) { p.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=8x1;a;b\\;c\n"); },
+         3, "kein gültiger Integerwert"},
+        {"empty description file", [](TestPackage& p) { p.write("DV81/DV81.INI", ""); }, 11, "Gruppe konnte nicht"},
+        {"binary description file", [&](TestPackage& p) { p.write("DV81/DV81.INI", binary); }, 11, "Gruppe konnte"},
+        {"huge group COUNT", [](TestPackage& p) {
+             p.write("DV81/DV81.INI", "[P]\nCOUNT=2000000000\n1=Stammdaten;GRP;5\n[GRP]\nCOUNT=999999999\n"
+                                      "1=10;H;HERST.TXT;INS_HERSTELLER;F\n[F]\nCOUNT=88888888\n1=HERST_ID;1;6;2\n");
+         }, 0, "erfolgreich"},
+        {"file entry with too few fields", [](TestPackage& p) {
+             p.write("DV81/DV81.INI", "[P]\nCOUNT=1\n1=S;G;5\n[G]\nCOUNT=1\n1=10;H\n");
+         }, 0, "erfolgreich"},
+        {"non-numeric file id", [](TestPackage& p) {
+             p.write("DV81/DV81.INI", "[P]\nCOUNT=1\n1=S;G;5\n[G]\nCOUNT=1\n1=zehn;H;HERST.TXT;INS_HERSTELLER;F\n");
+         }, 11, "'zehn' ist kein gültiger Integerwert"},
+        {"non-numeric record count", [](TestPackage& p) {
+             p.write("DV81/DV81.INI", "[P]\nCOUNT=1\n1=S;G;viele\n");
+         }, 11, "'viele'"},
+        {"non-numeric width", [](TestPackage& p) {
+             p.write("DV81/DV81.INI", "[P]\nCOUNT=1\n1=S;G;5\n[G]\nCOUNT=1\n1=10;H;HERST.TXT;INS_HERSTELLER;F\n"
+                                      "[F]\nCOUNT=1\n1=HERST_ID;1;breit;2\n");
+         }, 11, "'breit'"},
+        {"data file with NUL bytes", [](TestPackage& p) {
+             p.write("DV81/HERST.TXT", std::string("     1Null\0Byte\r\n     2Zwei\r\n", 27));
+         }, 0, "erfolgreich"},
+        {"a 10 MB line", [](TestPackage& p) { p.write("DV81/HERST.TXT", "     1" + std::string(10 << 20, 'x')); },
+         0, "erfolgreich"},
+        {"data file of zero bytes", [](TestPackage& p) { p.write("DV81/HERST.TXT", ""); }, 11, "leer"},
+        {"script with an unterminated string",
+         [](TestPackage& p) { p.write("DV81/update.sql", "INSERT INTO INIT_LOG VALUES (1, 'offen);\n"); }, 12,
+         "Sql-Scriptes"},
+        {"script with an unterminated comment",
+         [](TestPackage& p) { p.write("DV81/update.sql", "INSERT INTO INIT_LOG VALUES (1, 'x'); /* offen\n"); }, 0,
+         "erfolgreich"},
+        {"script with an empty terminator",
+         [](TestPackage& p) { p.write("DV81/update.sql", "SET TERM ;\nINSERT INTO INIT_LOG VALUES (1, 'x');\n"); }, 0,
+         "erfolgreich"},
+        {"script whose terminator is never reset",
+         [](TestPackage& p) { p.write("DV81/update.sql", "SET TERM ^ ;\nINSERT INTO INIT_LOG VALUES (1, 'x');\n"); },
+         0, "erfolgreich"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = TestPackage::Example();
+        c.damage(*p);
+        TestDatabase db;
+        db.setConfig(10102, "80");
+        db.setConfig(10001, "P");
+        const auto started = std::chrono::steady_clock::now();
+        const auto r = RunProgram({"--unattended", "--confirm-backup", "--confirm-no-users", "--package", p->folder(),
+                                   "--database", db.file()});
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    }
+}
+
+TEST(BadInput, DamagedSettingsRegistryAndDatabase)
+{
+    auto p = TestPackage::Example();
+    p->write("bad.reg", "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\Software\n");
+    p->write("bad.conf", std::string("\xff\xfe[Installation\nRegistryFile=") + p->path("bad.reg") + "\n");
+    p->write("reg.conf", "[Installation]\nRegistryFile=" + p->path("bad.reg") + "\n");
+    for (const auto& [settings, message] : std::vector<std::pair<std::string, std::string>>{
+             {"bad.conf", "Keine Verbindung"}, {"reg.conf", "bad.reg, Zeile 2"}}) {
+        const auto r = RunProgram({"--unattended", "--confirm-backup", "--confirm-no-users", "--package", p->folder(),
+                                   "--settings", p->path(settings)});
+        EXPECT_EQ(r.status, 3) << r.output;
+        EXPECT_NE(r.output.find(message), std::string::npos) << r.output;
+    }
+    p->write("garbage.fdb", std::string(64 * 1024, '\x5a'));
+    const auto r = RunProgram({"--unattended", "--confirm-backup", "--confirm-no-users", "--package", p->folder(),
+                               "--database", p->path("garbage.fdb")});
+    EXPECT_EQ(r.status, 3) << r.output;
+    EXPECT_NE(r.output.find("Datenbankfehler"), std::string::npos) << r.output;
+}
+
+} // namespace
+} // namespace rv
