@@ -241,3 +241,41 @@ TEST(ImportRunStates, ALoggedCountResumesOrSkipsTheFile)
 
 } // namespace
 } // namespace rv
+
+namespace rv {
+namespace {
+
+using namespace test;
+
+TEST(ImportRunStates, ClosingAgainWhileTheCancelledRunUnwinds)
+{
+    auto p = std::make_unique<TestPackage>();
+    p->write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;Neunzig;V90\\;V90.INI\n");
+    p->write("V90/V90.INI", "[P]\nCOUNT=1\n1=Hersteller;G;20000\n[G]\nCOUNT=1\n1=10;H;HERST.TXT;INS_HERSTELLER;F\n"
+                            "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n");
+    p->write("V90/HERST.TXT", ManufacturerLines(1, 20000));
+    TestDatabase db;
+    db.setConfig(10102, "80");
+    db.setConfig(10001, "P");
+    Wizard w(*p, &db);
+    ASSERT_TRUE(w.start());
+    w.confirmIntro();
+    w.frm->NextButtonClick();
+    bool connectedWhenClosed = false;
+    w.view.onProcessMessages = [&] {
+        if (w.frm->FRecNo == 3000 && w.frm->State() == TImportState::isImporting) {
+            w.frm->CloseRequest(); // Yes: cancelled
+            w.frm->CloseRequest(); // closed again at once, while the run still unwinds below
+            connectedWhenClosed = w.frm->ibdb.Connected();
+        }
+    };
+    w.frm->FinishButtonClick();
+    EXPECT_TRUE(w.view.windowClosed);
+    EXPECT_TRUE(connectedWhenClosed); // the database was not closed under the running work
+    EXPECT_TRUE(w.frm->Closed());
+    EXPECT_FALSE(w.frm->ibdb.Connected());
+    EXPECT_EQ(db.scalar("select records_write from import_log"), 2996);
+}
+
+} // namespace
+} // namespace rv
