@@ -12,7 +12,7 @@ run() {
   local t=$1
   mkdir -p "build-fuzz/corpus/$t" "build-fuzz/crashes/$t"
   "build-fuzz/fuzz/fuzz$t" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
-    -artifact_prefix="build-fuzz/crashes/$t/" "build-fuzz/corpus/$t" "fuzz/seeds/$t" \
+    -artifact_prefix="build-fuzz/crashes/$t/" "build-fuzz/corpus/$t" "fuzz/seeds/$t" $([ "$t" = Script ] && echo tests/fixtures) \
     >"build-fuzz/$t.log" 2>&1 && echo "$t: $(grep -E '^#[0-9]+.*(DONE|pulse)' "build-fuzz/$t.log" | tail -1)" \
     || echo "$t: FAILED, see build-fuzz/$t.log"
 }

@@ -1,6 +1,7 @@
 #include "db/StoredProc.h"
 
 #include "db/IBErrors.h"
+#include "support/Text.h"
 
 #include <algorithm>
 #include <strings.h>
@@ -35,14 +36,6 @@ int indexOf(const std::vector<std::string>& names, const std::string& name)
         if (::strcasecmp(names[i].c_str(), name.c_str()) == 0)
             return static_cast<int>(i);
     return -1;
-}
-
-std::string upper(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
 }
 
 } // namespace
@@ -81,8 +74,8 @@ void StoredProc::Prepare()
                    "select rdb$procedure_name from rdb$procedures where rdb$procedure_name = ?");
     std::string stored = name_;
     if (lookup.fetchAll(connection_.DefaultTransaction(), {Value::Text(name_)}).empty()
-        && !lookup.fetchAll(connection_.DefaultTransaction(), {Value::Text(upper(name_))}).empty())
-        stored = upper(name_);
+        && !lookup.fetchAll(connection_.DefaultTransaction(), {Value::Text(UpperAscii(name_))}).empty())
+        stored = UpperAscii(name_);
 
     PreparedStatement parameters(connection_);
     parameters.prepare(connection_.DefaultTransaction(),

@@ -16,19 +16,29 @@ Transaction::Transaction(Connection& connection, Kind kind) : connection_(connec
         connection_.addClient(this);
 }
 
+namespace {
+
+// Rolls back without raising: on the paths that end a transaction the caller cannot keep.
+void rollbackQuietly(ITransaction*& handle)
+{
+    if (!handle)
+        return;
+    fb::Status status;
+    try {
+        handle->rollback(&status);
+    } catch (const FbException&) {
+        handle->release(); // a failed rollback leaves the interface to be released
+    }
+    handle = nullptr;
+}
+
+} // namespace
+
 Transaction::~Transaction()
 {
     if (kind_ == Kind::Data)
         connection_.removeClient(this);
-    if (handle_) {
-        fb::Status status;
-        try {
-            handle_->rollback(&status);
-        } catch (const FbException&) {
-            handle_->release();
-        }
-        handle_ = nullptr;
-    }
+    rollbackQuietly(handle_);
 }
 
 ITransaction* Transaction::begin()
@@ -88,15 +98,7 @@ void Transaction::Rollback()
 
 void Transaction::connectionClosing()
 {
-    if (!handle_)
-        return;
-    fb::Status status;
-    try {
-        handle_->rollback(&status);
-    } catch (const FbException&) {
-        handle_->release();
-    }
-    handle_ = nullptr;
+    rollbackQuietly(handle_);
 }
 
 Transaction::Use::Use(Transaction& t) : t_(t)
@@ -119,14 +121,8 @@ void Transaction::Use::complete()
 
 Transaction::Use::~Use()
 {
-    if (owned_ && handle_) {
-        fb::Status status;
-        try {
-            handle_->rollback(&status);
-        } catch (const FbException&) {
-            handle_->release();
-        }
-    }
+    if (owned_)
+        rollbackQuietly(handle_);
 }
 
 } // namespace rv

@@ -7,6 +7,7 @@
 #include "package/WholeNumber.h"
 #include "support/Latin1.h"
 #include "support/PathMap.h"
+#include "support/Text.h"
 
 #include <cstdio>
 #include <ctime>
@@ -39,10 +40,7 @@ std::string presentProcedure(TFBMetaInfo& meta, const std::string& name)
 {
     if (meta.ProcedureExists(name))
         return name;
-    std::string upper = name;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+    const std::string upper = UpperAscii(name);
     return meta.ProcedureExists(upper) ? upper : std::string();
 }
 

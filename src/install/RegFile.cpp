@@ -1,5 +1,7 @@
 #include "install/RegFile.h"
 
+#include "support/Text.h"
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -8,21 +10,13 @@ namespace rv {
 
 namespace {
 
-std::string upper(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) {
-        return static_cast<char>(c < 128 ? std::toupper(c) : c);
-    });
-    return s;
-}
-
 std::string normalKey(std::string path)
 {
     while (!path.empty() && path.back() == '\\')
         path.pop_back();
     while (!path.empty() && path.front() == '\\')
         path.erase(path.begin());
-    return upper(path);
+    return UpperAscii(path);
 }
 
 class FileKey : public RegistryKey {
@@ -30,7 +24,7 @@ public:
     explicit FileKey(const RegFile::Values& values) : values_(values) {}
     std::string ReadString(const std::string& name) const override
     {
-        const auto it = values_.find(upper(name));
+        const auto it = values_.find(UpperAscii(name));
         if (it == values_.end())
             return {};
         if (it->second.type != RegFile::Data::Type::String)
@@ -39,7 +33,7 @@ public:
     }
     uint32_t ReadInteger(const std::string& name) const override
     {
-        const auto it = values_.find(upper(name));
+        const auto it = values_.find(UpperAscii(name));
         if (it == values_.end() || it->second.type != RegFile::Data::Type::Dword)
             throw ERegistryException("Ungültiger Datentyp für '" + name + "'");
         return it->second.dword;
@@ -130,7 +124,7 @@ void RegFile::parse(const std::string& raw, const std::string& fileName)
                 continue;
             }
             const std::string root = "HKEY_LOCAL_MACHINE";
-            const std::string up = upper(path);
+            const std::string up = UpperAscii(path);
             if (up.compare(0, root.size(), root) != 0 || (up.size() > root.size() && up[root.size()] != '\\')) {
                 current = nullptr; // keys of other roots are not ours
                 continue;
@@ -181,7 +175,7 @@ void RegFile::parse(const std::string& raw, const std::string& fileName)
             if (!closed)
                 fail(pendingLine, "Anführungszeichen des Wertes nicht geschlossen");
             data.type = Data::Type::String;
-        } else if (upper(v.substr(0, 6)) == "DWORD:") {
+        } else if (UpperAscii(v.substr(0, 6)) == "DWORD:") {
             const std::string digits = v.substr(6);
             if (digits.empty() || digits.size() > 8
                 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
@@ -190,13 +184,13 @@ void RegFile::parse(const std::string& raw, const std::string& fileName)
             data.dword = static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
         } else if (v == "-") {
             continue;
-        } else if (upper(v.substr(0, 3)) == "HEX") {
+        } else if (UpperAscii(v.substr(0, 3)) == "HEX") {
             data.type = Data::Type::Other;
         } else {
             fail(pendingLine, "unbekannter Werttyp");
         }
         if (current)
-            current->emplace(upper(name), std::move(data));
+            current->emplace(UpperAscii(name), std::move(data));
     }
     if (!headerSeen && !text.empty() && text.find_first_not_of(" \t\r\n") != std::string::npos)
         fail(1, "Kopfzeile einer Registrierungsdatei erwartet");

@@ -2,6 +2,7 @@
 
 #include "package/WholeNumber.h"
 #include "support/PathMap.h"
+#include "support/Text.h"
 
 #include <algorithm>
 #include <fstream>
@@ -10,14 +11,6 @@
 namespace rv {
 
 namespace {
-
-std::string upper(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) {
-        return static_cast<char>(c < 128 ? std::toupper(c) : c);
-    });
-    return s;
-}
 
 std::string stripBlanks(const std::string& s)
 {
@@ -65,7 +58,7 @@ void IniProfile::parse(const std::string& text)
             continue;
         if (line[0] == '[') {
             const std::size_t close = line.find(']');
-            const std::string name = upper(stripBlanks(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
+            const std::string name = UpperAscii(stripBlanks(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
             auto [it, inserted] = sections_.try_emplace(name);
             current = &it->second;
             currentIsFirst = inserted;
@@ -76,7 +69,7 @@ void IniProfile::parse(const std::string& text)
         const std::size_t eq = line.find('=');
         if (eq == std::string::npos)
             continue;
-        const std::string key = upper(stripBlanks(line.substr(0, eq)));
+        const std::string key = UpperAscii(stripBlanks(line.substr(0, eq)));
         std::string value = stripBlanks(line.substr(eq + 1));
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
             value = value.substr(1, value.size() - 2);
@@ -94,10 +87,10 @@ void IniProfile::parse(const std::string& text)
 std::string IniProfile::ReadString(const std::string& section, const std::string& key,
                                    const std::string& defaultValue) const
 {
-    const auto s = sections_.find(upper(section));
+    const auto s = sections_.find(UpperAscii(section));
     if (s == sections_.end())
         return defaultValue;
-    const auto v = s->second.values.find(upper(key));
+    const auto v = s->second.values.find(UpperAscii(key));
     return v == s->second.values.end() ? defaultValue : v->second;
 }
 
@@ -109,12 +102,12 @@ int IniProfile::ReadInteger(const std::string& section, const std::string& key, 
 
 bool IniProfile::HasSection(const std::string& section) const
 {
-    return sections_.count(upper(section)) != 0;
+    return sections_.count(UpperAscii(section)) != 0;
 }
 
 int IniProfile::LastNumberedKey(const std::string& section) const
 {
-    const auto s = sections_.find(upper(section));
+    const auto s = sections_.find(UpperAscii(section));
     return s == sections_.end() ? 0 : s->second.lastNumberedKey;
 }
 
