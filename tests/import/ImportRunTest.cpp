@@ -233,8 +233,9 @@ TEST(ImportRunStates, ALoggedCountResumesOrSkipsTheFile)
         r.finish();
         EXPECT_EQ(r.w->frm->State(), TImportState::isFinished);
         EXPECT_EQ(r.count("call_log"), expectedRows) << "logged " << logged;
-        if (expectedRows == 101)
+        if (expectedRows == 101) {
             EXPECT_EQ(r.db.scalar("select min(num) from call_log"), 100);
+        }
         EXPECT_EQ(r.logged(90, 10), logged > 200 ? logged : 200);
     }
 }

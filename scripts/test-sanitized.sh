@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs the test suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/start-server.sh
+cmake -S . -B build-asan -G Ninja -DRV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build-asan
+export RV_TEST_SERVER=${RV_TEST_SERVER:-localhost}
+export RV_TEST_USER=${RV_TEST_USER:-RVTEST}
+export RV_TEST_PASSWORD=${RV_TEST_PASSWORD:-rvtest}
+# The Firebird client and engine are not built with the sanitizers; their own allocations that
+# live until the process ends are not ours to report.
+export LSAN_OPTIONS=suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 1800
