@@ -50,6 +50,7 @@ void PreparedStatement::releaseMetadata()
         inMeta_->release();
     inMeta_ = nullptr;
     inSlots_.clear();
+    inOffsets_.clear();
     if (outMeta_)
         outMeta_->release();
     outMeta_ = nullptr;
@@ -69,6 +70,7 @@ void PreparedStatement::unprepare()
     }
     columnNames_.clear();
     columnTypes_.clear();
+    outColumns_.clear();
 }
 
 void PreparedStatement::prepare(Transaction& transaction, const std::string& sql)
@@ -134,6 +136,9 @@ void PreparedStatement::prepare(Transaction& transaction, const std::string& sql
         builder->release();
         out->release();
         outBuffer_.assign(outMeta_->getMessageLength(&status), 0);
+        for (unsigned i = 0; i < count; ++i)
+            outColumns_.push_back({outMeta_->getOffset(&status, i), outMeta_->getNullOffset(&status, i),
+                                   outMeta_->getType(&status, i) & ~1u});
     });
     use.complete();
 }
@@ -142,7 +147,8 @@ IMessageMetadata* PreparedStatement::inputMetadata(const std::vector<Value>& inp
 {
     if (inputs.empty())
         return nullptr;
-    std::vector<InputSlot> slots(inputs.size());
+    std::vector<InputSlot>& slots = wantedSlots_; // kept between calls: no allocation per line
+    slots.resize(inputs.size());
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const Value& v = inputs[i];
         switch (v.kind) {
@@ -180,55 +186,53 @@ IMessageMetadata* PreparedStatement::inputMetadata(const std::vector<Value>& inp
                 inMeta_->release();
             inMeta_ = meta;
             inBuffer_.assign(inMeta_->getMessageLength(&status), 0);
+            inOffsets_.clear();
+            for (unsigned i = 0; i < slots.size(); ++i)
+                inOffsets_.push_back({inMeta_->getOffset(&status, i), inMeta_->getNullOffset(&status, i)});
         } catch (...) {
             builder->release();
             throw;
         }
     });
-    inSlots_ = std::move(slots);
+    inSlots_ = slots;
     return inMeta_;
 }
 
 void PreparedStatement::fillInput(const std::vector<Value>& inputs)
 {
-    fb::guarded(sql_, [&] {
-        fb::Status status;
-        for (unsigned i = 0; i < inputs.size(); ++i) {
-            const Value& v = inputs[i];
-            unsigned char* data = inBuffer_.data() + inMeta_->getOffset(&status, i);
-            auto* nullFlag = reinterpret_cast<short*>(inBuffer_.data() + inMeta_->getNullOffset(&status, i));
-            *nullFlag = v.isNull() ? -1 : 0;
-            switch (v.kind) {
-            case Value::Kind::Null: break;
-            case Value::Kind::Int: {
-                const auto x = static_cast<int32_t>(v.i);
-                std::memcpy(data, &x, 4);
-                break;
-            }
-            case Value::Kind::Int64: std::memcpy(data, &v.i, 8); break;
-            case Value::Kind::Double: std::memcpy(data, &v.d, 8); break;
-            case Value::Kind::Text: {
-                const auto n = static_cast<uint16_t>(v.s.size());
-                std::memcpy(data, &n, 2);
-                std::memcpy(data + 2, v.s.data(), n);
-                break;
-            }
-            }
+    for (unsigned i = 0; i < inputs.size(); ++i) {
+        const Value& v = inputs[i];
+        unsigned char* data = inBuffer_.data() + inOffsets_[i].first;
+        auto* nullFlag = reinterpret_cast<short*>(inBuffer_.data() + inOffsets_[i].second);
+        *nullFlag = v.isNull() ? -1 : 0;
+        switch (v.kind) {
+        case Value::Kind::Null: break;
+        case Value::Kind::Int: {
+            const auto x = static_cast<int32_t>(v.i);
+            std::memcpy(data, &x, 4);
+            break;
         }
-    });
+        case Value::Kind::Int64: std::memcpy(data, &v.i, 8); break;
+        case Value::Kind::Double: std::memcpy(data, &v.d, 8); break;
+        case Value::Kind::Text: {
+            const auto n = static_cast<uint16_t>(v.s.size());
+            std::memcpy(data, &n, 2);
+            std::memcpy(data + 2, v.s.data(), n);
+            break;
+        }
+        }
+    }
 }
 
 Row PreparedStatement::readOutput() const
 {
     Row row(columnNames_.size());
-    fb::Status status;
     for (unsigned i = 0; i < row.size(); ++i) {
-        const unsigned char* data = outBuffer_.data() + outMeta_->getOffset(&status, i);
-        const auto nullFlag = *reinterpret_cast<const short*>(outBuffer_.data() + outMeta_->getNullOffset(&status, i));
-        if (nullFlag)
+        const OutputColumn& column = outColumns_[i];
+        const unsigned char* data = outBuffer_.data() + column.offset;
+        if (*reinterpret_cast<const short*>(outBuffer_.data() + column.nullOffset))
             continue;
-        const unsigned type = outMeta_->getType(&status, i) & ~1u;
-        switch (type) {
+        switch (column.type) {
         case SQL_INT64: {
             int64_t x;
             std::memcpy(&x, data, 8);

@@ -54,11 +54,16 @@ private:
     bool cursor_ = false;
 
     Firebird::IMessageMetadata* inMeta_ = nullptr;
-    std::vector<InputSlot> inSlots_;
+    std::vector<InputSlot> inSlots_, wantedSlots_;
+    std::vector<std::pair<unsigned, unsigned>> inOffsets_; // value and null flag of each input
     std::vector<unsigned char> inBuffer_;
 
     Firebird::IMessageMetadata* outMeta_ = nullptr;
     std::vector<unsigned char> outBuffer_;
+    struct OutputColumn {
+        unsigned offset, nullOffset, type;
+    };
+    std::vector<OutputColumn> outColumns_;
     std::vector<std::string> columnNames_;
     std::vector<unsigned> columnTypes_;
 };

@@ -126,8 +126,9 @@ TEST(Loader, TableOfCases)
         w.frm->FinishButtonClick();
         EXPECT_EQ(w.frm->State(), c.state) << StateName(w.frm->State());
         EXPECT_EQ(static_cast<int>(w.view.boxes.size() + w.view.dbErrors.size()), c.boxes);
-        if (!w.view.boxes.empty() && c.answers.size())
+        if (!w.view.boxes.empty() && c.answers.size()) {
             EXPECT_EQ(w.view.boxes[0].buttons, MsgButtons::OkCancel);
+        }
         w.frm->FormClose();
         EXPECT_EQ(callLog(db), c.rows);
     }
@@ -229,8 +230,9 @@ TEST(LenientNumber, ExamplesInThreeLocales)
     for (const auto& k : cases) {
         double v = -1;
         EXPECT_EQ(LenientStrToFloat(k.text, k.format, v), k.ok) << k.text;
-        if (k.ok)
+        if (k.ok) {
             EXPECT_DOUBLE_EQ(v, k.value) << k.text;
+        }
     }
 }
 

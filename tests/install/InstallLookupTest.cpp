@@ -230,8 +230,9 @@ TEST(StartupConnection, FromTheInstallation)
         EXPECT_TRUE(view.boxes.empty());
         EXPECT_TRUE(view.dbErrors.empty());
         EXPECT_EQ(view.buttons[btnHelp], c.local == "dword:00000001" ? "Client/Server" : "Einzelplatz");
-        if (c.connected)
+        if (c.connected) {
             EXPECT_EQ(view.lists["JvInstallLabel"], (std::vector<std::string>{"82 Daten Februar", "83 Daten März"}));
+        }
     }
 }
 
