@@ -116,8 +116,10 @@ public:
 
     // The unattended mode names the database itself; start-up then skips the installation lookup.
     std::optional<ConnectionChoice> connectionChoice;
-    // Over TCP/IP the loader sends many lines per round trip; off, it makes one call per line.
-    bool BatchOverNetwork = true;
+    // When the loader sends many lines per round trip: over TCP/IP (measured: several times faster
+    // there), never, or always (the embedded engine gains nothing from it; for measuring).
+    enum class LineBatching { OverNetwork, Never, Always };
+    LineBatching Batching = LineBatching::OverNetwork;
     WizardView& view() { return view_; }
     const WizardSettings& settings() const { return settings_; }
     TFBConnectFrame& frame() { return *FBConnectFrame; }

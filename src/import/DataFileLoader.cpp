@@ -166,7 +166,9 @@ void TMainFrm::LoadDataFile(const std::string& path)
         if (step == 0)
             step = 1;
 
-        TDataFileLoader loader(*this, BatchOverNetwork && ibdb.protocol == Protocol::cpTCP_IP);
+        const bool inBlocks = Batching == LineBatching::Always
+            || (Batching == LineBatching::OverNetwork && ibdb.protocol == Protocol::cpTCP_IP);
+        TDataFileLoader loader(*this, inBlocks);
         int32_t i = s;
         while (i <= FLineCount && FState == TImportState::isImporting) {
             loader.ImportLine(reader.Line(i));

@@ -54,7 +54,7 @@ Outcome run(bool blocks, const TestPackage& p, const std::function<void(Wizard&)
     TestDatabase db(ConfigScheme::ConfigTable, true);
     db.setConfig(10102, "80");
     Wizard w(p, &db);
-    w.frm->BatchOverNetwork = blocks;
+    w.frm->Batching = blocks ? TMainFrm::LineBatching::OverNetwork : TMainFrm::LineBatching::Never;
     w.view.defaultAnswer = MsgResult::Ok;
     EXPECT_TRUE(w.start());
     w.confirmIntro();
