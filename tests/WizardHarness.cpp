@@ -53,6 +53,18 @@ std::unique_ptr<TestPackage> TestPackage::Example()
     return p;
 }
 
+std::unique_ptr<TestPackage> TestPackage::Manufacturers(int lines)
+{
+    auto p = std::make_unique<TestPackage>();
+    p->write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;Neunzig;V90\\;V90.INI\n");
+    const std::string group = "1=Hersteller;G;" + std::to_string(lines) + "\n";
+    p->write("V90/V90.INI", "[L]\nCOUNT=1\n" + group + "[P]\nCOUNT=1\n" + group +
+                                "[G]\nCOUNT=1\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;F\n"
+                                "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n");
+    p->write("V90/HERST.TXT", ManufacturerLines(1, lines));
+    return p;
+}
+
 Wizard::Wizard(const TestPackage& package, const TestDatabase* db, WizardSettings settings)
 {
     settings.RegistryFile = package.path("no-registry.reg");
@@ -71,6 +83,15 @@ Wizard::Wizard(const TestPackage& package, const TestDatabase* db, WizardSetting
 bool Wizard::start()
 {
     return frm->FormCreate();
+}
+
+bool Wizard::openUpdateInfo()
+{
+    if (!start())
+        return false;
+    confirmIntro();
+    frm->NextButtonClick();
+    return frm->ActivePage() == Page::pgUpdateInfo;
 }
 
 void Wizard::confirmIntro()

@@ -18,6 +18,8 @@ public:
     // The package of the examples: versions 81 to 83 over data version 80, database version 27.
     // Version 82 loads manufacturers and parts (edition P also a parts map with file id 61).
     static std::unique_ptr<TestPackage> Example();
+    // One version 90 (both editions) with one file of `lines` manufacturer lines.
+    static std::unique_ptr<TestPackage> Manufacturers(int lines);
 
 private:
     TempDir dir_;
@@ -34,6 +36,8 @@ struct Wizard {
     Wizard(const TestPackage& package, const TestDatabase* db, WizardSettings settings = {});
     bool start(); // FormCreate
     void confirmIntro();
+    // Start-up, both intro boxes, Next: true when the update-info page shows.
+    bool openUpdateInfo();
 };
 
 } // namespace rv::test

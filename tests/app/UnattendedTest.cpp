@@ -71,12 +71,7 @@ TEST_P(UnattendedRun, ThreeVersionsFinish)
 
 TEST_P(UnattendedRun, SigtermDuringALargeFileCancelsResumably)
 {
-    auto p = std::make_unique<TestPackage>();
-    p->write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;N;V90\\;V90.INI\n");
-    p->write("V90/V90.INI", "[P]\nCOUNT=1\n1=H;G;300000\n[G]\nCOUNT=1\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;F\n"
-                            "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n");
-    p->write("V90/HERST.TXT", ManufacturerLines(1, 300000));
-    Unattended u(std::move(p), GetParam());
+    Unattended u(TestPackage::Manufacturers(300000), GetParam());
     bool sent = false;
     const auto r = u.run([&](int pid, const std::string& out) {
         if (!sent && out.find("18%") != std::string::npos) {

@@ -217,11 +217,7 @@ TEST(Window, AWholeRunFromTheLocationPageToTheEnd)
 
 TEST(Window, CancelQuestionDuringARun)
 {
-    auto package = std::make_unique<TestPackage>();
-    package->write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;Neunzig;V90\\;V90.INI\n");
-    package->write("V90/V90.INI", "[P]\nCOUNT=1\n1=Hersteller;G;20000\n[G]\nCOUNT=1\n1=10;H;HERST.TXT;INS_HERSTELLER;F\n"
-                                  "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n");
-    package->write("V90/HERST.TXT", ManufacturerLines(1, 20000));
+    const auto package = TestPackage::Manufacturers(20000);
     TestDatabase db;
     db.setConfig(10102, "80");
     db.setConfig(10001, "P");

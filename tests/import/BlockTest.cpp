@@ -56,9 +56,7 @@ Outcome run(bool blocks, const TestPackage& p, const std::function<void(Wizard&)
     Wizard w(p, &db);
     w.frm->Batching = blocks ? TMainFrm::LineBatching::OverNetwork : TMainFrm::LineBatching::Never;
     w.view.defaultAnswer = MsgResult::Ok;
-    EXPECT_TRUE(w.start());
-    w.confirmIntro();
-    w.frm->NextButtonClick();
+    EXPECT_TRUE(w.openUpdateInfo());
     if (during)
         w.view.onProcessMessages = [&] { during(w); };
     w.frm->FinishButtonClick();

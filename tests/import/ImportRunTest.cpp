@@ -23,14 +23,7 @@ struct UpdateRun {
         db.setConfig(10001, edition);
         w = std::make_unique<Wizard>(*package, &db);
     }
-    void start()
-    {
-        ASSERT_TRUE(w->start());
-        ASSERT_EQ(w->frm->State(), TImportState::isIntro);
-        w->confirmIntro();
-        w->frm->NextButtonClick();
-        ASSERT_EQ(w->frm->ActivePage(), Page::pgUpdateInfo);
-    }
+    void start() { ASSERT_TRUE(w->openUpdateInfo()); }
     void finish()
     {
         start();
@@ -182,12 +175,7 @@ TEST(ImportRunStates, MissingFileWithHighIdStillMarksTheReconciliation)
 // A fresh file of 20000 lines (progress step 1000), cancelled at the progress point after line 3000.
 TEST(ImportRunStates, CancelAtAProgressPointCommitsAndLogsFiveLinesBack)
 {
-    auto p = std::make_unique<TestPackage>();
-    p->write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;Neunzig;V90\\;V90.INI\n");
-    p->write("V90/V90.INI", "[P]\nCOUNT=1\n1=Hersteller;G;20000\n[G]\nCOUNT=1\n1=10;H;HERST.TXT;INS_HERSTELLER;F\n"
-                            "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n");
-    p->write("V90/HERST.TXT", ManufacturerLines(1, 20000));
-    UpdateRun r(std::move(p));
+    UpdateRun r(TestPackage::Manufacturers(20000));
     r.start();
     auto& w = *r.w;
     w.view.onProcessMessages = [&] {
@@ -209,9 +197,7 @@ TEST(ImportRunStates, CancelAtAProgressPointCommitsAndLogsFiveLinesBack)
 
     // The next run resumes at line 2996 and finishes the file.
     Wizard again(*r.package, &r.db);
-    ASSERT_TRUE(again.start());
-    again.confirmIntro();
-    again.frm->NextButtonClick();
+    ASSERT_TRUE(again.openUpdateInfo());
     again.frm->FinishButtonClick();
     EXPECT_EQ(again.frm->State(), TImportState::isFinished);
     EXPECT_EQ(r.count("hersteller"), 20000);
@@ -250,18 +236,11 @@ using namespace test;
 
 TEST(ImportRunStates, ClosingAgainWhileTheCancelledRunUnwinds)
 {
-    auto p = std::make_unique<TestPackage>();
-    p->write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;Neunzig;V90\\;V90.INI\n");
-    p->write("V90/V90.INI", "[P]\nCOUNT=1\n1=Hersteller;G;20000\n[G]\nCOUNT=1\n1=10;H;HERST.TXT;INS_HERSTELLER;F\n"
-                            "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n");
-    p->write("V90/HERST.TXT", ManufacturerLines(1, 20000));
+    const auto p = TestPackage::Manufacturers(20000);
     TestDatabase db;
     db.setConfig(10102, "80");
-    db.setConfig(10001, "P");
     Wizard w(*p, &db);
-    ASSERT_TRUE(w.start());
-    w.confirmIntro();
-    w.frm->NextButtonClick();
+    ASSERT_TRUE(w.openUpdateInfo());
     bool connectedWhenClosed = false;
     w.view.onProcessMessages = [&] {
         if (w.frm->FRecNo == 3000 && w.frm->State() == TImportState::isImporting) {

@@ -120,9 +120,7 @@ TEST(Loader, TableOfCases)
         db.setConfig(10001, "P");
         Wizard w(package, &db);
         w.view.answers.assign(c.answers.begin(), c.answers.end());
-        ASSERT_TRUE(w.start());
-        w.confirmIntro();
-        w.frm->NextButtonClick();
+        ASSERT_TRUE(w.openUpdateInfo());
         w.frm->FinishButtonClick();
         EXPECT_EQ(w.frm->State(), c.state) << StateName(w.frm->State());
         EXPECT_EQ(static_cast<int>(w.view.boxes.size() + w.view.dbErrors.size()), c.boxes);
@@ -145,9 +143,7 @@ TEST(Loader, TheBadFieldQuestionShowsTheRawLine)
     TestDatabase db;
     db.setConfig(10102, "80");
     Wizard w(package, &db);
-    ASSERT_TRUE(w.start());
-    w.confirmIntro();
-    w.frm->NextButtonClick();
+    ASSERT_TRUE(w.openUpdateInfo());
     w.frm->FinishButtonClick();
     ASSERT_FALSE(w.view.boxes.empty());
     EXPECT_EQ(w.view.boxes[0].text, " .5.5\xC3\xA4  ");
@@ -168,9 +164,7 @@ TEST(Loader, ProgressPointsAndCommits)
     TestDatabase db;
     db.setConfig(10102, "80");
     Wizard w(package, &db);
-    ASSERT_TRUE(w.start());
-    w.confirmIntro();
-    w.frm->NextButtonClick();
+    ASSERT_TRUE(w.openUpdateInfo());
     std::vector<int> points;
     w.view.onProcessMessages = [&] { points.push_back(w.frm->FRecNo); };
     w.frm->FinishButtonClick();
@@ -197,9 +191,7 @@ TEST(Loader, StepsForSmallAndLargeFiles)
         TestDatabase db;
         db.setConfig(10102, "80");
         Wizard w(package, &db);
-        ASSERT_TRUE(w.start());
-        w.confirmIntro();
-        w.frm->NextButtonClick();
+        ASSERT_TRUE(w.openUpdateInfo());
         std::vector<int> points;
         w.view.onProcessMessages = [&] { points.push_back(w.frm->FRecNo); };
         w.frm->FinishButtonClick();

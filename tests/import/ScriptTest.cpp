@@ -200,9 +200,7 @@ TEST(ScriptStep, EmptyCommentOnlyAndUnreadableScripts)
         TestDatabase db;
         db.setConfig(10102, "80");
         Wizard w(*p, &db);
-        ASSERT_TRUE(w.start());
-        w.confirmIntro();
-        w.frm->NextButtonClick();
+        ASSERT_TRUE(w.openUpdateInfo());
         w.frm->FinishButtonClick();
         EXPECT_EQ(w.frm->State(), state) << script;
         EXPECT_EQ(db.scalar("select cast(cfg_value as integer) from sys_config where cfg_id = 10102"), 90);

@@ -202,9 +202,7 @@ TEST(Reconcile, ACancelDuringTheReconciliationLetsItFinish)
               "insert into lager_rel values (:i, 'A', 1, 1); insert into lager values (:i, :i, 'S'); "
               "insert into artikel values (:i, 7); i = i + 1; end end");
     Wizard w(r.package, &r.db);
-    ASSERT_TRUE(w.start());
-    w.confirmIntro();
-    w.frm->NextButtonClick();
+    ASSERT_TRUE(w.openUpdateInfo());
     w.view.onProcessMessages = [&] {
         if (w.frm->State() == TImportState::isDbCheck && w.view.progress["DBStep"].size() == 3)
             w.frm->CloseRequest();
