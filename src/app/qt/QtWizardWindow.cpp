@@ -255,6 +255,9 @@ QWidget* QtWizardWindow::buildPage(Page page)
         list->setFrameShape(QFrame::NoFrame);
         list->setSelectionMode(QAbstractItemView::NoSelection);
         list->setFocusPolicy(Qt::NoFocus);
+        QPalette face = list->palette(); // the list shows in the button-face colour of the page
+        face.setColor(QPalette::Base, face.color(QPalette::Button));
+        list->setPalette(face);
         add("JvInstallLabel", list);
         column->addWidget(list, 1);
         break;
