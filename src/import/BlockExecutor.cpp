@@ -120,7 +120,6 @@ void TBlockExecutor::Flush()
         inputs.insert(inputs.end(), row.begin(), row.end());
     try {
         statement->execute(procedure_.transaction(), inputs);
-        ++blocks_;
     } catch (const EIB_ISCError&) {
         replay(); // the block was undone as a whole; find the failing line
         return;

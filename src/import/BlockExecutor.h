@@ -24,9 +24,6 @@ public:
     void Add(const std::vector<Value>& parameters);
     // Executes the lines taken so far.
     void Flush();
-    std::size_t Pending() const { return rows_.size(); }
-    std::size_t Capacity() const { return capacity_; }
-    int BlocksExecuted() const { return blocks_; }
 
     // The most lines one block may carry for a procedure of that many parameters, within the
     // server's limits on statement length and message size.
@@ -42,7 +39,6 @@ private:
     std::size_t capacity_;
     std::vector<std::vector<Value>> rows_;
     std::map<std::string, std::unique_ptr<PreparedStatement>> prepared_; // by types and row count
-    int blocks_ = 0;
 };
 
 } // namespace rv

@@ -109,7 +109,6 @@ MsgResult ConsoleView::MessageBox(const std::string& text, MsgIcon, MsgButtons b
     case MsgButtons::Ok: break;
     }
     std::fprintf(err_, "Fehler: %s\n", text.c_str());
-    ++errorsShown_;
     return MsgResult::Ok;
 }
 
@@ -124,7 +123,6 @@ void ConsoleView::ShowDbError(int32_t code, const std::vector<std::string>& erro
         std::fprintf(err_, "  %s\n", line.c_str());
     for (const auto& line : sql)
         std::fprintf(err_, "  SQL: %s\n", line.c_str());
-    ++errorsShown_;
 }
 
 void ConsoleView::printFinalPage()

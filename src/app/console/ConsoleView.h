@@ -43,7 +43,6 @@ public:
     void CloseWindow() override {}
 
     bool terminateRequested() const { return terminateRequested_; }
-    int errorsShown() const { return errorsShown_; }
     void printFinalPage();
 
 private:
@@ -56,7 +55,6 @@ private:
     bool progressOpen_ = false;
     bool terminateRequested_ = false;
     bool cancelling_ = false;
-    int errorsShown_ = 0;
     Page lastPage_ = Page::pgIntro;
     std::map<Page, std::string> titles_;
     std::map<std::string, std::string> texts_;
