@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -65,7 +66,9 @@ struct Database {
     }
     std::string state() const
     {
-        return db.dump({"HERSTELLER", "TEILE", "IMPORT_LOG", "INIT_LOG"}) +
+        // The initialisation procedures log each call; a kill after them and before the new data
+        // version is recorded runs them again, which is theirs to allow. What they did is compared.
+        return db.dump({"HERSTELLER", "TEILE", "IMPORT_LOG", "(SELECT DISTINCT NAME FROM INIT_LOG)"}) +
                db.query("select cfg_value from sys_config where cfg_id = 10102")[0][0].asString();
     }
 };
@@ -74,7 +77,9 @@ class Interrupted : public ::testing::TestWithParam<bool> {};
 
 TEST_P(Interrupted, KilledAnywhereAndRestartedEndsAsAnUninterruptedRun)
 {
-    const std::string script = "INSERT INTO INIT_LOG (SEQ, NAME) VALUES (9001, 'script');\n"
+    // A kill after the script's commit and before the new data version runs the script again on
+    // the next run: a package's script must be rerunnable, as its data procedures are.
+    const std::string script = "UPDATE OR INSERT INTO INIT_LOG (SEQ, NAME) VALUES (9001, 'script') MATCHING (SEQ);\n"
                                "UPDATE HERSTELLER SET BEZEICHNUNG = 'Skript' WHERE HERST_ID = 7;\n";
     auto p = largePackage(script);
     Database reference(GetParam(), *p);
@@ -82,26 +87,31 @@ TEST_P(Interrupted, KilledAnywhereAndRestartedEndsAsAnUninterruptedRun)
     const std::string expected = reference.state();
 
     // Kill points: what the output shows (file progress 9% ... the commit after line 50000 falls
-    // between 72% and 81%), the start of the second version, and times after the start.
-    const std::vector<std::string> patterns{"Import der Version 90", "9%", "72%", "81%", "T TEILE.TXT",
-                                            "Import der Version 91", "18%", "90%"};
-    const std::vector<int> delaysMs{150, 400, 700, 1100};
+    // between 72% and 81%), the start of the second version, times after the start, and on the
+    // server, where the test may look into the database meanwhile, the moment after the second
+    // version's script has committed and before its data version is recorded.
+    using Clock = std::chrono::steady_clock;
+    using KillPoint = std::function<bool(const std::string& output, Clock::duration elapsed)>;
+    std::vector<KillPoint> points;
+    for (const char* pattern : {"Import der Version 90", "9%", "72%", "81%", "T TEILE.TXT",
+                                "Import der Version 91", "18%", "90%"})
+        points.push_back([pattern](const std::string& out, auto) { return out.find(pattern) != std::string::npos; });
+    for (int ms : {150, 400, 700, 1100})
+        points.push_back([ms](const std::string&, auto elapsed) { return elapsed > std::chrono::milliseconds(ms); });
     Database interrupted(GetParam(), *p);
+    if (interrupted.db.onServer())
+        points.push_back([&](const std::string&, auto) {
+            return interrupted.db.scalar("select count(*) from init_log where seq = 9001") > 0;
+        });
     int kills = 0, runs = 0;
     std::size_t next = 0;
     for (;;) {
         ASSERT_LT(++runs, 40) << "no end in sight";
-        const auto started = std::chrono::steady_clock::now();
+        const auto started = Clock::now();
         bool killed = false;
         const std::size_t point = next++;
         const auto r = RunProgram(unattendedArgs(*p, interrupted.db), [&](int pid, const std::string& out) {
-            if (killed || point >= patterns.size() + delaysMs.size())
-                return;
-            const bool due = point < patterns.size()
-                                 ? out.find(patterns[point]) != std::string::npos
-                                 : std::chrono::steady_clock::now() - started >
-                                       std::chrono::milliseconds(delaysMs[point - patterns.size()]);
-            if (due) {
+            if (!killed && point < points.size() && points[point](out, Clock::now() - started)) {
                 ::kill(pid, SIGKILL);
                 killed = true;
             }
@@ -111,7 +121,7 @@ TEST_P(Interrupted, KilledAnywhereAndRestartedEndsAsAnUninterruptedRun)
             continue;
         }
         ASSERT_EQ(r.status, 0) << r.output;
-        if (point >= patterns.size() + delaysMs.size())
+        if (point >= points.size())
             break; // the last run was not interrupted
     }
     EXPECT_EQ(interrupted.state(), expected);
