@@ -105,12 +105,13 @@ void TDataFileLoader::ImportLine(std::string_view line)
         try {
             setParameter(d, value);
         } catch (const std::exception&) {
-            // The field guard: OK passes the field over (the parameter keeps its value).
+            // The field guard: OK passes the field over (the parameter keeps its value). The
+            // lines before this one are executed first, as one call per line would have: a
+            // failing one ends the file before the question is asked.
+            Flush();
             if (form_.view().MessageBox(Latin1ToUtf8(std::string(line)), MsgIcon::Error, MsgButtons::OkCancel)
-                != MsgResult::Ok) {
-                Flush(); // the lines before this one are executed, as one call per line would have
+                != MsgResult::Ok)
                 throw;
-            }
         }
     }
     if (inBlocks_) {

@@ -86,11 +86,15 @@ TEST(Blocks, TheSameAsOneCallPerLine)
 TEST(Blocks, AFailingLineInTheMiddleOfABlock)
 {
     // Line 1234 fails: the lines before it stay pending in the open transaction, as per line.
-    const auto p = package(ManufacturerLines(1, 1233) + ManufacturerLines(-5, 1) + ManufacturerLines(1235, 500));
+    // Line 1240 of the same block has a bad field, whose question a run per line never reaches.
+    std::string data = ManufacturerLines(1, 1233) + ManufacturerLines(-5, 1) + ManufacturerLines(1235, 500);
+    data.replace(std::size_t{1239} * 48, 6, "  .5.5");
+    const auto p = package(data);
     const Outcome perLine = run(false, *p), inBlocks = run(true, *p);
     EXPECT_EQ(perLine.state, TImportState::isGroupFailed);
     EXPECT_EQ(perLine.pending, 1233);
     ASSERT_EQ(perLine.errors.size(), 1u);
+    EXPECT_TRUE(perLine.boxes.empty());
     EXPECT_EQ(inBlocks, perLine);
 }
 
