@@ -19,4 +19,4 @@ fi
 echo "No display is available: the wizard is started under Xvfb for ${DEMO_SECONDS:-20} seconds, where nobody can see it."
 echo "Run the same package without a window:"
 echo "  $unattended"
-timeout "${DEMO_SECONDS:-20}" xvfb-run -a "$root/demo/rvimport" || true
+xvfb-run -a timeout "${DEMO_SECONDS:-20}" "$root/demo/rvimport" || true

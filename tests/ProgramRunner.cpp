@@ -14,6 +14,13 @@ ProgramResult RunProgram(const std::vector<std::string>& args,
                          const std::function<void(int, const std::string&)>& during,
                          const std::vector<std::string>& environment)
 {
+    return RunProgramFile(RV_PROGRAM, args, during, environment);
+}
+
+ProgramResult RunProgramFile(const std::string& program, const std::vector<std::string>& args,
+                             const std::function<void(int, const std::string&)>& during,
+                             const std::vector<std::string>& environment)
+{
     int pipeFd[2];
     if (::pipe(pipeFd) != 0)
         return {};
@@ -26,11 +33,11 @@ ProgramResult RunProgram(const std::vector<std::string>& args,
         for (const auto& e : environment)
             ::putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(RV_PROGRAM));
+        argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        ::execv(RV_PROGRAM, argv.data());
+        ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
     ::close(pipeFd[1]);

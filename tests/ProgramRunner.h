@@ -16,5 +16,9 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::vector<std::string>& args,
                          const std::function<void(int pid, const std::string& output)>& during = {},
                          const std::vector<std::string>& environment = {});
+// The same for a copy of the program elsewhere, e.g. in an installation's folder.
+ProgramResult RunProgramFile(const std::string& program, const std::vector<std::string>& args,
+                             const std::function<void(int pid, const std::string& output)>& during = {},
+                             const std::vector<std::string>& environment = {});
 
 } // namespace rv::test

@@ -297,10 +297,11 @@ void TMainFrm::ApplicationEventsIdle()
 
 // --- closing -------------------------------------------------------------------------------
 
-bool TMainFrm::FormCloseQuery()
+bool TMainFrm::FormCloseQuery(bool confirmed)
 {
     if (FState == TImportState::isImporting || FState == TImportState::isDbCheck) {
-        if (view_.MessageBox(str::CancelQuestion, MsgIcon::Confirmation, MsgButtons::YesNo) == MsgResult::Yes)
+        if (confirmed ||
+            view_.MessageBox(str::CancelQuestion, MsgIcon::Confirmation, MsgButtons::YesNo) == MsgResult::Yes)
             SetState(TImportState::isCancelled);
         return false;
     }
@@ -318,11 +319,21 @@ void TMainFrm::FormClose()
 
 void TMainFrm::CloseRequest()
 {
+    requestClose(false);
+}
+
+void TMainFrm::EndRequest()
+{
+    requestClose(true);
+}
+
+void TMainFrm::requestClose(bool confirmed)
+{
     if (closed_ || closeAfterRun_)
         return;
     bool mayClose = false;
-    Handle([&] { mayClose = FormCloseQuery(); });
-    if (!mayClose)
+    Handle([&] { mayClose = FormCloseQuery(confirmed); });
+    if (!mayClose && !(confirmed && running_ > 0))
         return;
     if (running_ > 0) {
         // A cancelled run is still unwinding below us: the window goes now, the database is

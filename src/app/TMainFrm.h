@@ -55,7 +55,8 @@ public:
     // false: the package file is missing; the message was shown and the program ends (exit code 0).
     bool FormCreate();
     void InitTexts();
-    bool FormCloseQuery();
+    // `confirmed`: the cancel question counts as answered Yes.
+    bool FormCloseQuery(bool confirmed = false);
     void FormClose();
 
     // --- events of the window; each routes what it raises ---
@@ -64,6 +65,9 @@ public:
     void FinishButtonClick();
     void HelpButtonClick();
     void CloseRequest(); // Cancel button, Escape, the close box
+    // The program is asked to end (a termination signal): a run is cancelled without the question,
+    // as a Yes would, and the window closes once the run has stopped at its next progress point.
+    void EndRequest();
     void ApplicationEventsIdle();
     void ApplicationEventsException(std::exception_ptr error);
     void lblMsgCloseClick() {}
@@ -157,6 +161,7 @@ private:
     void startupConnection();
     void connectFromInstallation();
     void setHelpCaption();
+    void requestClose(bool confirmed);
 
     WizardView& view_;
     WizardSettings settings_;

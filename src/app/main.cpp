@@ -3,6 +3,7 @@
 #include "app/TMainFrm.h"
 #include "app/Unattended.h"
 #include "app/qt/QtWizardWindow.h"
+#include "app/qt/TerminationSignals.h"
 #include "install/Settings.h"
 #include "support/VersionInfo.h"
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     }
 
     // The wizard takes no arguments; whatever is given is ignored.
+    rv::TerminationSignals terminationSignals; // before the application object starts threads
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(rv::str::AppTitle));
     const std::string folder = programFolder();
@@ -55,6 +57,10 @@ int main(int argc, char** argv)
     rv::QtWizardWindow window;
     rv::TMainFrm frm(window, settings, folder);
     window.setController(&frm);
+    terminationSignals.watch([&] {
+        frm.EndRequest();
+        window.closeDialogs();
+    });
     if (!frm.FormCreate())
         return 0;
     window.show();

@@ -1,4 +1,5 @@
 // The real window on Qt's offscreen platform, driven as a person would.
+#include "ProgramRunner.h"
 #include "WizardHarness.h"
 #include "app/ResourceStrings.h"
 #include "app/qt/DbErrorDialog.h"
@@ -21,6 +22,12 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 
 namespace rv {
 namespace {
@@ -436,6 +443,39 @@ TEST(Window, TheDemoInstallationFromStartToEnd)
     EXPECT_TRUE(window.control("lblEndTime")->isVisible());
     window.close();
     EXPECT_FALSE(window.isVisible());
+}
+
+// The real program on the demo installation: once it has attached the database (the Firebird
+// client then has handlers of its own for these signals), SIGTERM still ends the wizard.
+TEST(Window, ATerminationSignalEndsTheProgram)
+{
+    test::TempDir dir;
+    const std::string demo = dir.file("demo");
+    ASSERT_EQ(std::system((std::string(RV_MKDEMO) + " " + demo + " " + RV_FIXTURES + " 3000 >/dev/null").c_str()), 0);
+    std::filesystem::copy_file(RV_PROGRAM, demo + "/rvimport");
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    std::optional<Clock::time_point> attached, signalled;
+    auto engineLoaded = [](int pid) {
+        std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+        const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+        return text.find("libEngine") != std::string::npos;
+    };
+    const auto r = test::RunProgramFile(demo + "/rvimport", {}, [&](int pid, const std::string&) {
+        const auto now = Clock::now();
+        if (!attached && engineLoaded(pid))
+            attached = now;
+        if (attached && !signalled && now - *attached > std::chrono::milliseconds(500)) {
+            ::kill(pid, SIGTERM);
+            signalled = now;
+        }
+        if (signalled && now - *signalled > std::chrono::seconds(20))
+            ::kill(pid, SIGKILL); // the signal was swallowed
+        if (!signalled && now - started > std::chrono::seconds(60))
+            ::kill(pid, SIGKILL); // never attached
+    }, {"QT_QPA_PLATFORM=offscreen"});
+    ASSERT_TRUE(signalled) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
 }
 
 } // namespace

@@ -205,6 +205,37 @@ TEST(ImportRunStates, CancelAtAProgressPointCommitsAndLogsFiveLinesBack)
     EXPECT_EQ(again.frm->FRecDone, 2996 + (20000 - 2996 + 1));
 }
 
+// A termination signal: the run stops at its next progress point as after a Yes, without the
+// question, and the window closes once the run has returned; outside a run it closes at once.
+TEST(ImportRunStates, AnEndRequestCancelsWithoutAskingAndClosesAfterTheRun)
+{
+    UpdateRun r(TestPackage::Manufacturers(20000));
+    r.start();
+    auto& w = *r.w;
+    bool closedDuringRun = false;
+    w.view.onProcessMessages = [&] {
+        if (w.frm->FRecNo == 3000 && w.frm->State() == TImportState::isImporting) {
+            w.frm->EndRequest();
+            closedDuringRun = w.frm->ibdb.Connected() && w.view.windowClosed;
+        }
+    };
+    w.frm->FinishButtonClick();
+    EXPECT_TRUE(closedDuringRun); // the window goes at once, the database stays open for the run
+    EXPECT_EQ(w.frm->State(), TImportState::isCancelled);
+    EXPECT_TRUE(w.view.boxes.empty());
+    EXPECT_FALSE(w.frm->ibdb.Connected());
+    EXPECT_EQ(r.count("hersteller"), 3000);
+    EXPECT_EQ(r.logged(90, 10), 2996);
+    w.frm.reset();
+
+    Wizard idle(*r.package, &r.db);
+    ASSERT_TRUE(idle.openUpdateInfo());
+    idle.frm->EndRequest();
+    EXPECT_TRUE(idle.view.windowClosed);
+    EXPECT_FALSE(idle.frm->ibdb.Connected());
+    EXPECT_TRUE(idle.view.boxes.empty());
+}
+
 TEST(ImportRunStates, ALoggedCountResumesOrSkipsTheFile)
 {
     for (const auto& [logged, expectedRows] : std::vector<std::pair<int, int>>{{100, 101}, {250, 0}, {0, 200}}) {

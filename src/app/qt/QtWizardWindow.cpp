@@ -512,6 +512,13 @@ void QtWizardWindow::RequestTerminate()
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
+void QtWizardWindow::closeDialogs()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog != this && dialog->isVisible())
+            dialog->reject();
+}
+
 void QtWizardWindow::CloseWindow()
 {
     closing_ = true;

@@ -22,6 +22,8 @@ class QtWizardWindow : public QDialog, public WizardView {
 public:
     QtWizardWindow();
     void setController(TMainFrm* frm);
+    // Answers every open dialog and question of the window as its Cancel or close box would.
+    void closeDialogs();
 
     // WizardView
     void SetWindowCaption(const std::string& caption) override;
