@@ -3,7 +3,6 @@
 #include <QSocketNotifier>
 
 #include <csignal>
-#include <stdexcept>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -22,24 +21,26 @@ sigset_t terminationSet()
 
 TerminationSignals::TerminationSignals()
 {
+    // Without a descriptor the signals keep their usual handling: the wizard still works.
     const sigset_t set = terminationSet();
     if (::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
-        throw std::runtime_error("Signale können nicht gesperrt werden");
+        return;
     fd_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-    if (fd_ < 0) {
+    if (fd_ < 0)
         ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-        throw std::runtime_error("Signale können nicht empfangen werden");
-    }
 }
 
 TerminationSignals::~TerminationSignals()
 {
     notifier_.reset();
-    ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 void TerminationSignals::watch(std::function<void()> onSignal)
 {
+    if (fd_ < 0)
+        return;
     onSignal_ = std::move(onSignal);
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
