@@ -57,10 +57,7 @@ int main(int argc, char** argv)
     rv::QtWizardWindow window;
     rv::TMainFrm frm(window, settings, folder);
     window.setController(&frm);
-    terminationSignals.watch([&] {
-        frm.EndRequest();
-        window.closeDialogs();
-    });
+    terminationSignals.watch([&] { window.endProgram(); });
     if (!frm.FormCreate())
         return 0;
     window.show();

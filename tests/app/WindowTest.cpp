@@ -275,6 +275,48 @@ TEST(Window, CancelQuestionDuringARun)
     EXPECT_FALSE(w.window.isVisible());
 }
 
+// A termination signal while the cancel question is open: the question goes, the run stops at its
+// next progress point, the window closes at once and the database when the run has returned.
+TEST(Window, EndingTheProgramDuringTheCancelQuestion)
+{
+    const auto package = TestPackage::Manufacturers(20000);
+    TestDatabase db;
+    db.setConfig(10102, "80");
+    db.setConfig(10001, "P");
+    Window w(*package, &db);
+    ASSERT_TRUE(w.start());
+    w.tick("cbBackup");
+    w.tick("cbNoUser");
+    w.click(btnNext);
+    ASSERT_EQ(w.window.shownPage(), Page::pgUpdateInfo);
+
+    bool asked = false, endedDuringRun = false;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (asked || w.frm->State() != TImportState::isImporting || w.frm->FRecNo < 3000 ||
+            QApplication::activeModalWidget())
+            return;
+        asked = true;
+        QTimer::singleShot(50, [&] {
+            EXPECT_NE(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()), nullptr);
+            w.window.endProgram();
+        });
+        QTest::keyClick(&w.window, Qt::Key_Escape); // the question, until the end request answers it
+        endedDuringRun = w.frm->State() == TImportState::isCancelled && !w.window.isVisible() &&
+                         w.frm->ibdb.Connected();
+    });
+    probe.start();
+    w.click(btnFinish);
+    probe.stop();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(endedDuringRun);
+    EXPECT_EQ(w.frm->State(), TImportState::isCancelled);
+    EXPECT_TRUE(w.frm->Closed());
+    EXPECT_FALSE(w.frm->ibdb.Connected());
+    EXPECT_EQ(db.scalar("select count(*) from hersteller"), 3000); // committed at the cancel
+}
+
 TEST(Window, AnUpToDateDatabaseOpensOnTheInformationPage)
 {
     auto package = TestPackage::Example();

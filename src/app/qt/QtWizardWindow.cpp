@@ -512,8 +512,10 @@ void QtWizardWindow::RequestTerminate()
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-void QtWizardWindow::closeDialogs()
+void QtWizardWindow::endProgram()
 {
+    if (frm_)
+        frm_->EndRequest();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog != this && dialog->isVisible())
             dialog->reject();

@@ -22,8 +22,9 @@ class QtWizardWindow : public QDialog, public WizardView {
 public:
     QtWizardWindow();
     void setController(TMainFrm* frm);
-    // Answers every open dialog and question of the window as its Cancel or close box would.
-    void closeDialogs();
+    // The program is asked to end: the controller's end request, then every open dialog and
+    // question of the window is answered as its Cancel or close box would.
+    void endProgram();
 
     // WizardView
     void SetWindowCaption(const std::string& caption) override;
