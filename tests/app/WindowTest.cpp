@@ -115,11 +115,37 @@ struct Window {
         QTest::mouseClick(control<QCheckBox>(box), Qt::LeftButton, {}, QPoint(6, 6));
         idle();
     }
+    // Both intro boxes ticked, then Next.
+    void confirmIntro()
+    {
+        tick("cbBackup");
+        tick("cbNoUser");
+        click(btnNext);
+    }
     QString text(const char* name)
     {
         if (auto* l = control<QLabel>(name))
             return l->text();
         return {};
+    }
+};
+
+// A fresh file of 20000 lines (progress step 1000) for a database at data version 80, edition "P".
+struct LargeRun {
+    std::unique_ptr<TestPackage> package = TestPackage::Manufacturers(20000);
+    TestDatabase db;
+    Window w{*package, &db};
+    LargeRun()
+    {
+        db.setConfig(10102, "80");
+        db.setConfig(10001, "P");
+    }
+    bool openUpdateInfo()
+    {
+        if (!w.start())
+            return false;
+        w.confirmIntro();
+        return w.window.shownPage() == Page::pgUpdateInfo;
     }
 };
 
@@ -191,9 +217,7 @@ TEST(Window, AWholeRunFromTheLocationPageToTheEnd)
     db.setConfig(10001, "P");
     Window w(*package, nullptr);
     ASSERT_TRUE(w.start());
-    w.tick("cbBackup");
-    w.tick("cbNoUser");
-    w.click(btnNext);
+    w.confirmIntro();
     ASSERT_EQ(w.window.shownPage(), Page::pgDbConfig);
     w.click(btnHelp);
     QTest::keyClicks(w.control<QLineEdit>("edtDataBaseFile"), QString::fromStdString(db.file()));
@@ -224,16 +248,10 @@ TEST(Window, AWholeRunFromTheLocationPageToTheEnd)
 
 TEST(Window, CancelQuestionDuringARun)
 {
-    const auto package = TestPackage::Manufacturers(20000);
-    TestDatabase db;
-    db.setConfig(10102, "80");
-    db.setConfig(10001, "P");
-    Window w(*package, &db);
-    ASSERT_TRUE(w.start());
-    w.tick("cbBackup");
-    w.tick("cbNoUser");
-    w.click(btnNext);
-    ASSERT_EQ(w.window.shownPage(), Page::pgUpdateInfo);
+    LargeRun run;
+    ASSERT_TRUE(run.openUpdateInfo());
+    auto& w = run.w;
+    auto& db = run.db;
 
     // During the run: Escape, then No: the run goes on; the close box, then Yes: cancelled.
     int points = 0;
@@ -279,16 +297,10 @@ TEST(Window, CancelQuestionDuringARun)
 // next progress point, the window closes at once and the database when the run has returned.
 TEST(Window, EndingTheProgramDuringTheCancelQuestion)
 {
-    const auto package = TestPackage::Manufacturers(20000);
-    TestDatabase db;
-    db.setConfig(10102, "80");
-    db.setConfig(10001, "P");
-    Window w(*package, &db);
-    ASSERT_TRUE(w.start());
-    w.tick("cbBackup");
-    w.tick("cbNoUser");
-    w.click(btnNext);
-    ASSERT_EQ(w.window.shownPage(), Page::pgUpdateInfo);
+    LargeRun run;
+    ASSERT_TRUE(run.openUpdateInfo());
+    auto& w = run.w;
+    auto& db = run.db;
 
     bool asked = false, endedDuringRun = false;
     QTimer probe;

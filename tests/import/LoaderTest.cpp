@@ -150,6 +150,17 @@ TEST(Loader, TheBadFieldQuestionShowsTheRawLine)
     EXPECT_EQ(w.view.boxes[0].icon, MsgIcon::Error);
 }
 
+// Runs the update; FRecNo at every point where the window was given time (the first three are
+// the version and the group/file labels).
+std::vector<int> finishRecordingPoints(Wizard& w)
+{
+    std::vector<int> points;
+    w.view.onProcessMessages = [&] { points.push_back(w.frm->FRecNo); };
+    w.frm->FinishButtonClick();
+    w.view.onProcessMessages = nullptr;
+    return points;
+}
+
 TEST(Loader, ProgressPointsAndCommits)
 {
     // 120000 lines: commits after 50000, 100000 and 120000; progress every 10800 lines and at the end.
@@ -165,15 +176,12 @@ TEST(Loader, ProgressPointsAndCommits)
     db.setConfig(10102, "80");
     Wizard w(package, &db);
     ASSERT_TRUE(w.openUpdateInfo());
-    std::vector<int> points;
-    w.view.onProcessMessages = [&] { points.push_back(w.frm->FRecNo); };
-    w.frm->FinishButtonClick();
+    const std::vector<int> points = finishRecordingPoints(w);
     EXPECT_EQ(w.frm->State(), TImportState::isFinished);
     std::vector<int> expected;
     for (int p = 10800; p <= 120000; p += 10800)
         expected.push_back(p);
     expected.push_back(120000);
-    // The first two points are the version and the group/file labels.
     ASSERT_GE(points.size(), 3u);
     EXPECT_EQ(std::vector<int>(points.begin() + 3, points.end()), expected);
     EXPECT_EQ(w.view.progress["SingleStep"].back(), 0);
@@ -192,9 +200,7 @@ TEST(Loader, StepsForSmallAndLargeFiles)
         db.setConfig(10102, "80");
         Wizard w(package, &db);
         ASSERT_TRUE(w.openUpdateInfo());
-        std::vector<int> points;
-        w.view.onProcessMessages = [&] { points.push_back(w.frm->FRecNo); };
-        w.frm->FinishButtonClick();
+        const std::vector<int> points = finishRecordingPoints(w);
         ASSERT_GE(points.size(), 5u);
         EXPECT_EQ(points[3], step) << lines;
         EXPECT_EQ(points[4], 2 * step) << lines;

@@ -168,17 +168,18 @@ QWidget* QtWizardWindow::buildPage(Page page)
     headerLayout->addWidget(subtitles_[index], 1);
     column->addWidget(header);
 
+    // Names a control and puts it into the page's column.
+    auto put = [&](const char* name, auto* widget, int stretch = 0) {
+        add(name, widget);
+        column->addWidget(widget, stretch);
+        return widget;
+    };
     switch (page) {
     case Page::pgIntro: {
-        auto* info = label();
-        add("lblStepinfo", info);
-        column->addWidget(info);
-        for (const char* name : {"cbBackup", "cbNoUser"}) {
-            auto* box = new QCheckBox;
-            add(name, box);
-            column->addWidget(box);
-            // The intro's Next follows the boxes when the window is next idle.
-        }
+        put("lblStepinfo", label());
+        // The intro's Next follows the boxes when the window is next idle.
+        for (const char* name : {"cbBackup", "cbNoUser"})
+            put(name, new QCheckBox);
         break;
     }
     case Page::pgDbConfig: {
@@ -247,9 +248,7 @@ QWidget* QtWizardWindow::buildPage(Page page)
         versionRow->addWidget(number);
         versionRow->addStretch(1);
         column->addLayout(versionRow);
-        auto* files = label();
-        add("lblUpdateFiles", files);
-        column->addWidget(files);
+        put("lblUpdateFiles", label());
         auto* list = new QListWidget;
         list->setSpacing(2); // about five pixels between the lines
         list->setFrameShape(QFrame::NoFrame);
@@ -258,59 +257,33 @@ QWidget* QtWizardWindow::buildPage(Page page)
         QPalette face = list->palette(); // the list shows in the button-face colour of the page
         face.setColor(QPalette::Base, face.color(QPalette::Button));
         list->setPalette(face);
-        add("JvInstallLabel", list);
-        column->addWidget(list, 1);
+        put("JvInstallLabel", list, 1);
         break;
     }
     case Page::pgProgress: {
-        for (const char* name : {"lblImportVers", "lblImportCaption", "lblImportGroup", "lblImportInfo", "lblFileProgress"}) {
-            auto* l = label();
-            add(name, l);
-            column->addWidget(l);
-        }
-        auto* single = bar();
-        add("SingleStep", single);
-        column->addWidget(single);
-        auto* total = label();
-        add("lblTotalProgress", total);
-        column->addWidget(total);
-        auto* all = bar();
-        add("AllSteps", all);
-        column->addWidget(all);
+        for (const char* name : {"lblImportVers", "lblImportCaption", "lblImportGroup", "lblImportInfo", "lblFileProgress"})
+            put(name, label());
+        put("SingleStep", bar());
+        put("lblTotalProgress", label());
+        put("AllSteps", bar());
         break;
     }
     case Page::pgDBCheck: {
-        auto* check = label();
-        add("lblDBCheck", check);
-        column->addWidget(check);
-        auto* info = label();
+        put("lblDBCheck", label());
+        auto* info = put("lblDBCheckInfo", label());
         info->setFixedHeight(50);
         info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        add("lblDBCheckInfo", info);
-        column->addWidget(info);
-        auto* progressLabel = label();
-        add("lblProgress", progressLabel);
-        column->addWidget(progressLabel);
-        auto* step = bar();
-        add("DBStep", step);
-        column->addWidget(step);
+        put("lblProgress", label());
+        put("DBStep", bar());
         break;
     }
     case Page::pgInfo: {
-        auto* msg = label();
+        auto* msg = put("lblMsg", label());
         msg->setFixedHeight(75);
         msg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        add("lblMsg", msg);
-        column->addWidget(msg);
-        auto* close = label(); // a click on it does nothing
-        add("lblMsgClose", close);
-        column->addWidget(close);
-        for (const char* name : {"lblStartTime", "lblEndTime"}) {
-            auto* l = label();
-            l->hide();
-            add(name, l);
-            column->addWidget(l);
-        }
+        put("lblMsgClose", label()); // a click on it does nothing
+        for (const char* name : {"lblStartTime", "lblEndTime"})
+            put(name, label())->hide();
         break;
     }
     }
