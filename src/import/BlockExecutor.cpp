@@ -2,6 +2,8 @@
 
 #include "db/IBErrors.h"
 
+#include <utility>
+
 namespace rv {
 
 namespace {
@@ -10,13 +12,14 @@ constexpr std::size_t kMaxRows = 256;
 constexpr std::size_t kMaxStatementBytes = 48000; // the server takes 64 KB of statement text
 constexpr std::size_t kMaxMessageBytes = 48000;   // and 64 KB of input message
 
-// The SQL type that carries a column of a block, or empty when its kinds are mixed.
-std::string columnType(const std::vector<std::vector<Value>>& rows, std::size_t column)
+// The SQL type that carries a column of a block (values row by row), or empty when its kinds are
+// mixed.
+std::string columnType(const std::vector<Value>& values, std::size_t columns, std::size_t column)
 {
     Value::Kind kind = Value::Kind::Null;
     std::size_t longest = 0;
-    for (const auto& row : rows) {
-        const Value& v = row[column];
+    for (std::size_t i = column; i < values.size(); i += columns) {
+        const Value& v = values[i];
         if (v.isNull())
             continue;
         if (kind != Value::Kind::Null && kind != v.kind)
@@ -54,7 +57,8 @@ TBlockExecutor::TBlockExecutor(Connection& connection, StoredProc& procedure, st
     : connection_(connection), procedure_(procedure), onFailedLine_(std::move(onFailedLine))
 {
     procedure_.Prepare();
-    capacity_ = CapacityFor(procedure_.ParamNames().size());
+    columns_ = procedure_.ParamNames().size();
+    capacity_ = CapacityFor(columns_);
 }
 
 std::size_t TBlockExecutor::CapacityFor(std::size_t parameterCount)
@@ -66,8 +70,8 @@ std::size_t TBlockExecutor::CapacityFor(std::size_t parameterCount)
 
 void TBlockExecutor::Add(const std::vector<Value>& parameters)
 {
-    rows_.push_back(parameters);
-    if (rows_.size() >= capacity_)
+    values_.insert(values_.end(), parameters.begin(), parameters.end());
+    if (++rows_ >= capacity_)
         Flush();
 }
 
@@ -90,50 +94,47 @@ std::string TBlockExecutor::blockSql(const std::vector<std::string>& types, std:
 
 void TBlockExecutor::Flush()
 {
-    if (rows_.empty())
+    if (rows_ == 0)
         return;
-    const std::size_t columns = procedure_.ParamNames().size();
     std::vector<std::string> types;
     std::size_t rowBytes = 0;
     bool mixed = false;
-    for (std::size_t c = 0; c < columns; ++c) {
-        types.push_back(columnType(rows_, c));
+    for (std::size_t c = 0; c < columns_; ++c) {
+        types.push_back(columnType(values_, columns_, c));
         mixed = mixed || types.back().empty();
         if (!mixed)
             rowBytes += typeBytes(types.back());
     }
-    if (mixed || rows_.size() == 1 || rowBytes * rows_.size() > kMaxMessageBytes) {
+    if (mixed || rows_ == 1 || rowBytes * rows_ > kMaxMessageBytes) {
         replay(); // one call per line
         return;
     }
-    std::string key = std::to_string(rows_.size());
+    std::string key = std::to_string(rows_);
     for (const auto& t : types)
         key += "|" + t;
     auto& statement = prepared_[key];
     if (!statement) {
         statement = std::make_unique<PreparedStatement>(connection_);
-        statement->prepare(procedure_.transaction(), blockSql(types, rows_.size()));
+        statement->prepare(procedure_.transaction(), blockSql(types, rows_));
     }
-    std::vector<Value> inputs;
-    inputs.reserve(rows_.size() * columns);
-    for (const auto& row : rows_)
-        inputs.insert(inputs.end(), row.begin(), row.end());
     try {
-        statement->execute(procedure_.transaction(), inputs);
+        statement->execute(procedure_.transaction(), values_);
     } catch (const EIB_ISCError&) {
         replay(); // the block was undone as a whole; find the failing line
         return;
     }
-    rows_.clear();
+    values_.clear();
+    rows_ = 0;
 }
 
 void TBlockExecutor::replay()
 {
-    std::vector<std::vector<Value>> rows;
-    rows.swap(rows_);
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        for (std::size_t c = 0; c < rows[r].size(); ++c)
-            procedure_.Param(static_cast<int>(c)) = rows[r][c];
+    std::vector<Value> values;
+    values.swap(values_);
+    const std::size_t rows = std::exchange(rows_, 0);
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < columns_; ++c)
+            procedure_.Param(static_cast<int>(c)) = values[r * columns_ + c];
         try {
             procedure_.ExecProc();
         } catch (...) {

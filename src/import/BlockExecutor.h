@@ -36,8 +36,10 @@ private:
     Connection& connection_;
     StoredProc& procedure_;
     std::function<void()> onFailedLine_;
+    std::size_t columns_;
     std::size_t capacity_;
-    std::vector<std::vector<Value>> rows_;
+    std::vector<Value> values_; // the lines taken so far, row by row: the block's input as it is sent
+    std::size_t rows_ = 0;
     std::map<std::string, std::unique_ptr<PreparedStatement>> prepared_; // by types and row count
 };
 

@@ -115,6 +115,27 @@ TEST(Blocks, ACancelAtAProgressPointAndBadFields)
     EXPECT_EQ(inBlocks, perLine);
 }
 
+TEST(Blocks, AProcedureWithoutParameters)
+{
+    // 2501 lines: full blocks, and a last line of its own, which goes as a single call.
+    TestPackage p;
+    p.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;N;V\\;V.INI\n");
+    p.write("V/V.INI", "[L]\nCOUNT=1\n1=G;G;1\n[G]\nCOUNT=1\n1=10;x;D.TXT;NO_PARAMS;F\n");
+    std::string lines;
+    for (int i = 0; i < 2501; ++i)
+        lines += "x\n";
+    p.write("V/D.TXT", lines);
+    TestDatabase db(ConfigScheme::ConfigTable, true);
+    db.setConfig(10102, "80");
+    Wizard w(p, &db);
+    w.frm->Batching = TMainFrm::LineBatching::OverNetwork;
+    ASSERT_TRUE(w.openUpdateInfo());
+    w.frm->FinishButtonClick();
+    EXPECT_EQ(w.frm->State(), TImportState::isFinished);
+    w.frm->FormClose();
+    EXPECT_EQ(db.scalar("select count(*) from call_log where proc = 'NO_PARAMS'"), 2501);
+}
+
 TEST(Blocks, CapacityStaysWithinTheServerLimits)
 {
     EXPECT_EQ(TBlockExecutor::CapacityFor(2), 250u);
