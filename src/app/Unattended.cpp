@@ -1,10 +1,10 @@
 #include "app/Unattended.h"
 
 #include "app/TMainFrm.h"
+#include "app/TerminationSignals.h"
 #include "app/console/ConsoleView.h"
 #include "install/Settings.h"
 
-#include <csignal>
 #include <stdexcept>
 
 namespace rv {
@@ -78,11 +78,6 @@ UnattendedOptions ParseUnattended(const std::vector<std::string>& args)
 
 namespace {
 
-extern "C" void onSignal(int)
-{
-    ConsoleView::cancelRequested = true;
-}
-
 int exitStatus(TImportState state)
 {
     if (state == TImportState::isFinished || state == TImportState::isUpToDate)
@@ -92,7 +87,8 @@ int exitStatus(TImportState state)
 
 } // namespace
 
-int RunUnattended(const UnattendedOptions& options, const std::string& programDir, std::FILE* out, std::FILE* err)
+int RunUnattended(const UnattendedOptions& options, const std::string& programDir, std::FILE* out, std::FILE* err,
+                  TerminationSignals& signals)
 {
     const std::string packageDir = options.packageDir.empty() ? programDir : options.packageDir;
     WizardSettings settings;
@@ -105,7 +101,8 @@ int RunUnattended(const UnattendedOptions& options, const std::string& programDi
 
     ConsoleView view(out, err, options.skipBadFields);
     TMainFrm frm(view, settings, packageDir);
-    view.onCancel = [&] { frm.CloseRequest(); };
+    view.endRequested = [&] { return signals.Take(); };
+    view.onEnd = [&] { frm.EndRequest(); };
     if (options.database || options.server) {
         ConnectionChoice choice;
         choice.protocol = options.server ? Protocol::cpTCP_IP : Protocol::cpLocal;
@@ -116,13 +113,6 @@ int RunUnattended(const UnattendedOptions& options, const std::string& programDi
 
     if (!frm.FormCreate())
         return kExitUsage;
-    // After the first attachment: the Firebird client installs handlers of its own there, and a
-    // signal must become the wizard's cancel, not the client library's shutdown.
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
 
     // Start-up makes the location page reachable exactly when it could not connect (the version
     // gate's own failures included).

@@ -26,7 +26,11 @@ bool IsUnattended(const std::vector<std::string>& args);
 // Parses the arguments after the program name; a usage error raises std::invalid_argument.
 UnattendedOptions ParseUnattended(const std::vector<std::string>& args);
 const char* UnattendedUsage();
-// Runs the wizard without a window; returns the exit status.
-int RunUnattended(const UnattendedOptions& options, const std::string& programDir, std::FILE* out, std::FILE* err);
+class TerminationSignals;
+
+// Runs the wizard without a window; returns the exit status. A termination signal is a confirmed
+// cancel, taken at the next progress point.
+int RunUnattended(const UnattendedOptions& options, const std::string& programDir, std::FILE* out, std::FILE* err,
+                  TerminationSignals& signals);
 
 } // namespace rv

@@ -1,15 +1,17 @@
 // Program entry: the wizard window, or with --unattended the same wizard on the console.
 #include "app/ResourceStrings.h"
 #include "app/TMainFrm.h"
+#include "app/TerminationSignals.h"
 #include "app/Unattended.h"
 #include "app/qt/QtWizardWindow.h"
-#include "app/qt/TerminationSignals.h"
 #include "install/Settings.h"
 #include "support/VersionInfo.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@ std::string programFolder()
 
 int main(int argc, char** argv)
 {
+    rv::TerminationSignals terminationSignals; // before the Firebird client or Qt start threads
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (rv::IsUnattended(args)) {
         rv::UnattendedOptions options;
@@ -40,11 +43,10 @@ int main(int argc, char** argv)
             std::fputs(rv::UnattendedUsage(), stdout);
             return 0;
         }
-        return rv::RunUnattended(options, programFolder(), stdout, stderr);
+        return rv::RunUnattended(options, programFolder(), stdout, stderr, terminationSignals);
     }
 
     // The wizard takes no arguments; whatever is given is ignored.
-    rv::TerminationSignals terminationSignals; // before the application object starts threads
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(rv::str::AppTitle));
     const std::string folder = programFolder();
@@ -57,7 +59,14 @@ int main(int argc, char** argv)
     rv::QtWizardWindow window;
     rv::TMainFrm frm(window, settings, folder);
     window.setController(&frm);
-    terminationSignals.watch([&] { window.endProgram(); });
+    std::unique_ptr<QSocketNotifier> signalNotifier;
+    if (terminationSignals.fd() >= 0) {
+        signalNotifier = std::make_unique<QSocketNotifier>(terminationSignals.fd(), QSocketNotifier::Read);
+        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, [&] {
+            if (terminationSignals.Take())
+                window.endProgram();
+        });
+    }
     if (!frm.FormCreate())
         return 0;
     window.show();

@@ -4,8 +4,6 @@
 
 namespace rv {
 
-std::atomic<bool> ConsoleView::cancelRequested{false};
-
 ConsoleView::ConsoleView(std::FILE* out, std::FILE* err, bool skipBadFields)
     : out_(out), err_(err), skipBadFields_(skipBadFields), terminal_(::isatty(::fileno(out)) != 0)
 {
@@ -87,11 +85,9 @@ void ConsoleView::AddListLine(const std::string&, const std::string& line)
 
 void ConsoleView::ProcessMessages()
 {
-    if (cancelRequested.exchange(false) && onCancel && !cancelling_) {
-        cancelling_ = true;
+    if (endRequested && onEnd && endRequested()) {
         endProgressLine();
-        onCancel();
-        cancelling_ = false;
+        onEnd();
     }
 }
 
@@ -99,7 +95,7 @@ MsgResult ConsoleView::MessageBox(const std::string& text, MsgIcon, MsgButtons b
 {
     endProgressLine();
     switch (buttons) {
-    case MsgButtons::YesNo: // only the cancel question: asked because a signal asked for it
+    case MsgButtons::YesNo: // only the cancel question, which nothing here asks: a signal ends without it
         std::fprintf(out_, "%s Ja\n", text.c_str());
         return MsgResult::Yes;
     case MsgButtons::OkCancel:

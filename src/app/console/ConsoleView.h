@@ -1,7 +1,6 @@
 #pragma once
 #include "app/WizardView.h"
 
-#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -10,15 +9,14 @@
 namespace rv {
 
 // The view of the unattended mode: prints what the pages would show, answers the questions as
-// the command line says, and turns SIGINT/SIGTERM into a confirmed cancel at the next point where
-// the window would handle input.
+// the command line says, and at the points where the window would handle input asks whether the
+// program is to end (a termination signal), which ends it as a confirmed cancel.
 class ConsoleView : public WizardView {
 public:
     ConsoleView(std::FILE* out, std::FILE* err, bool skipBadFields);
 
-    // Set by the signal handler; seen at the next ProcessMessages.
-    static std::atomic<bool> cancelRequested;
-    std::function<void()> onCancel; // asks the controller to close (it then asks the question)
+    std::function<bool()> endRequested; // whether the program is asked to end
+    std::function<void()> onEnd;        // the controller's end request
 
     void SetWindowCaption(const std::string& caption) override;
     void SetPageTitle(Page page, const std::string& title) override { titles_[page] = title; }
@@ -54,7 +52,6 @@ private:
     bool terminal_;
     bool progressOpen_ = false;
     bool terminateRequested_ = false;
-    bool cancelling_ = false;
     Page lastPage_ = Page::pgIntro;
     std::map<Page, std::string> titles_;
     std::map<std::string, std::string> texts_;

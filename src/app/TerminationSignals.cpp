@@ -1,6 +1,4 @@
-#include "TerminationSignals.h"
-
-#include <QSocketNotifier>
+#include "app/TerminationSignals.h"
 
 #include <csignal>
 #include <sys/signalfd.h>
@@ -32,25 +30,19 @@ TerminationSignals::TerminationSignals()
 
 TerminationSignals::~TerminationSignals()
 {
-    notifier_.reset();
     if (fd_ >= 0)
         ::close(fd_);
 }
 
-void TerminationSignals::watch(std::function<void()> onSignal)
+bool TerminationSignals::Take()
 {
     if (fd_ < 0)
-        return;
-    onSignal_ = std::move(onSignal);
-    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-        signalfd_siginfo info;
-        bool any = false;
-        while (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
-            any = true;
-        if (any && onSignal_)
-            onSignal_();
-    });
+        return false;
+    signalfd_siginfo info;
+    bool any = false;
+    while (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+        any = true;
+    return any;
 }
 
 } // namespace rv
