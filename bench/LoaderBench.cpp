@@ -136,6 +136,7 @@ long measureInChild(const std::string& what, int lines)
 
 int main(int argc, char** argv)
 {
+    fb::ShutdownOnExit firebirdShutdown;
     if (argc == 3 && (std::strcmp(argv[1], "--measure-loader") == 0 || std::strcmp(argv[1], "--measure-api") == 0)) {
         const int n = std::atoi(argv[2]);
         TestDatabase db;

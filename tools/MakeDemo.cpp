@@ -2,6 +2,7 @@
 // fixture schema (data version 80, edition "P") and an update package with three versions.
 //   rvmkdemo DEMO_FOLDER FIXTURES_FOLDER [LINES_PER_VERSION]
 #include "db/Connection.h"
+#include "db/FbApi.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
 #include "import/ScriptSplitter.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv)
         std::cerr << "Aufruf: rvmkdemo DEMO_FOLDER FIXTURES_FOLDER [ZEILEN]\n";
         return 2;
     }
+    rv::fb::ShutdownOnExit firebirdShutdown;
     const fs::path demo = fs::absolute(argv[1]);
     const fs::path fixtures = argv[2];
     const int lines = argc > 3 ? std::stoi(argv[3]) : 100000;

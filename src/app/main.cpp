@@ -4,6 +4,7 @@
 #include "app/TerminationSignals.h"
 #include "app/Unattended.h"
 #include "app/qt/QtWizardWindow.h"
+#include "db/FbApi.h"
 #include "install/Settings.h"
 #include "support/VersionInfo.h"
 
@@ -30,6 +31,7 @@ std::string programFolder()
 int main(int argc, char** argv)
 {
     rv::TerminationSignals terminationSignals; // before the Firebird client or Qt start threads
+    rv::fb::ShutdownOnExit firebirdShutdown;
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (rv::IsUnattended(args)) {
         rv::UnattendedOptions options;

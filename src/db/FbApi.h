@@ -23,6 +23,20 @@ private:
     Firebird::ThrowStatusWrapper wrapper_;
 };
 
+// Ends the work of the Firebird client and the embedded engine: what is still attached is
+// detached and the engine's own threads stop, so that they do before the process exits rather than
+// while it exits. Nothing connects afterwards.
+void ShutdownClient() noexcept;
+
+// Calls ShutdownClient when main returns; held by each program's main before anything that connects.
+class ShutdownOnExit {
+public:
+    ShutdownOnExit() = default;
+    ~ShutdownOnExit() { ShutdownClient(); }
+    ShutdownOnExit(const ShutdownOnExit&) = delete;
+    ShutdownOnExit& operator=(const ShutdownOnExit&) = delete;
+};
+
 // Converts the current exception (a Firebird::FbException) into EIB_ISCError and throws it;
 // sql is the statement concerned, if any. Any other exception is rethrown unchanged.
 [[noreturn]] void rethrowAsIsc(const std::string& sql = {});

@@ -4,6 +4,7 @@
 #include "app/ResourceStrings.h"
 #include "app/qt/DbErrorDialog.h"
 #include "app/qt/QtWizardWindow.h"
+#include "db/FbApi.h"
 #include "db/IBErrors.h"
 #include "install/Settings.h"
 
@@ -443,6 +444,7 @@ TEST(Window, WithoutThePackageFileTheProgramEnds)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    rv::fb::ShutdownOnExit firebirdShutdown;
     QApplication app(argc, argv);
     QApplication::setApplicationName("Ravendix Datenimport");
     ::testing::InitGoogleTest(&argc, argv);
