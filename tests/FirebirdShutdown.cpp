@@ -1,7 +1,7 @@
-// The test program ends the Firebird client's and embedded engine's work after the last test, as
-// the program itself does at the end of main, so that no engine thread is still running while the
-// process exits.
+// After the last test the test program ends the Firebird client's and embedded engine's work and
+// runs the leak check, as the program itself does at the end of main.
 #include "db/FbApi.h"
+#include "support/LeakCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,11 @@ namespace {
 
 class FirebirdShutdown : public ::testing::Environment {
 public:
-    void TearDown() override { rv::fb::ShutdownClient(); }
+    void TearDown() override
+    {
+        rv::fb::ShutdownClient();
+        rv::CheckForLeaksNow();
+    }
 };
 
 [[maybe_unused]] ::testing::Environment* const registered = ::testing::AddGlobalTestEnvironment(new FirebirdShutdown);
