@@ -12,7 +12,11 @@ export RV_TEST_PASSWORD=${RV_TEST_PASSWORD:-rvtest}
 # The Firebird client and engine are not built with the sanitizers; their own allocations that
 # live until the process ends are not ours to report.
 export LSAN_OPTIONS=suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# The Firebird client loads and unloads plugins that have thread-local storage; the leak checker's
+# record of a thread's dynamic TLS keeps an unloaded module's slot, and scanning that stale range
+# crashes the checker itself ("Tracer caught signal 11"). Without tracking dynamic TLS the checker
+# still scans every thread's stack, static TLS, registers and the globals.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd build-asan
 export QT_QPA_PLATFORM=offscreen

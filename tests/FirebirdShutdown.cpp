@@ -1,7 +1,6 @@
-// After the last test the test program ends the Firebird client's and embedded engine's work and
-// runs the leak check, as the program itself does at the end of main.
+// After the last test the test program ends the Firebird client's and embedded engine's work, as
+// the program itself does at the end of main.
 #include "db/FbApi.h"
-#include "support/LeakCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +8,7 @@ namespace {
 
 class FirebirdShutdown : public ::testing::Environment {
 public:
-    void TearDown() override
-    {
-        rv::fb::ShutdownClient();
-        rv::CheckForLeaksNow();
-    }
+    void TearDown() override { rv::fb::ShutdownClient(); }
 };
 
 [[maybe_unused]] ::testing::Environment* const registered = ::testing::AddGlobalTestEnvironment(new FirebirdShutdown);

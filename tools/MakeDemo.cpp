@@ -3,7 +3,6 @@
 //   rvmkdemo DEMO_FOLDER FIXTURES_FOLDER [LINES_PER_VERSION]
 #include "db/Connection.h"
 #include "db/FbApi.h"
-#include "support/LeakCheck.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
 #include "import/ScriptSplitter.h"
@@ -96,7 +95,6 @@ int main(int argc, char** argv)
         std::cerr << "Aufruf: rvmkdemo DEMO_FOLDER FIXTURES_FOLDER [ZEILEN]\n";
         return 2;
     }
-    rv::LeakCheckAtEndOfMain leakCheck;
     rv::fb::ShutdownOnExit firebirdShutdown;
     const fs::path demo = fs::absolute(argv[1]);
     const fs::path fixtures = argv[2];

@@ -6,7 +6,6 @@
 #include "app/qt/QtWizardWindow.h"
 #include "db/FbApi.h"
 #include "install/Settings.h"
-#include "support/LeakCheck.h"
 #include "support/VersionInfo.h"
 
 #include <QApplication>
@@ -31,7 +30,6 @@ std::string programFolder()
 
 int main(int argc, char** argv)
 {
-    rv::LeakCheckAtEndOfMain leakCheck;
     rv::TerminationSignals terminationSignals; // before the Firebird client or Qt start threads
     rv::fb::ShutdownOnExit firebirdShutdown;
     const std::vector<std::string> args(argv + 1, argv + argc);

@@ -6,7 +6,6 @@
 #include "app/qt/QtWizardWindow.h"
 #include "db/FbApi.h"
 #include "db/IBErrors.h"
-#include "support/LeakCheck.h"
 #include "install/Settings.h"
 
 #include <QApplication>
@@ -445,7 +444,6 @@ TEST(Window, WithoutThePackageFileTheProgramEnds)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    rv::LeakCheckAtEndOfMain leakCheck;
     rv::fb::ShutdownOnExit firebirdShutdown;
     QApplication app(argc, argv);
     QApplication::setApplicationName("Ravendix Datenimport");
