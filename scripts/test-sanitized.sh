@@ -18,27 +18,4 @@ export LSAN_OPTIONS=suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0
 # still scans every thread's stack, static TLS, registers and the globals.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cd build-asan
-export QT_QPA_PLATFORM=offscreen
-ctest --output-on-failure -j2 --timeout 1800 && exit 0
-
-# LeakSanitizer's own stop-the-world tracer now and then crashes while the process exits ("Tracer
-# caught signal 11"), after every test of the program has passed. That is the leak checker failing,
-# not a test: such tests, and only they, run once more. A failed test or a leak report never does.
-only_the_leak_checker_crashed() {
-  local name output
-  [ -s Testing/Temporary/LastTestsFailed.log ] || return 1
-  while IFS=: read -r _ name; do
-    output=$(awk -v t="Testing: $name" '!on && substr($0, length($0) - length(t) + 1) == t {on=1}
-                                      on {print} on && /^<end of output>$/ {exit}' \
-               Testing/Temporary/LastTest.log)
-    grep -q 'Tracer caught signal' <<<"$output" || return 1
-    grep -q 'LeakSanitizer has encountered a fatal error' <<<"$output" || return 1
-    grep -q '^\[  PASSED  \]' <<<"$output" || return 1
-    grep -q '^\[  FAILED  \]\|detected memory leaks' <<<"$output" && return 1
-  done < Testing/Temporary/LastTestsFailed.log
-  return 0
-}
-only_the_leak_checker_crashed || exit 1
-echo "The leak checker itself crashed at the end of: $(cut -d: -f2 Testing/Temporary/LastTestsFailed.log | tr '\n' ' ')- running those once more."
-ctest --output-on-failure --rerun-failed --timeout 1800
+cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 1800
