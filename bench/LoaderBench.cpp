@@ -59,10 +59,10 @@ struct LoaderRun {
 };
 
 LoaderRun runLoader(const TestPackage& p, const TestDatabase& db,
-                    TMainFrm::LineBatching batching = TMainFrm::LineBatching::OverNetwork)
+                    LineBatching batching = LineBatching::OverNetwork)
 {
     Wizard w(p, &db);
-    w.frm->Batching = batching;
+    w.frm->Loader().Batching = batching;
     if (!w.start())
         throw std::runtime_error("start failed");
     w.confirmIntro();
@@ -161,14 +161,14 @@ int main(int argc, char** argv)
         std::printf("  baseline: %9.0f lines/s (%.2f s)\n", lines / baseline, baseline);
         std::printf("  ratio:    %9.2f\n", baseline / loader.seconds);
         TestDatabase embeddedBlocksDb;
-        const LoaderRun embeddedBlocks = runLoader(*p, embeddedBlocksDb, TMainFrm::LineBatching::Always);
+        const LoaderRun embeddedBlocks = runLoader(*p, embeddedBlocksDb, LineBatching::Always);
         std::printf("  in blocks (for comparison; the loader uses one call per line here): %9.0f lines/s\n",
                     lines / embeddedBlocks.seconds);
 
         // Over the loopback server: one call per line, and many lines per round trip.
         TestDatabase perLineDb(ConfigScheme::ConfigTable, true), blocksDb(ConfigScheme::ConfigTable, true);
-        const LoaderRun perLine = runLoader(*p, perLineDb, TMainFrm::LineBatching::Never);
-        const LoaderRun blocks = runLoader(*p, blocksDb, TMainFrm::LineBatching::OverNetwork);
+        const LoaderRun perLine = runLoader(*p, perLineDb, LineBatching::Never);
+        const LoaderRun blocks = runLoader(*p, blocksDb, LineBatching::OverNetwork);
         std::printf("loopback server, %d lines\n", lines);
         std::printf("  per line: %9.0f lines/s (%.2f s)\n", lines / perLine.seconds, perLine.seconds);
         std::printf("  blocks:   %9.0f lines/s (%.2f s)\n", lines / blocks.seconds, blocks.seconds);

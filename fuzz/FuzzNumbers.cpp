@@ -1,5 +1,5 @@
 #include "import/LenientNumber.h"
-#include "package/WholeNumber.h"
+#include "support/WholeNumber.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/WizardView.h"
+#include "support/WizardView.h"
 
 #include <deque>
 #include <functional>
@@ -9,7 +9,8 @@
 
 namespace rv::test {
 
-// A view that remembers what the controller told it and answers its questions from a script.
+// A view that remembers what the controller told it, by the controls' names, and answers its
+// questions from a script.
 class RecordingView : public WizardView {
 public:
     std::string caption;
@@ -48,21 +49,21 @@ public:
     void ShowPage(Page p) override { shownPages.push_back(p); }
     void SetButtonCaption(int b, const std::string& c) override { buttons[b] = c; }
     void SetNextEnabled(bool e) override { nextEnabled = e; }
-    void SetText(const std::string& c, const std::string& t) override { texts[c] = t; }
-    std::string Text(const std::string& c) const override
+    void SetText(Control c, const std::string& t) override { texts[name(c)] = t; }
+    std::string Text(Control c) const override
     {
-        const auto it = texts.find(c);
+        const auto it = texts.find(name(c));
         return it == texts.end() ? std::string() : it->second;
     }
-    void SetVisible(const std::string& c, bool v) override { visible[c] = v; }
-    bool Checked(const std::string& c) const override
+    void SetVisible(Control c, bool v) override { visible[name(c)] = v; }
+    bool Checked(Control c) const override
     {
-        const auto it = checked.find(c);
+        const auto it = checked.find(name(c));
         return it != checked.end() && it->second;
     }
-    void SetProgress(const std::string& bar, int position) override { progress[bar].push_back(position); }
-    void ClearList(const std::string& c) override { lists[c].clear(); }
-    void AddListLine(const std::string& c, const std::string& line) override { lists[c].push_back(line); }
+    void SetProgress(Control bar, int position) override { progress[name(bar)].push_back(position); }
+    void ClearList(Control c) override { lists[name(c)].clear(); }
+    void AddListLine(Control c, const std::string& line) override { lists[name(c)].push_back(line); }
     void ProcessMessages() override
     {
         ++processCount;
@@ -96,6 +97,7 @@ public:
         file = databaseFile;
         return !file.empty();
     }
+    static std::string name(Control c) { return std::string(ControlName(c)); }
     void RequestTerminate() override { terminateRequested = true; }
     void CloseWindow() override { windowClosed = true; }
 };

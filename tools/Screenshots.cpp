@@ -3,7 +3,7 @@
 #include "app/TMainFrm.h"
 #include "app/qt/DbErrorDialog.h"
 #include "app/qt/QtWizardWindow.h"
-#include "app/ResourceStrings.h"
+#include "support/ResourceStrings.h"
 #include "install/ConnectFrame.h"
 
 #include <QApplication>
@@ -38,24 +38,24 @@ int main(int argc, char** argv)
     frm.frame().SetMode(4);
     frm.SetActivePage(Page::pgDbConfig);
     save("2-pgDbConfig");
-    window.SetText("lblCurDataVers1", "80");
+    window.SetText(Control::lblCurDataVers1, "80");
     for (const char* line : {"81 Daten Januar", "82 Daten Februar", "83 Daten März"})
-        window.AddListLine("JvInstallLabel", line);
+        window.AddListLine(Control::JvInstallLabel, line);
     frm.SetActivePage(Page::pgUpdateInfo);
     save("3-pgUpdateInfo");
     frm.SetState(TImportState::isImporting);
-    window.SetText("lblImportVers", "Import der Version 82 gestartet");
-    window.SetText("lblImportCaption", "Daten Februar");
-    window.SetText("lblImportGroup", "Teile");
-    window.SetText("lblImportInfo", "Teilenummern TEILE.TXT");
-    window.SetProgress("SingleStep", 45);
-    window.SetProgress("AllSteps", 70);
+    window.SetText(Control::lblImportVers, "Import der Version 82 gestartet");
+    window.SetText(Control::lblImportCaption, "Daten Februar");
+    window.SetText(Control::lblImportGroup, "Teile");
+    window.SetText(Control::lblImportInfo, "Teilenummern TEILE.TXT");
+    window.SetProgress(Control::SingleStep, 45);
+    window.SetProgress(Control::AllSteps, 70);
     save("4-pgProgress");
     frm.SetState(TImportState::isDbCheck);
-    window.SetProgress("DBStep", 35);
+    window.SetProgress(Control::DBStep, 35);
     save("5-pgDBCheck");
-    window.SetText("lblStartTime", "gestartet :06:23:52");
-    window.SetText("lblEndTime", "beendet   :06:31:07");
+    window.SetText(Control::lblStartTime, "gestartet :06:23:52");
+    window.SetText(Control::lblEndTime, "beendet   :06:31:07");
     frm.SetState(TImportState::isFinished);
     save("6-pgInfo");
 

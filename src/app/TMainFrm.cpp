@@ -1,6 +1,6 @@
 #include "app/TMainFrm.h"
 
-#include "app/ResourceStrings.h"
+#include "support/ResourceStrings.h"
 #include "db/IBErrors.h"
 #include "install/ConnectFrame.h"
 #include "install/RegFile.h"
@@ -12,40 +12,27 @@
 
 namespace rv {
 
-const char* StateName(TImportState state)
-{
-    switch (state) {
-    case TImportState::isNone: return "isNone";
-    case TImportState::isIntro: return "isIntro";
-    case TImportState::isDbCheck: return "isDbCheck";
-    case TImportState::isImporting: return "isImporting";
-    case TImportState::isFinished: return "isFinished";
-    case TImportState::isFailed: return "isFailed";
-    case TImportState::isUpToDate: return "isUpToDate";
-    case TImportState::isDbOutdated: return "isDbOutdated";
-    case TImportState::isCancelled: return "isCancelled";
-    case TImportState::isDataTooOld: return "isDataTooOld";
-    case TImportState::isGroupFailed: return "isGroupFailed";
-    case TImportState::isScriptFailed: return "isScriptFailed";
-    }
-    return "?";
-}
+namespace {
 
-TMainFrm::TMainFrm(WizardView& view, WizardSettings settings, std::string exeDir)
-    : view_(view), settings_(std::move(settings))
+// The program's folder, completed with its separator (a root folder stays itself).
+std::string packageFolder(std::string exeDir)
 {
     while (exeDir.size() > 1 && (exeDir.back() == '/' || exeDir.back() == '\\'))
         exeDir.pop_back();
-    FExeDir = exeDir; // completed with its backslash in FormCreate
-    ibdb.AfterConnect = [this](Connection& c) { ibdbAfterConnect(c); };
-    ibdb.LockTimeout = settings_.LockTimeout;
-    IBOTransaction = std::make_unique<Transaction>(ibdb, Transaction::Kind::Data);
-    stp = std::make_unique<StoredProc>(ibdb, IBOTransaction.get());
-    stpGetImportRecords = std::make_unique<StoredProc>(ibdb);
-    stpGetImportRecords->SetStoredProcName("GET_IMPORT_RECORDS");
-    stpUpdateImportRecords = std::make_unique<StoredProc>(ibdb);
-    stpUpdateImportRecords->SetStoredProcName("UPDATE_IMPORT_LOG");
-    FBConnectFrame = std::make_unique<TFBConnectFrame>(view_);
+    return AddBackslash(exeDir);
+}
+
+} // namespace
+
+TMainFrm::TMainFrm(WizardView& view, WizardSettings settings, std::string exeDir)
+    : view_(view), settings_(std::move(settings)), FExeDir(packageFolder(std::move(exeDir))),
+      gate_(session_, *this, FExeDir), loader_(session_, *this), script_(session_, *this),
+      reconciler_(session_, *this),
+      run_(session_, *this, gate_, loader_, script_, [this] { reconciler_.ReconcileStockLinks(); }, FExeDir),
+      FBConnectFrame(std::make_unique<TFBConnectFrame>(view_))
+{
+    session_.ibdb.AfterConnect = [this](Connection& c) { ibdbAfterConnect(c); };
+    session_.ibdb.LockTimeout = settings_.LockTimeout;
 }
 
 TMainFrm::~TMainFrm()
@@ -78,20 +65,20 @@ void TMainFrm::InitTexts()
         view_.SetPageTitle(p.page, p.title);
         view_.SetPageSubtitle(p.page, p.subtitle);
     }
-    const std::pair<const char*, const char*> labels[] = {
-        {"lblStepinfo", str::IntroStepinfo},   {"cbBackup", str::IntroBackup},
-        {"cbNoUser", str::IntroNoUser},        {"lblCurDataVersion", str::CurDataVersion},
-        {"lblUpdateFiles", str::UpdateFiles},  {"lblFileProgress", str::FileProgress},
-        {"lblTotalProgress", str::TotalProgress}, {"lblDBCheck", str::DBCheckLabel},
-        {"lblProgress", str::DBCheckProgress}, {"lblMsgClose", str::MsgClose},
+    const std::pair<Control, const char*> labels[] = {
+        {Control::lblStepinfo, str::IntroStepinfo},   {Control::cbBackup, str::IntroBackup},
+        {Control::cbNoUser, str::IntroNoUser},        {Control::lblCurDataVersion, str::CurDataVersion},
+        {Control::lblUpdateFiles, str::UpdateFiles},  {Control::lblFileProgress, str::FileProgress},
+        {Control::lblTotalProgress, str::TotalProgress}, {Control::lblDBCheck, str::DBCheckLabel},
+        {Control::lblProgress, str::DBCheckProgress}, {Control::lblMsgClose, str::MsgClose},
     };
     for (const auto& [control, text] : labels)
         view_.SetText(control, text);
-    for (const char* control : {"lblCurDataVers1", "lblImportVers", "lblImportCaption", "lblImportGroup",
-                                "lblImportInfo", "lblDBCheckInfo", "lblMsg", "lblStartTime", "lblEndTime"})
+    for (Control control : {Control::lblCurDataVers1, Control::lblImportVers, Control::lblImportCaption, Control::lblImportGroup,
+                                Control::lblImportInfo, Control::lblDBCheckInfo, Control::lblMsg, Control::lblStartTime, Control::lblEndTime})
         view_.SetText(control, str::Placeholder);
-    view_.SetVisible("lblStartTime", false);
-    view_.SetVisible("lblEndTime", false);
+    view_.SetVisible(Control::lblStartTime, false);
+    view_.SetVisible(Control::lblEndTime, false);
     view_.SetButtonCaption(btnBack, str::BtnBack);
     view_.SetButtonCaption(btnNext, str::BtnNext);
     view_.SetButtonCaption(btnFinish, str::BtnFinish);
@@ -102,11 +89,7 @@ void TMainFrm::InitTexts()
 bool TMainFrm::FormCreate()
 {
     InitTexts();
-    FConfig = std::make_unique<TrvConfig>();
     SetState(TImportState::isIntro);
-    FVersionList = std::make_unique<std::vector<std::string>>();
-    FEntryList = std::make_unique<std::vector<std::string>>();
-    FExeDir = AddBackslash(FExeDir);
     view_.ShowPage(Page::pgIntro);
     view_.SetNextEnabled(false);
     if (!FileExists(FExeDir + "RVIMPORT.INI")) {
@@ -120,18 +103,18 @@ bool TMainFrm::FormCreate()
 void TMainFrm::startupConnection()
 {
     FConnectSection = "CONNECT";
-    ibdb.Username = settings_.UserName;
-    ibdb.Password = settings_.Password;
+    session_.ibdb.Username = settings_.UserName;
+    session_.ibdb.Password = settings_.Password;
     FBConnectFrame->SetLocal(false);
     FBConnectFrame->SetMode(4);
 
-    if (connectionChoice) {
-        FBConnectFrame->SetLocal(connectionChoice->protocol == Protocol::cpLocal);
-        ibdb.protocol = connectionChoice->protocol;
-        ibdb.Server = connectionChoice->server;
-        ibdb.Path = connectionChoice->path;
+    if (connectionChoice_) {
+        FBConnectFrame->SetLocal(connectionChoice_->protocol == Protocol::cpLocal);
+        session_.ibdb.protocol = connectionChoice_->protocol;
+        session_.ibdb.Server = connectionChoice_->server;
+        session_.ibdb.Path = connectionChoice_->path;
         try {
-            ibdb.Connect();
+            session_.ibdb.Connect();
         } catch (...) {
             SetPageEnabled(Page::pgDbConfig, true);
             throw; // the unattended mode reports why it could not connect
@@ -165,17 +148,17 @@ void TMainFrm::connectFromInstallation()
     {
         const IniProfile ini(FInstallInfo.SettingsFile);
         if (FInstallInfo.Local) {
-            ibdb.protocol = Protocol::cpLocal;
-            ibdb.Server.clear();
-            ibdb.Path = FInstallInfo.Mode == 5 ? AddBackslash(ini.ReadString(FConnectSection, "DBFolder")) + "rv.fdb"
+            session_.ibdb.protocol = Protocol::cpLocal;
+            session_.ibdb.Server.clear();
+            session_.ibdb.Path = FInstallInfo.Mode == 5 ? AddBackslash(ini.ReadString(FConnectSection, "DBFolder")) + "rv.fdb"
                                                : ini.ReadString(FConnectSection, "PATH");
         } else {
-            ibdb.protocol = Protocol::cpTCP_IP;
-            ibdb.Server = ini.ReadString(FConnectSection, "Server");
-            ibdb.Path = FInstallInfo.Mode == 4 ? ini.ReadString(FConnectSection, "PATH") : "rv";
+            session_.ibdb.protocol = Protocol::cpTCP_IP;
+            session_.ibdb.Server = ini.ReadString(FConnectSection, "Server");
+            session_.ibdb.Path = FInstallInfo.Mode == 4 ? ini.ReadString(FConnectSection, "PATH") : "rv";
         }
     }
-    ibdb.Connect();
+    session_.ibdb.Connect();
 }
 
 void TMainFrm::setHelpCaption()
@@ -186,11 +169,11 @@ void TMainFrm::setHelpCaption()
 void TMainFrm::SetState(TImportState state)
 {
     FState = state;
-    view_.SetVisible("lblStartTime", state == TImportState::isFinished);
-    view_.SetVisible("lblEndTime", state == TImportState::isFinished);
+    view_.SetVisible(Control::lblStartTime, state == TImportState::isFinished);
+    view_.SetVisible(Control::lblEndTime, state == TImportState::isFinished);
     auto info = [&](const char* title, const std::string& message) {
         view_.SetPageTitle(Page::pgInfo, title);
-        view_.SetText("lblMsg", message);
+        view_.SetText(Control::lblMsg, message);
         SetActivePage(Page::pgInfo);
     };
     const std::string hotline = " " + settings_.Hotline;
@@ -198,7 +181,7 @@ void TMainFrm::SetState(TImportState state)
     case TImportState::isNone:
     case TImportState::isIntro: break;
     case TImportState::isDbCheck:
-        view_.SetText("lblDBCheckInfo", str::ReconcilePartNumbers);
+        view_.SetText(Control::lblDBCheckInfo, str::ReconcilePartNumbers);
         SetActivePage(Page::pgDBCheck);
         break;
     case TImportState::isImporting: SetActivePage(Page::pgProgress); break;
@@ -227,7 +210,7 @@ void TMainFrm::SetActivePage(Page page)
         return;
     activePage_ = page;
     view_.ShowPage(page);
-    view_.SetNextEnabled(page != Page::pgIntro || (view_.Checked("cbBackup") && view_.Checked("cbNoUser")));
+    view_.SetNextEnabled(page != Page::pgIntro || (view_.Checked(Control::cbBackup) && view_.Checked(Control::cbNoUser)));
 }
 
 // --- page flow -----------------------------------------------------------------------------
@@ -292,7 +275,7 @@ void TMainFrm::btnFolderClick()
 void TMainFrm::ApplicationEventsIdle()
 {
     if (activePage_ == Page::pgIntro && !closed_)
-        view_.SetNextEnabled(view_.Checked("cbBackup") && view_.Checked("cbNoUser"));
+        view_.SetNextEnabled(view_.Checked(Control::cbBackup) && view_.Checked(Control::cbNoUser));
 }
 
 // --- closing -------------------------------------------------------------------------------
@@ -310,11 +293,8 @@ bool TMainFrm::FormCloseQuery(bool confirmed)
 
 void TMainFrm::FormClose()
 {
-    if (ibdb.Connected())
-        ibdb.Disconnect();
-    FConfig.reset();
-    FVersionList.reset();
-    FEntryList.reset();
+    if (session_.ibdb.Connected())
+        session_.ibdb.Disconnect();
 }
 
 void TMainFrm::CloseRequest()
@@ -390,22 +370,22 @@ void TMainFrm::pgDbConfigNextButtonClick(bool& stop)
         stop = true;
         return;
     }
-    if (ibdb.Connected())
-        ibdb.Disconnect();
-    ibdb.PageSize = 4096;
-    ibdb.CharSet = "ISO8859_1";
+    if (session_.ibdb.Connected())
+        session_.ibdb.Disconnect();
+    session_.ibdb.PageSize = 4096;
+    session_.ibdb.CharSet = "ISO8859_1";
     if (FBConnectFrame->Local()) {
-        ibdb.Path = FBConnectFrame->DatabaseFile();
-        ibdb.Server.clear();
-        ibdb.protocol = Protocol::cpLocal;
+        session_.ibdb.Path = FBConnectFrame->DatabaseFile();
+        session_.ibdb.Server.clear();
+        session_.ibdb.protocol = Protocol::cpLocal;
     } else {
-        ibdb.protocol = Protocol::cpTCP_IP;
-        ibdb.Server = FBConnectFrame->ServerName();
+        session_.ibdb.protocol = Protocol::cpTCP_IP;
+        session_.ibdb.Server = FBConnectFrame->ServerName();
         // Without an installation the page asked for the file as well: use it.
-        ibdb.Path = FInstallInfo.Mode == 4 || FInstallInfo.Mode == 0 ? FBConnectFrame->DatabaseFile() : "rv";
+        session_.ibdb.Path = FInstallInfo.Mode == 4 || FInstallInfo.Mode == 0 ? FBConnectFrame->DatabaseFile() : "rv";
     }
     try {
-        ibdb.Connect();
+        session_.ibdb.Connect();
     } catch (...) {
         stop = true;
         view_.MessageBox(str::ConnectFailed, MsgIcon::Error, MsgButtons::Ok);

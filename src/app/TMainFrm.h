@@ -1,11 +1,14 @@
 #pragma once
-#include "app/WizardView.h"
-#include "db/CfgFunc.h"
-#include "db/Connection.h"
-#include "db/StoredProc.h"
-#include "db/Transaction.h"
+#include "db/ImportSession.h"
+#include "import/DataFileLoader.h"
+#include "import/ImportRun.h"
+#include "import/ScriptStep.h"
 #include "install/InstallInfo.h"
 #include "install/Settings.h"
+#include "package/VersionGate.h"
+#include "reconcile/StockLinkReconciler.h"
+#include "support/ImportState.h"
+#include "support/WizardView.h"
 
 #include <chrono>
 #include <cstdint>
@@ -17,21 +20,6 @@
 
 namespace rv {
 
-enum class TImportState : uint8_t {
-    isNone = 0,
-    isIntro = 1,
-    isDbCheck = 2,
-    isImporting = 4,
-    isFinished = 5,
-    isFailed = 6,
-    isUpToDate = 7,
-    isDbOutdated = 8,
-    isCancelled = 9,
-    isDataTooOld = 10,
-    isGroupFailed = 11,
-    isScriptFailed = 12,
-};
-
 class TFBConnectFrame;
 
 // A connection given on the command line of the unattended mode, in place of the installation.
@@ -41,13 +29,15 @@ struct ConnectionChoice {
     std::string path;
 };
 
-// The wizard: its state, start-up, page flow, close and cancel rules, error routing, and the
-// fields that the package readers, the import run, the loader and the reconciliation share.
-// It knows no window toolkit; it talks to a WizardView.
-class TMainFrm {
+// The wizard controller: its state, start-up, page flow, close and cancel rules and error routing.
+// The work is done by the subsystems it owns, which share one ImportSession and speak to the
+// person through the controller as their RunPort: the version gate (after every connect), the
+// import run (Finish) with the data file loader and the script step, and the stock-link
+// reconciliation. It knows no window toolkit; it talks to a WizardView.
+class TMainFrm : private RunPort {
 public:
     TMainFrm(WizardView& view, WizardSettings settings, std::string exeDir);
-    ~TMainFrm();
+    ~TMainFrm() override;
     TMainFrm(const TMainFrm&) = delete;
     TMainFrm& operator=(const TMainFrm&) = delete;
 
@@ -75,8 +65,8 @@ public:
     void btnFolderClick();
 
     // --- state and pages ---
-    void SetState(TImportState state);
-    TImportState State() const { return FState; }
+    void SetState(TImportState state) override;
+    TImportState State() const override { return FState; }
     Page ActivePage() const { return activePage_; }
     bool PageEnabled(Page page) const { return pageEnabled_[static_cast<int>(page)]; }
     void SetPageEnabled(Page page, bool enabled);
@@ -89,23 +79,9 @@ public:
     void pgDbConfigNextButtonClick(bool& stop);
     void pgDbConfigHelpButtonClick();
 
-    // --- version gate and package readers ---
-    void ibdbAfterConnect(Connection& connection);
-    std::string ReadPackageValue(const std::string& section, const std::string& key);
-    void BuildVersionList();
-    bool LoadGroupList(std::vector<std::string>& list);
-    int32_t SumGroupRecords(const std::vector<std::string>& list);
-    bool LoadFileList(std::vector<std::string>& list, const std::string& section);
-    void LoadFieldList(const std::string& section);
-
-    // --- import run, loader, script step, reconciliation ---
-    void JvWizardFinishButtonClick();
-    void LoadDataFile(const std::string& path);
-    int32_t GetImportRecords(int32_t version, int32_t fileId);
-    void UpdateImportRecords(int32_t version, int32_t fileId, int32_t records);
-    void ExecProcedure(const std::string& name);
-    void ExecScript(const std::string& path);
-    void ReconcileStockLinks();
+    // --- the handlers whose work belongs to a subsystem ---
+    void ibdbAfterConnect(Connection& connection) { gate_.ibdbAfterConnect(connection); }
+    void JvWizardFinishButtonClick() { run_.JvWizardFinishButtonClick(); }
 
     // Runs an event handler and routes what it raises, as the application's exception event does.
     template <typename F>
@@ -119,45 +95,31 @@ public:
     }
 
     // The unattended mode names the database itself; start-up then skips the installation lookup.
-    std::optional<ConnectionChoice> connectionChoice;
-    // When the loader sends many lines per round trip: over TCP/IP (measured: several times faster
-    // there), never, or always (the embedded engine gains nothing from it; for measuring).
-    enum class LineBatching { OverNetwork, Never, Always };
-    LineBatching Batching = LineBatching::OverNetwork;
+    void SetConnectionChoice(std::optional<ConnectionChoice> choice) { connectionChoice_ = std::move(choice); }
+    bool HasConnectionChoice() const { return connectionChoice_.has_value(); }
+
     WizardView& view() { return view_; }
     const WizardSettings& settings() const { return settings_; }
     TFBConnectFrame& frame() { return *FBConnectFrame; }
-
-    // --- fields (the program's own names) ---
-    TImportState FState = TImportState::isNone;
-    std::unique_ptr<TrvConfig> FConfig;
-    TInstallInfo FInstallInfo;
-    std::string FExeDir;
-    std::string FConnectSection;
-    std::unique_ptr<std::vector<std::string>> FVersionList;
-    std::unique_ptr<std::vector<std::string>> FEntryList;
-    int32_t FCurDataVersion = 0;
-    std::chrono::system_clock::time_point FStartTime, FEndTime;
-    std::string FEdition;
-    std::string FDescFile;
-    int32_t FFileId = 0;
-    std::string FDataFile;
-    int32_t FRecNo = 0;
-    int32_t FRecDone = 0;
-    int32_t FLineCount = 0;
-    int32_t FRecTotal = 0;
-    std::string FLastMasterCode;
-    int32_t FLastNewPartNo = 0;
-
-    // --- components ---
-    Connection ibdb;
-    std::unique_ptr<Transaction> IBOTransaction;
-    std::unique_ptr<StoredProc> stp;
-    std::unique_ptr<StoredProc> stpGetImportRecords;
-    std::unique_ptr<StoredProc> stpUpdateImportRecords;
-    std::unique_ptr<TFBConnectFrame> FBConnectFrame;
+    ImportSession& Session() { return session_; }
+    Connection& Database() { return session_.ibdb; }
+    const TVersionGate& Gate() const { return gate_; }
+    TDataFileLoader& Loader() { return loader_; }
+    TImportRun& Run() { return run_; }
+    TStockLinkReconciler& Reconciler() { return reconciler_; }
 
 private:
+    // RunPort: what the subsystems may do with the window.
+    void ShowText(Control label, const std::string& text) override { view_.SetText(label, text); }
+    void ShowProgress(Control bar, int percent) override { view_.SetProgress(bar, percent); }
+    void ClearList(Control list) override { view_.ClearList(list); }
+    void AddListLine(Control list, const std::string& line) override { view_.AddListLine(list, line); }
+    MsgResult Ask(const std::string& text, MsgIcon icon, MsgButtons buttons) override
+    {
+        return view_.MessageBox(text, icon, buttons);
+    }
+    void ProcessEvents() override { view_.ProcessMessages(); }
+
     void startupConnection();
     void connectFromInstallation();
     void setHelpCaption();
@@ -165,13 +127,25 @@ private:
 
     WizardView& view_;
     WizardSettings settings_;
+    std::string FExeDir; // the package folder, with its separator
+    std::optional<ConnectionChoice> connectionChoice_;
+    TImportState FState = TImportState::isNone;
+    TInstallInfo FInstallInfo;
+    std::string FConnectSection;
+
+    ImportSession session_;
+    TVersionGate gate_;
+    TDataFileLoader loader_;
+    TScriptStep script_;
+    TStockLinkReconciler reconciler_;
+    TImportRun run_;
+    std::unique_ptr<TFBConnectFrame> FBConnectFrame;
+
     Page activePage_ = Page::pgIntro;
     bool pageEnabled_[kPageCount] = {true, false, true, true, true, true};
     bool closed_ = false;
     int running_ = 0;           // depth of the Finish handler
     bool closeAfterRun_ = false; // the window was closed while a cancelled run unwinds
 };
-
-const char* StateName(TImportState state);
 
 } // namespace rv

@@ -108,7 +108,7 @@ int RunUnattended(const UnattendedOptions& options, const std::string& programDi
         choice.protocol = options.server ? Protocol::cpTCP_IP : Protocol::cpLocal;
         choice.server = options.server.value_or("");
         choice.path = options.database.value_or("rv");
-        frm.connectionChoice = choice;
+        frm.SetConnectionChoice(choice);
     }
 
     if (!frm.FormCreate())
@@ -116,8 +116,8 @@ int RunUnattended(const UnattendedOptions& options, const std::string& programDi
 
     // Start-up makes the location page reachable exactly when it could not connect (the version
     // gate's own failures included).
-    if (!frm.ibdb.Connected() || frm.PageEnabled(Page::pgDbConfig)) {
-        std::fprintf(err, "Keine Verbindung zur Datenbank: %s\n", frm.connectionChoice
+    if (!frm.Database().Connected() || frm.PageEnabled(Page::pgDbConfig)) {
+        std::fprintf(err, "Keine Verbindung zur Datenbank: %s\n", frm.HasConnectionChoice()
                                                                       ? "siehe Fehler oben"
                                                                       : "Installation nicht gefunden oder Verbindung "
                                                                         "fehlgeschlagen; --database oder --server angeben");

@@ -1,5 +1,5 @@
 // Program entry: the wizard window, or with --unattended the same wizard on the console.
-#include "app/ResourceStrings.h"
+#include "support/ResourceStrings.h"
 #include "app/TMainFrm.h"
 #include "app/TerminationSignals.h"
 #include "app/Unattended.h"

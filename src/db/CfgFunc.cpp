@@ -2,7 +2,7 @@
 
 #include "db/FBMetaInfo.h"
 #include "db/IBErrors.h"
-#include "package/WholeNumber.h"
+#include "support/WholeNumber.h"
 
 namespace rv {
 

@@ -52,7 +52,7 @@ IAttachment* Connection::attachment() const
 {
     if (!attachment_)
         throw EIB_ConnectionError("Keine Verbindung zur Datenbank");
-    return attachment_;
+    return attachment_.get();
 }
 
 void Connection::Connect()
@@ -69,14 +69,8 @@ void Connection::Connect()
             dpb.text(isc_dpb_password, Password);
         dpb.text(isc_dpb_lc_ctype, CharSet);
         dpb.number(isc_dpb_sql_dialect, SQLDialect);
-        IProvider* provider = fb::master()->getDispatcher();
-        try {
-            attachment_ = provider->attachDatabase(&status, target.c_str(), dpb.length(), dpb.buffer());
-        } catch (...) {
-            provider->release();
-            throw;
-        }
-        provider->release();
+        const fb::Handle<IProvider> provider(fb::master()->getDispatcher());
+        attachment_.reset(provider->attachDatabase(&status, target.c_str(), dpb.length(), dpb.buffer()));
     });
     if (AfterConnect)
         AfterConnect(*this);
@@ -93,11 +87,10 @@ void Connection::Disconnect()
     default_->connectionClosing();
     fb::Status status;
     try {
-        attachment_->detach(&status);
+        attachment_.end([&](IAttachment* a) { a->detach(&status); });
     } catch (const FbException&) {
-        attachment_->release();
+        attachment_.reset();
     }
-    attachment_ = nullptr;
 }
 
 void Connection::CreateDatabase(const std::string& connectionString, const std::string& user,
@@ -113,18 +106,10 @@ void Connection::CreateDatabase(const std::string& connectionString, const std::
         dpb.number(isc_dpb_page_size, pageSize);
         dpb.number(isc_dpb_sql_dialect, 1);
         dpb.text(isc_dpb_set_db_charset, "ISO8859_1");
-        IProvider* provider = fb::master()->getDispatcher();
-        IAttachment* att = nullptr;
-        try {
-            att = provider->createDatabase(&status, connectionString.c_str(), dpb.length(), dpb.buffer());
-            att->detach(&status);
-        } catch (...) {
-            if (att)
-                att->release();
-            provider->release();
-            throw;
-        }
-        provider->release();
+        const fb::Handle<IProvider> provider(fb::master()->getDispatcher());
+        fb::Handle<IAttachment> att(
+            provider->createDatabase(&status, connectionString.c_str(), dpb.length(), dpb.buffer()));
+        att.end([&](IAttachment* a) { a->detach(&status); });
     });
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "db/FbHandle.h"
 #include <firebird/Interface.h>
 
 #include <functional>
@@ -45,7 +46,7 @@ public:
     void Connect();
     // Rolls back every transaction still open; never commits behind the caller's back.
     void Disconnect();
-    bool Connected() const { return attachment_ != nullptr; }
+    bool Connected() const { return static_cast<bool>(attachment_); }
     // What the client library is handed: "Server:Path", or the local file.
     std::string ConnectionString() const;
 
@@ -61,7 +62,7 @@ public:
                                const std::string& password, int pageSize = 4096);
 
 private:
-    Firebird::IAttachment* attachment_ = nullptr;
+    fb::Handle<Firebird::IAttachment> attachment_;
     std::unique_ptr<Transaction> default_;
     std::set<ConnectionClient*> clients_;
 };

@@ -1,4 +1,5 @@
 #include "db/FbApi.h"
+#include "db/FbHandle.h"
 
 #include "db/IBErrors.h"
 
@@ -45,13 +46,12 @@ void ShutdownClient() noexcept
     // Bounded, so that a server that no longer answers cannot hold the program at its end.
     constexpr unsigned kTimeoutMs = 5000;
     Status status;
-    Firebird::IProvider* provider = master()->getDispatcher();
+    const Handle<Firebird::IProvider> provider(master()->getDispatcher());
     try {
         provider->shutdown(&status, kTimeoutMs, fb_shutrsn_app_stopped);
     } catch (const Firebird::FbException&) {
         // at the end of the program there is no one left to tell
     }
-    provider->release();
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "db/FbApi.h"
 #include "db/IBErrors.h"
+#include "support/Text.h"
 
 #include <cmath>
 #include <cstring>
@@ -24,13 +25,6 @@ unsigned roundedTextLength(std::size_t n)
     return length;
 }
 
-std::string rtrimBlanks(const char* p, std::size_t n)
-{
-    while (n > 0 && p[n - 1] == ' ')
-        --n;
-    return std::string(p, n);
-}
-
 } // namespace
 
 PreparedStatement::PreparedStatement(Connection& connection) : connection_(connection)
@@ -46,31 +40,73 @@ PreparedStatement::~PreparedStatement()
 
 void PreparedStatement::releaseMetadata()
 {
-    if (inMeta_)
-        inMeta_->release();
-    inMeta_ = nullptr;
+    inMeta_.reset();
     inSlots_.clear();
     inOffsets_.clear();
-    if (outMeta_)
-        outMeta_->release();
-    outMeta_ = nullptr;
+    outMeta_.reset();
 }
 
 void PreparedStatement::unprepare()
 {
     releaseMetadata();
-    if (statement_) {
-        fb::Status status;
-        try {
-            statement_->free(&status);
-        } catch (const FbException&) {
-            statement_->release();
-        }
-        statement_ = nullptr;
+    fb::Status status;
+    try {
+        statement_.end([&](IStatement* s) { s->free(&status); });
+    } catch (const FbException&) {
+        statement_.reset();
     }
     columnNames_.clear();
     columnTypes_.clear();
     outColumns_.clear();
+}
+
+PreparedStatement::OutputLayout PreparedStatement::describeOutput(IStatement* statement)
+{
+    fb::Status status;
+    OutputLayout layout;
+    // Outputs are read as 64-bit integers, doubles or text, whatever their declared type.
+    const fb::Handle<IMessageMetadata> out(statement->getOutputMetadata(&status));
+    const unsigned count = out->getCount(&status);
+    const fb::Handle<IMetadataBuilder> builder(out->getBuilder(&status));
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned type = out->getType(&status, i) & ~1u;
+        const int scale = out->getScale(&status, i);
+        const char* alias = out->getAlias(&status, i);
+        layout.names.emplace_back(alias ? alias : "");
+        layout.types.push_back(type);
+        switch (type) {
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64:
+            builder->setType(&status, i, (scale == 0 ? SQL_INT64 : SQL_DOUBLE) + 1);
+            builder->setScale(&status, i, 0);
+            builder->setLength(&status, i, 8);
+            break;
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT:
+            builder->setType(&status, i, SQL_DOUBLE + 1);
+            builder->setLength(&status, i, 8);
+            break;
+        case SQL_TEXT:
+        case SQL_VARYING:
+            builder->setType(&status, i, SQL_VARYING + 1);
+            break;
+        case SQL_BLOB:
+        case SQL_ARRAY:
+            break; // not read by the wizard; reads as NULL
+        default: // dates, times, booleans: as text
+            builder->setType(&status, i, SQL_VARYING + 1);
+            builder->setLength(&status, i, 64);
+            builder->setCharSet(&status, i, 0);
+            break;
+        }
+    }
+    layout.metadata.reset(builder->getMetadata(&status));
+    for (unsigned i = 0; i < count; ++i)
+        layout.columns.push_back({layout.metadata->getOffset(&status, i), layout.metadata->getNullOffset(&status, i),
+                                  layout.metadata->getType(&status, i) & ~1u});
+    return layout;
 }
 
 void PreparedStatement::prepare(Transaction& transaction, const std::string& sql)
@@ -79,66 +115,26 @@ void PreparedStatement::prepare(Transaction& transaction, const std::string& sql
     sql_ = sql;
     IAttachment* att = connection_.attachment();
     Transaction::Use use(transaction);
+    // Everything is described before the object takes it: a statement that the server refuses,
+    // or whose metadata cannot be read, leaves the object unprepared and nothing held.
     fb::guarded(sql_, [&] {
         fb::Status status;
-        statement_ = att->prepare(&status, use.handle(), 0, sql_.c_str(), static_cast<unsigned>(connection_.dialect()),
-                                  IStatement::PREPARE_PREFETCH_METADATA);
-        cursor_ = (statement_->getFlags(&status) & IStatement::FLAG_HAS_CURSOR) != 0;
-        IMessageMetadata* in = statement_->getInputMetadata(&status);
-        inputCount_ = in->getCount(&status);
-        in->release();
+        fb::Handle<IStatement> statement(att->prepare(&status, use.handle(), 0, sql_.c_str(),
+                                                      static_cast<unsigned>(connection_.dialect()),
+                                                      IStatement::PREPARE_PREFETCH_METADATA));
+        const bool cursor = (statement->getFlags(&status) & IStatement::FLAG_HAS_CURSOR) != 0;
+        const fb::Handle<IMessageMetadata> in(statement->getInputMetadata(&status));
+        const unsigned inputCount = in->getCount(&status);
+        OutputLayout out = describeOutput(statement.get());
+        outBuffer_.assign(out.metadata->getMessageLength(&status), 0);
 
-        // Outputs are read as 64-bit integers, doubles or text, whatever their declared type.
-        IMessageMetadata* out = statement_->getOutputMetadata(&status);
-        const unsigned count = out->getCount(&status);
-        IMetadataBuilder* builder = out->getBuilder(&status);
-        for (unsigned i = 0; i < count; ++i) {
-            const unsigned type = out->getType(&status, i) & ~1u;
-            const int scale = out->getScale(&status, i);
-            const char* alias = out->getAlias(&status, i);
-            columnNames_.emplace_back(alias ? alias : "");
-            columnTypes_.push_back(type);
-            switch (type) {
-            case SQL_SHORT:
-            case SQL_LONG:
-            case SQL_INT64:
-                if (scale == 0) {
-                    builder->setType(&status, i, SQL_INT64 + 1);
-                    builder->setScale(&status, i, 0);
-                    builder->setLength(&status, i, 8);
-                } else {
-                    builder->setType(&status, i, SQL_DOUBLE + 1);
-                    builder->setScale(&status, i, 0);
-                    builder->setLength(&status, i, 8);
-                }
-                break;
-            case SQL_FLOAT:
-            case SQL_DOUBLE:
-            case SQL_D_FLOAT:
-                builder->setType(&status, i, SQL_DOUBLE + 1);
-                builder->setLength(&status, i, 8);
-                break;
-            case SQL_TEXT:
-            case SQL_VARYING:
-                builder->setType(&status, i, SQL_VARYING + 1);
-                break;
-            case SQL_BLOB:
-            case SQL_ARRAY:
-                break; // not read by the wizard; reads as NULL
-            default: // dates, times, booleans: as text
-                builder->setType(&status, i, SQL_VARYING + 1);
-                builder->setLength(&status, i, 64);
-                builder->setCharSet(&status, i, 0);
-                break;
-            }
-        }
-        outMeta_ = builder->getMetadata(&status);
-        builder->release();
-        out->release();
-        outBuffer_.assign(outMeta_->getMessageLength(&status), 0);
-        for (unsigned i = 0; i < count; ++i)
-            outColumns_.push_back({outMeta_->getOffset(&status, i), outMeta_->getNullOffset(&status, i),
-                                   outMeta_->getType(&status, i) & ~1u});
+        statement_ = std::move(statement);
+        cursor_ = cursor;
+        inputCount_ = inputCount;
+        outMeta_ = std::move(out.metadata);
+        outColumns_ = std::move(out.columns);
+        columnNames_ = std::move(out.names);
+        columnTypes_ = std::move(out.types);
     });
     use.complete();
 }
@@ -166,36 +162,29 @@ IMessageMetadata* PreparedStatement::inputMetadata(const std::vector<Value>& inp
         }
     }
     if (inMeta_ && slots == inSlots_)
-        return inMeta_;
+        return inMeta_.get();
 
     fb::guarded(sql_, [&] {
         fb::Status status;
-        IMetadataBuilder* builder = fb::master()->getMetadataBuilder(&status, static_cast<unsigned>(slots.size()));
-        try {
-            for (unsigned i = 0; i < slots.size(); ++i) {
-                builder->setType(&status, i, slots[i].type + 1);
-                builder->setLength(&status, i, slots[i].length);
-                if (slots[i].type == SQL_VARYING)
-                    builder->setCharSet(&status, i, kCharsetIso8859_1);
-                else
-                    builder->setScale(&status, i, 0);
-            }
-            IMessageMetadata* meta = builder->getMetadata(&status);
-            builder->release();
-            if (inMeta_)
-                inMeta_->release();
-            inMeta_ = meta;
-            inBuffer_.assign(inMeta_->getMessageLength(&status), 0);
-            inOffsets_.clear();
-            for (unsigned i = 0; i < slots.size(); ++i)
-                inOffsets_.push_back({inMeta_->getOffset(&status, i), inMeta_->getNullOffset(&status, i)});
-        } catch (...) {
-            builder->release();
-            throw;
+        const fb::Handle<IMetadataBuilder> builder(
+            fb::master()->getMetadataBuilder(&status, static_cast<unsigned>(slots.size())));
+        for (unsigned i = 0; i < slots.size(); ++i) {
+            builder->setType(&status, i, slots[i].type + 1);
+            builder->setLength(&status, i, slots[i].length);
+            if (slots[i].type == SQL_VARYING)
+                builder->setCharSet(&status, i, kCharsetIso8859_1);
+            else
+                builder->setScale(&status, i, 0);
         }
+        inMeta_.reset(builder->getMetadata(&status));
+        inSlots_.clear(); // described again below; a failure on the way leaves no stale slots
+        inBuffer_.assign(inMeta_->getMessageLength(&status), 0);
+        inOffsets_.clear();
+        for (unsigned i = 0; i < slots.size(); ++i)
+            inOffsets_.push_back({inMeta_->getOffset(&status, i), inMeta_->getNullOffset(&status, i)});
     });
     inSlots_ = slots;
-    return inMeta_;
+    return inMeta_.get();
 }
 
 void PreparedStatement::fillInput(const std::vector<Value>& inputs)
@@ -248,7 +237,7 @@ Row PreparedStatement::readOutput() const
         case SQL_VARYING: {
             uint16_t n;
             std::memcpy(&n, data, 2);
-            row[i] = Value::Text(rtrimBlanks(reinterpret_cast<const char*>(data + 2), n));
+            row[i] = Value::Text(std::string(TrimTrailingBlanks({reinterpret_cast<const char*>(data + 2), n})));
             break;
         }
         default: break;
@@ -267,7 +256,7 @@ void PreparedStatement::execute(Transaction& transaction, const std::vector<Valu
     fb::guarded(sql_, [&] {
         fb::Status status;
         statement_->execute(&status, use.handle(), meta, meta ? inBuffer_.data() : nullptr,
-                            columnNames_.empty() ? nullptr : outMeta_, outBuffer_.data());
+                            columnNames_.empty() ? nullptr : outMeta_.get(), outBuffer_.data());
     });
     use.complete();
     if (outputs)
@@ -284,16 +273,11 @@ std::vector<Row> PreparedStatement::fetchAll(Transaction& transaction, const std
     Transaction::Use use(transaction);
     fb::guarded(sql_, [&] {
         fb::Status status;
-        IResultSet* cursor =
-            statement_->openCursor(&status, use.handle(), meta, meta ? inBuffer_.data() : nullptr, outMeta_, 0);
-        try {
-            while (cursor->fetchNext(&status, outBuffer_.data()) == IStatus::RESULT_OK)
-                rows.push_back(readOutput());
-            cursor->close(&status);
-        } catch (...) {
-            cursor->release();
-            throw;
-        }
+        fb::Handle<IResultSet> cursor(
+            statement_->openCursor(&status, use.handle(), meta, meta ? inBuffer_.data() : nullptr, outMeta_.get(), 0));
+        while (cursor->fetchNext(&status, outBuffer_.data()) == IStatus::RESULT_OK)
+            rows.push_back(readOutput());
+        cursor.end([&](IResultSet* c) { c->close(&status); });
     });
     use.complete();
     return rows;

@@ -1,5 +1,6 @@
 #pragma once
 #include "db/Connection.h"
+#include "db/FbHandle.h"
 #include "db/Transaction.h"
 #include "db/Value.h"
 
@@ -20,7 +21,7 @@ public:
 
     void prepare(Transaction& transaction, const std::string& sql);
     void unprepare();
-    bool prepared() const { return statement_ != nullptr; }
+    bool prepared() const { return static_cast<bool>(statement_); }
     const std::string& sql() const { return sql_; }
     unsigned inputCount() const { return inputCount_; }
     bool returnsRows() const { return cursor_; }
@@ -49,20 +50,28 @@ private:
 
     Connection& connection_;
     std::string sql_;
-    Firebird::IStatement* statement_ = nullptr;
+    fb::Handle<Firebird::IStatement> statement_;
     unsigned inputCount_ = 0;
     bool cursor_ = false;
 
-    Firebird::IMessageMetadata* inMeta_ = nullptr;
+    fb::Handle<Firebird::IMessageMetadata> inMeta_;
     std::vector<InputSlot> inSlots_, wantedSlots_;
     std::vector<std::pair<unsigned, unsigned>> inOffsets_; // value and null flag of each input
     std::vector<unsigned char> inBuffer_;
 
-    Firebird::IMessageMetadata* outMeta_ = nullptr;
+    fb::Handle<Firebird::IMessageMetadata> outMeta_;
     std::vector<unsigned char> outBuffer_;
     struct OutputColumn {
         unsigned offset, nullOffset, type;
     };
+    // The output message as the wizard reads it, described from the statement's own metadata.
+    struct OutputLayout {
+        fb::Handle<Firebird::IMessageMetadata> metadata;
+        std::vector<OutputColumn> columns;
+        std::vector<std::string> names;
+        std::vector<unsigned> types;
+    };
+    static OutputLayout describeOutput(Firebird::IStatement* statement);
     std::vector<OutputColumn> outColumns_;
     std::vector<std::string> columnNames_;
     std::vector<unsigned> columnTypes_;

@@ -19,17 +19,14 @@ Transaction::Transaction(Connection& connection, Kind kind) : connection_(connec
 namespace {
 
 // Rolls back without raising: on the paths that end a transaction the caller cannot keep.
-void rollbackQuietly(ITransaction*& handle)
+void rollbackQuietly(fb::Handle<ITransaction>& handle) noexcept
 {
-    if (!handle)
-        return;
     fb::Status status;
     try {
-        handle->rollback(&status);
+        handle.end([&](ITransaction* t) { t->rollback(&status); });
     } catch (const FbException&) {
-        handle->release(); // a failed rollback leaves the interface to be released
+        handle.reset(); // a failed rollback leaves the interface to be released
     }
-    handle = nullptr;
 }
 
 } // namespace
@@ -41,7 +38,7 @@ Transaction::~Transaction()
     rollbackQuietly(handle_);
 }
 
-ITransaction* Transaction::begin()
+fb::Handle<ITransaction> Transaction::begin()
 {
     std::vector<unsigned char> tpb{isc_tpb_version3, isc_tpb_write, isc_tpb_wait};
     if (kind_ == Kind::Default) {
@@ -61,21 +58,20 @@ ITransaction* Transaction::begin()
     IAttachment* att = connection_.attachment();
     return fb::guarded({}, [&] {
         fb::Status status;
-        return att->startTransaction(&status, static_cast<unsigned>(tpb.size()), tpb.data());
+        return fb::Handle<ITransaction>(att->startTransaction(&status, static_cast<unsigned>(tpb.size()), tpb.data()));
     });
 }
 
-void Transaction::finish(ITransaction*& handle, bool commit)
+void Transaction::finish(fb::Handle<ITransaction>& handle, bool commit)
 {
-    if (!handle)
-        return;
     fb::guarded({}, [&] {
         fb::Status status;
-        if (commit)
-            handle->commit(&status);
-        else
-            handle->rollback(&status);
-        handle = nullptr; // a successful commit or rollback has released the interface
+        handle.end([&](ITransaction* t) {
+            if (commit)
+                t->commit(&status);
+            else
+                t->rollback(&status);
+        });
     });
 }
 
@@ -101,28 +97,26 @@ void Transaction::connectionClosing()
     rollbackQuietly(handle_);
 }
 
-Transaction::Use::Use(Transaction& t) : t_(t)
+Transaction::Use::Use(Transaction& t)
 {
-    if (t_.kind_ == Kind::Default) {
-        handle_ = t_.begin();
-        owned_ = true;
+    if (t.kind_ == Kind::Default) {
+        owned_ = t.begin();
+        handle_ = owned_.get();
     } else {
-        if (!t_.handle_)
-            t_.handle_ = t_.begin();
-        handle_ = t_.handle_;
+        if (!t.handle_)
+            t.handle_ = t.begin();
+        handle_ = t.handle_.get();
     }
 }
 
 void Transaction::Use::complete()
 {
-    if (owned_)
-        finish(handle_, true);
+    finish(owned_, true);
 }
 
 Transaction::Use::~Use()
 {
-    if (owned_)
-        rollbackQuietly(handle_);
+    rollbackQuietly(owned_);
 }
 
 } // namespace rv

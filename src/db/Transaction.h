@@ -1,5 +1,6 @@
 #pragma once
 #include "db/Connection.h"
+#include "db/FbHandle.h"
 
 namespace rv {
 
@@ -18,7 +19,7 @@ public:
     void StartTransaction();
     void Commit();   // no-op when not started
     void Rollback(); // no-op when not started
-    bool InTransaction() const { return handle_ != nullptr; }
+    bool InTransaction() const { return static_cast<bool>(handle_); }
     // Server-side auto-commit of every statement (switched by a script's SET AUTODDL).
     void SetAutoCommit(bool on) { autoCommit_ = on; }
     bool AutoCommit() const { return autoCommit_; }
@@ -37,21 +38,20 @@ public:
         void complete();
 
     private:
-        Transaction& t_;
+        fb::Handle<Firebird::ITransaction> owned_; // the default transaction's, for this call
         Firebird::ITransaction* handle_ = nullptr;
-        bool owned_ = false;
     };
 
     void connectionClosing() override;
 
 private:
-    Firebird::ITransaction* begin();
-    static void finish(Firebird::ITransaction*& handle, bool commit);
+    fb::Handle<Firebird::ITransaction> begin();
+    static void finish(fb::Handle<Firebird::ITransaction>& handle, bool commit);
 
     Connection& connection_;
     Kind kind_;
     bool autoCommit_ = false;
-    Firebird::ITransaction* handle_ = nullptr;
+    fb::Handle<Firebird::ITransaction> handle_;
 };
 
 } // namespace rv

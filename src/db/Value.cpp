@@ -1,6 +1,6 @@
 #include "db/Value.h"
 
-#include "package/WholeNumber.h"
+#include "support/WholeNumber.h"
 #include "support/Errors.h"
 
 #include <charconv>

@@ -1,14 +1,15 @@
 // Loading one data file: line reader, field conversion, commits, import log and progress.
 #include "import/DataFileLoader.h"
 
-#include "app/TMainFrm.h"
 #include "db/Value.h"
 #include "import/MappedLineReader.h"
 #include "package/FieldList.h"
-#include "package/WholeNumber.h"
+#include "support/WholeNumber.h"
 #include "support/Errors.h"
 #include "support/Latin1.h"
 #include "support/PathMap.h"
+#include "support/ResourceStrings.h"
+#include "support/Text.h"
 
 #include <cmath>
 
@@ -20,19 +21,19 @@ constexpr int32_t kCommitInterval = 50000;
 constexpr int32_t kStepThreshold = 40000;
 constexpr int32_t kResumeMargin = 5;
 
-int32_t truncatedPercent(double total, double done)
-{
-    if (total <= 0 || done <= 0)
-        return 0;
-    return static_cast<int32_t>(100.0 / (total / done));
-}
-
 } // namespace
 
-TDataFileLoader::TDataFileLoader(TMainFrm& form, bool inBlocks)
-    : form_(form), format_(NumberFormat::FromLocale()), inBlocks_(inBlocks)
+TDataFileLoader::TDataFileLoader(ImportSession& session, RunPort& port)
+    : session_(session), port_(port), stpGetImportRecords(session.ibdb), stpUpdateImportRecords(session.ibdb)
 {
-    for (const std::string& entry : *form_.FEntryList) {
+    stpGetImportRecords.SetStoredProcName("GET_IMPORT_RECORDS");
+    stpUpdateImportRecords.SetStoredProcName("UPDATE_IMPORT_LOG");
+}
+
+void TDataFileLoader::readDescriptors(const std::vector<std::string>& fieldList)
+{
+    descriptors_.clear();
+    for (const std::string& entry : fieldList) {
         Descriptor d;
         d.name = Trim(FieldValue(entry, ';', 0));
         d.startText = FieldValue(entry, ';', 1);
@@ -51,28 +52,24 @@ std::string TDataFileLoader::FieldText(std::string_view line, int32_t start, int
         start = 1;
     if (width < 0 || static_cast<std::size_t>(start) > line.size())
         return {};
-    std::string_view v = line.substr(static_cast<std::size_t>(start) - 1, static_cast<std::size_t>(width));
-    while (!v.empty() && static_cast<unsigned char>(v.front()) <= ' ')
-        v.remove_prefix(1);
-    while (!v.empty() && static_cast<unsigned char>(v.back()) <= ' ')
-        v.remove_suffix(1);
-    return std::string(v);
+    return std::string(
+        TrimControls(line.substr(static_cast<std::size_t>(start) - 1, static_cast<std::size_t>(width))));
 }
 
 void TDataFileLoader::setParameter(Descriptor& d, const std::string& value)
 {
     if (!d.typeOk)
         StrToInt(d.typeText); // raises the conversion error of the type code
-    Value& p = form_.stp->Param(d.param);
+    Value& p = session_.stp.Param(d.param);
     switch (d.type) {
     case 1: p = Value::Text(value); break;
     case 2: {
         double n = 0;
         if (!LenientStrToFloat(value, format_, n))
-            throw EConvertError("'" + value + "' ist kein gültiger Integerwert");
+            throw EConvertError(str::Format(str::NotAnInteger, value));
         const double t = std::trunc(n);
         if (!(t >= INT32_MIN && t <= INT32_MAX))
-            throw EConvertError("'" + value + "' liegt außerhalb des Integerbereichs");
+            throw EConvertError(str::Format(str::OutOfIntegerRange, value));
         p = Value::Int32(static_cast<int32_t>(t));
         break;
     }
@@ -80,7 +77,7 @@ void TDataFileLoader::setParameter(Descriptor& d, const std::string& value)
         const std::string w = FieldValue(value, '.', 0) + format_.decimalSeparator + FieldValue(value, '.', 1);
         double x = 0;
         if (!LenientStrToFloat(w, format_, x))
-            throw EConvertError("'" + w + "' ist kein gültiger Gleitkommawert");
+            throw EConvertError(str::Format(str::NotAFloat, w));
         p = Value::Double(x);
         break;
     }
@@ -92,7 +89,7 @@ void TDataFileLoader::ImportLine(std::string_view line)
 {
     if (line.empty())
         return;
-    StoredProc& stp = *form_.stp;
+    StoredProc& stp = session_.stp;
     stp.Prepare();
     for (Descriptor& d : descriptors_) {
         const int32_t start = d.startOk ? d.start : StrToInt(d.startText);
@@ -109,22 +106,22 @@ void TDataFileLoader::ImportLine(std::string_view line)
             // lines before this one are executed first, as one call per line would have: a
             // failing one ends the file before the question is asked.
             Flush();
-            if (form_.view().MessageBox(Latin1ToUtf8(std::string(line)), MsgIcon::Error, MsgButtons::OkCancel)
+            if (port_.Ask(Latin1ToUtf8(std::string(line)), MsgIcon::Error, MsgButtons::OkCancel)
                 != MsgResult::Ok)
                 throw;
         }
     }
     if (inBlocks_) {
         if (!block_)
-            block_ = std::make_unique<TBlockExecutor>(form_.ibdb, stp,
-                                                      [this] { form_.SetState(TImportState::isFailed); });
+            block_ = std::make_unique<TBlockExecutor>(session_.ibdb, stp,
+                                                      [this] { port_.SetState(TImportState::isFailed); });
         block_->Add(stp.Params());
         return;
     }
     try {
         stp.ExecProc();
     } catch (...) {
-        form_.SetState(TImportState::isFailed);
+        port_.SetState(TImportState::isFailed);
         throw;
     }
 }
@@ -135,83 +132,83 @@ void TDataFileLoader::Flush()
         block_->Flush();
 }
 
-int32_t TMainFrm::GetImportRecords(int32_t version, int32_t fileId)
+int32_t TDataFileLoader::GetImportRecords(int32_t version, int32_t fileId)
 {
-    stpGetImportRecords->ParamByName("VERSION") = Value::Int32(version);
-    stpGetImportRecords->ParamByName("FILE_ID") = Value::Int32(fileId);
-    stpGetImportRecords->ExecProc();
-    return stpGetImportRecords->OutputByName("RECORDS_WRITE").asInteger();
+    stpGetImportRecords.ParamByName("VERSION") = Value::Int32(version);
+    stpGetImportRecords.ParamByName("FILE_ID") = Value::Int32(fileId);
+    stpGetImportRecords.ExecProc();
+    return stpGetImportRecords.OutputByName("RECORDS_WRITE").asInteger();
 }
 
-void TMainFrm::UpdateImportRecords(int32_t version, int32_t fileId, int32_t records)
+void TDataFileLoader::UpdateImportRecords(int32_t version, int32_t fileId, int32_t records)
 {
-    stpUpdateImportRecords->ParamByName("VERSION") = Value::Int32(version);
-    stpUpdateImportRecords->ParamByName("FILE_ID") = Value::Int32(fileId);
-    stpUpdateImportRecords->ParamByName("RECORDS_WRITE") = Value::Int32(records);
-    stpUpdateImportRecords->ExecProc();
+    stpUpdateImportRecords.ParamByName("VERSION") = Value::Int32(version);
+    stpUpdateImportRecords.ParamByName("FILE_ID") = Value::Int32(fileId);
+    stpUpdateImportRecords.ParamByName("RECORDS_WRITE") = Value::Int32(records);
+    stpUpdateImportRecords.ExecProc();
 }
 
-void TMainFrm::LoadDataFile(const std::string& path)
+bool TDataFileLoader::sendsBlocks() const
+{
+    return Batching == LineBatching::Always
+        || (Batching == LineBatching::OverNetwork && session_.ibdb.protocol == Protocol::cpTCP_IP);
+}
+
+void TDataFileLoader::LoadDataFile(const std::string& path, int32_t fileId, const std::vector<std::string>& fieldList)
 {
     MappedLineReader reader(MapPath(path));
     try {
         // A logged count below 1 (a cancel before the fifth line) starts the file from its beginning.
-        int32_t s = GetImportRecords(FCurDataVersion, FFileId);
+        int32_t s = GetImportRecords(session_.FCurDataVersion, fileId);
         if (s < 1)
             s = 1;
-        FRecNo = s;
-        FRecDone += s;
+        session_.FRecNo = s;
+        session_.FRecDone += s;
         FLineCount = reader.LineCount();
-        int32_t step = FLineCount <= kStepThreshold ? static_cast<int32_t>(FLineCount * 0.05)
-                                                    : static_cast<int32_t>(FLineCount * 0.09);
-        if (step == 0)
-            step = 1;
-
-        const bool inBlocks = Batching == LineBatching::Always
-            || (Batching == LineBatching::OverNetwork && ibdb.protocol == Protocol::cpTCP_IP);
-        TDataFileLoader loader(*this, inBlocks);
-        int32_t i = s;
-        while (i <= FLineCount && FState == TImportState::isImporting) {
-            loader.ImportLine(reader.Line(i));
-            const bool commitPoint = i % kCommitInterval == 0 || i == FLineCount;
-            if (commitPoint || FRecNo % step == 0)
-                loader.Flush(); // a block never spans a commit or a progress point
-            if (commitPoint) {
-                IBOTransaction->Commit();
-                UpdateImportRecords(FCurDataVersion, FFileId, i);
-            }
-            ++i;
-            if (FState == TImportState::isImporting && (FRecNo % step == 0 || FRecNo == FLineCount)) {
-                view().SetProgress("SingleStep", truncatedPercent(FLineCount, FRecNo));
-                view().SetProgress("AllSteps", truncatedPercent(FRecTotal, FRecDone));
-                view().ProcessMessages();
-            }
-            ++FRecNo;
-            ++FRecDone;
-        }
-        if (FState == TImportState::isFailed) {
-            IBOTransaction->Rollback();
-        } else if (FState == TImportState::isCancelled) {
-            loader.Flush();
-            IBOTransaction->Commit();
-            UpdateImportRecords(FCurDataVersion, FFileId, i - kResumeMargin);
-        }
-        view().SetProgress("SingleStep", 0);
+        format_ = NumberFormat::FromLocale();
+        readDescriptors(fieldList);
+        block_.reset();
+        inBlocks_ = sendsBlocks();
+        loadLines(reader, fileId, s);
+        block_.reset();
+        port_.ShowProgress(Control::SingleStep, 0);
     } catch (...) {
-        SetState(TImportState::isFailed);
+        block_.reset();
+        port_.SetState(TImportState::isFailed);
         throw;
     }
 }
 
-void TMainFrm::ExecProcedure(const std::string& name)
+void TDataFileLoader::loadLines(MappedLineReader& reader, int32_t fileId, int32_t first)
 {
-    try {
-        IBOTransaction->StartTransaction();
-        stp->SetStoredProcName(name);
-        stp->ExecProc();
-        IBOTransaction->Commit();
-    } catch (...) {
-        IBOTransaction->Rollback(); // only a failing rollback passes an error on
+    const int32_t step = ProgressStep(FLineCount, kStepThreshold, 0.09);
+    Transaction& transaction = session_.IBOTransaction;
+    int32_t& FRecNo = session_.FRecNo;
+    int32_t i = first;
+    while (i <= FLineCount && port_.State() == TImportState::isImporting) {
+        ImportLine(reader.Line(i));
+        const bool commitPoint = i % kCommitInterval == 0 || i == FLineCount;
+        if (commitPoint || FRecNo % step == 0)
+            Flush(); // a block never spans a commit or a progress point
+        if (commitPoint) {
+            transaction.Commit();
+            UpdateImportRecords(session_.FCurDataVersion, fileId, i);
+        }
+        ++i;
+        if (port_.State() == TImportState::isImporting && (FRecNo % step == 0 || FRecNo == FLineCount)) {
+            port_.ShowProgress(Control::SingleStep, ProgressPercent(FLineCount, FRecNo));
+            port_.ShowProgress(Control::AllSteps, ProgressPercent(session_.FRecTotal, session_.FRecDone));
+            port_.ProcessEvents();
+        }
+        ++FRecNo;
+        ++session_.FRecDone;
+    }
+    if (port_.State() == TImportState::isFailed) {
+        transaction.Rollback();
+    } else if (port_.State() == TImportState::isCancelled) {
+        Flush();
+        transaction.Commit();
+        UpdateImportRecords(session_.FCurDataVersion, fileId, i - kResumeMargin);
     }
 }
 

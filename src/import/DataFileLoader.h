@@ -1,6 +1,8 @@
 #pragma once
+#include "db/ImportSession.h"
 #include "import/BlockExecutor.h"
 #include "import/LenientNumber.h"
+#include "support/RunPort.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,19 +12,30 @@
 
 namespace rv {
 
-class TMainFrm;
+// When the loader sends many lines per round trip: over TCP/IP (measured: several times faster
+// there), never, or always (the embedded engine gains nothing from it; for measuring).
+enum class LineBatching { OverNetwork, Never, Always };
 
-// Cuts the lines of one data file into the data procedure's parameters, as the field descriptors
-// of the file entry say, and executes the procedure once per line. The descriptors are read once
-// per file; a descriptor that does not convert fails at the same line and field as it would if
-// it were read for every line.
+// Loads one data file after the other into the database: every line is cut into the data
+// procedure's parameters, as the field descriptors of the file entry say, and the procedure is
+// executed once per line. Commits every 50000 lines; the import log (GET_IMPORT_RECORDS /
+// UPDATE_IMPORT_LOG, one count per version and file id) lets an interrupted file resume.
+// The descriptors are read once per file; a descriptor that does not convert fails at the same
+// line and field as it would if it were read for every line.
 class TDataFileLoader {
 public:
-    // inBlocks: the calls of many lines go to the server in one round trip (TBlockExecutor).
-    TDataFileLoader(TMainFrm& form, bool inBlocks);
+    TDataFileLoader(ImportSession& session, RunPort& port);
+    LineBatching Batching = LineBatching::OverNetwork;
+
+    // Loads the file into session.stp (already named), as the field list says; fileId keys the
+    // import log under the session's current data version.
+    void LoadDataFile(const std::string& path, int32_t fileId, const std::vector<std::string>& fieldList);
     void ImportLine(std::string_view line);
     // Executes the lines taken but not yet sent (blocks only); before commits and progress points.
     void Flush();
+
+    int32_t GetImportRecords(int32_t version, int32_t fileId);
+    void UpdateImportRecords(int32_t version, int32_t fileId, int32_t records);
 
     // The characters from column start (1-based) for width characters, trimmed of blanks and
     // control characters at both ends.
@@ -36,13 +49,19 @@ private:
         int32_t start = 0, width = 0, type = 0;
         int param = -2; // -2: not looked up yet, -1: the procedure has no such parameter
     };
+    void readDescriptors(const std::vector<std::string>& fieldList);
     void setParameter(Descriptor& d, const std::string& value);
+    bool sendsBlocks() const;
+    void loadLines(class MappedLineReader& reader, int32_t fileId, int32_t first);
 
-    TMainFrm& form_;
+    ImportSession& session_;
+    RunPort& port_;
     NumberFormat format_;
+    StoredProc stpGetImportRecords, stpUpdateImportRecords;
     std::vector<Descriptor> descriptors_;
-    bool inBlocks_;
-    std::unique_ptr<TBlockExecutor> block_;
+    bool inBlocks_ = false;                 // the current file goes to the server in blocks
+    std::unique_ptr<TBlockExecutor> block_; // made on its first line
+    int32_t FLineCount = 0;
 };
 
 } // namespace rv

@@ -1,15 +1,14 @@
-// The import run: every pending version, its groups and files, its script, its initialisation
-// procedures and its new data version; then the reconciliation.
-#include "app/ResourceStrings.h"
-#include "app/TMainFrm.h"
+#include "import/ImportRun.h"
+
 #include "db/FBMetaInfo.h"
 #include "package/FieldList.h"
-#include "package/WholeNumber.h"
+#include "package/IniProfile.h"
 #include "support/Latin1.h"
 #include "support/PathMap.h"
+#include "support/ResourceStrings.h"
 #include "support/Text.h"
+#include "support/WholeNumber.h"
 
-#include <cstdio>
 #include <ctime>
 
 namespace rv {
@@ -27,13 +26,6 @@ std::string longTime(std::chrono::system_clock::time_point t)
     return buf;
 }
 
-std::string format(const char* pattern, const std::string& value)
-{
-    std::string out = pattern;
-    const auto p = out.find("%s");
-    return p == std::string::npos ? out : out.replace(p, 2, value);
-}
-
 // The catalogue keeps unquoted names in upper case; the run names its initialisation procedures in
 // lower case. A procedure counts as present under either spelling, and is called by the one found.
 std::string presentProcedure(TFBMetaInfo& meta, const std::string& name)
@@ -46,90 +38,173 @@ std::string presentProcedure(TFBMetaInfo& meta, const std::string& name)
 
 } // namespace
 
-void TMainFrm::JvWizardFinishButtonClick()
+TImportRun::TImportRun(ImportSession& session, RunPort& port, const TVersionGate& gate, TDataFileLoader& loader,
+                       TScriptStep& script, std::function<void()> reconcileStockLinks, const std::string& packageDir)
+    : session_(session), port_(port), gate_(gate), loader_(loader), script_(script),
+      reconcileStockLinks_(std::move(reconcileStockLinks)), packageDir_(packageDir)
+{
+}
+
+void TImportRun::JvWizardFinishButtonClick()
 {
     FStartTime = std::chrono::system_clock::now();
-    FRecTotal = 0;
-    FRecNo = 0;
-    std::size_t versionIndex = 0;
-    bool reconcile = false;
+    session_.FRecTotal = 0;
+    session_.FRecNo = 0;
+    reconcile_ = false;
 
-    SetState(TImportState::isImporting);
-    while (versionIndex < FVersionList->size() && FState == TImportState::isImporting) {
-        const std::string entry = (*FVersionList)[versionIndex];
-        const std::string version = FieldValue(entry, ';', 0);
-        view().SetText("lblImportVers", Latin1ToUtf8(str::ImportVersionStart + version + str::ImportVersionStarted));
-        view().SetText("lblImportCaption", Latin1ToUtf8(FieldValue(entry, ';', 1)));
-        FCurDataVersion = StrToInt(version);
-        const std::string folder = FExeDir + FieldValue(entry, ';', 2);
-        FDescFile = folder + FieldValue(entry, ';', 3);
+    port_.SetState(TImportState::isImporting);
+    // A copy: the list belongs to the gate, which a reconnect from the window could rebuild.
+    const std::vector<std::string> versions = gate_.FVersionList();
+    for (std::size_t v = 0; v < versions.size() && port_.State() == TImportState::isImporting; ++v)
+        importVersion(versions[v]);
 
-        try {
-            std::vector<std::string> groups;
-            if (!LoadGroupList(groups)) {
-                SetState(TImportState::isGroupFailed);
-            } else {
-                FRecTotal = SumGroupRecords(groups);
-                for (std::size_t g = 0; g < groups.size() && FState == TImportState::isImporting; ++g) {
-                    view().SetText("lblImportGroup", Latin1ToUtf8(FieldValue(groups[g], ';', 0)));
-                    view().ProcessMessages();
-                    std::vector<std::string> files;
-                    if (!LoadFileList(files, FieldValue(groups[g], ';', 1)))
-                        continue;
-                    for (std::size_t f = 0; f < files.size() && FState == TImportState::isImporting; ++f) {
-                        const std::string& file = files[f];
-                        stp->SetStoredProcName(FieldValue(file, ';', 3));
-                        FDataFile = FieldValue(file, ';', 2);
-                        view().SetText("lblImportInfo", Latin1ToUtf8(FieldValue(file, ';', 1) + " " + FDataFile));
-                        view().ProcessMessages();
-                        FFileId = StrToInt(FieldValue(file, ';', 0));
-                        if (FFileId >= 60)
-                            reconcile = true;
-                        LoadFieldList(FieldValue(file, ';', 4));
-                        if (FileExists(folder + FDataFile))
-                            LoadDataFile(folder + FDataFile);
-                    }
-                }
-            }
-        } catch (...) {
-            SetState(TImportState::isGroupFailed);
-            throw;
-        }
-
-        if (FState == TImportState::isImporting) {
-            const std::string script = folder + "update.sql";
-            if (FileExists(script)) {
-                if (version == "95") {
-                    TFBMetaInfo meta(ibdb);
-                    if (meta.TableExists("EBAY_PART_MAPPING"))
-                        ExecScript(script);
-                } else {
-                    ExecScript(script);
-                }
-            }
-            {
-                TFBMetaInfo meta(ibdb);
-                for (const char* name :
-                     {"init_all_ebay_shop_mapping", "init_all_ebay_titel_mapping", "init_all_ebay_versand_mappping"}) {
-                    const std::string present = presentProcedure(meta, name);
-                    if (!present.empty())
-                        ExecProcedure(present);
-                }
-            }
-            FConfig->WriteInteger(10102, FCurDataVersion);
-        }
-        ++versionIndex;
+    if (port_.State() == TImportState::isImporting && reconcile_) {
+        port_.SetState(TImportState::isDbCheck);
+        reconcileStockLinks_();
     }
-
-    if (FState == TImportState::isImporting && reconcile) {
-        SetState(TImportState::isDbCheck);
-        ReconcileStockLinks();
-    }
-    if (FState == TImportState::isDbCheck || FState == TImportState::isImporting) {
+    if (port_.State() == TImportState::isDbCheck || port_.State() == TImportState::isImporting) {
         FEndTime = std::chrono::system_clock::now();
-        view().SetText("lblStartTime", format(str::StartTime, longTime(FStartTime)));
-        view().SetText("lblEndTime", format(str::EndTime, longTime(FEndTime)));
-        SetState(TImportState::isFinished);
+        showTimes();
+        port_.SetState(TImportState::isFinished);
+    }
+}
+
+void TImportRun::importVersion(const std::string& entry)
+{
+    const std::string version = FieldValue(entry, ';', 0);
+    port_.ShowText(Control::lblImportVers, Latin1ToUtf8(str::ImportVersionStart + version + str::ImportVersionStarted));
+    port_.ShowText(Control::lblImportCaption, Latin1ToUtf8(FieldValue(entry, ';', 1)));
+    session_.FCurDataVersion = StrToInt(version);
+    const std::string folder = packageDir_ + FieldValue(entry, ';', 2);
+    FDescFile = folder + FieldValue(entry, ';', 3);
+
+    try {
+        importGroups(folder);
+    } catch (...) {
+        port_.SetState(TImportState::isGroupFailed);
+        throw;
+    }
+    if (port_.State() != TImportState::isImporting)
+        return;
+    runScript(folder, version);
+    runInitialisationProcedures();
+    session_.FConfig.WriteInteger(10102, session_.FCurDataVersion);
+}
+
+void TImportRun::importGroups(const std::string& folder)
+{
+    std::vector<std::string> groups;
+    if (!LoadGroupList(groups)) {
+        port_.SetState(TImportState::isGroupFailed);
+        return;
+    }
+    session_.FRecTotal = SumGroupRecords(groups);
+    for (std::size_t g = 0; g < groups.size() && port_.State() == TImportState::isImporting; ++g) {
+        port_.ShowText(Control::lblImportGroup, Latin1ToUtf8(FieldValue(groups[g], ';', 0)));
+        port_.ProcessEvents();
+        std::vector<std::string> files;
+        if (LoadFileList(files, FieldValue(groups[g], ';', 1)))
+            importFiles(folder, files);
+    }
+}
+
+void TImportRun::importFiles(const std::string& folder, const std::vector<std::string>& files)
+{
+    for (std::size_t f = 0; f < files.size() && port_.State() == TImportState::isImporting; ++f) {
+        const std::string& file = files[f];
+        session_.stp.SetStoredProcName(FieldValue(file, ';', 3));
+        FDataFile = FieldValue(file, ';', 2);
+        port_.ShowText(Control::lblImportInfo, Latin1ToUtf8(FieldValue(file, ';', 1) + " " + FDataFile));
+        port_.ProcessEvents();
+        FFileId = StrToInt(FieldValue(file, ';', 0));
+        if (FFileId >= 60)
+            reconcile_ = true;
+        LoadFieldList(FieldValue(file, ';', 4));
+        if (FileExists(folder + FDataFile))
+            loader_.LoadDataFile(folder + FDataFile, FFileId, FEntryList);
+    }
+}
+
+void TImportRun::runScript(const std::string& folder, const std::string& version)
+{
+    const std::string script = folder + "update.sql";
+    if (!FileExists(script))
+        return;
+    // Version 95's script works on the eBay mapping, which not every database has.
+    if (version == "95" && !TFBMetaInfo(session_.ibdb).TableExists("EBAY_PART_MAPPING"))
+        return;
+    script_.ExecScript(script);
+}
+
+void TImportRun::runInitialisationProcedures()
+{
+    TFBMetaInfo meta(session_.ibdb);
+    for (const char* name :
+         {"init_all_ebay_shop_mapping", "init_all_ebay_titel_mapping", "init_all_ebay_versand_mappping"}) {
+        const std::string present = presentProcedure(meta, name);
+        if (!present.empty())
+            ExecProcedure(present);
+    }
+}
+
+void TImportRun::showTimes()
+{
+    port_.ShowText(Control::lblStartTime, str::Format(str::StartTime, longTime(FStartTime)));
+    port_.ShowText(Control::lblEndTime, str::Format(str::EndTime, longTime(FEndTime)));
+}
+
+bool TImportRun::LoadGroupList(std::vector<std::string>& list)
+{
+    session_.FRecDone = 0;
+    port_.ShowProgress(Control::AllSteps, 0);
+    port_.ProcessEvents();
+    const IniProfile description(FDescFile);
+    int count = 0;
+    for (std::string& entry : ReadIniList(description, gate_.FEdition(), &count))
+        list.push_back(std::move(entry));
+    return count > 0;
+}
+
+int32_t TImportRun::SumGroupRecords(const std::vector<std::string>& list)
+{
+    int32_t total = 0;
+    for (const std::string& group : list) {
+        const std::string count = Trim(FieldValue(group, ';', 2));
+        int32_t n = 0;
+        if (!TryStrToInt(count, n)) {
+            if (!count.empty())
+                StrToInt(count); // raises the conversion error naming the text
+            n = 0;
+        }
+        total = static_cast<int32_t>(static_cast<uint32_t>(total) + static_cast<uint32_t>(n));
+    }
+    return total;
+}
+
+bool TImportRun::LoadFileList(std::vector<std::string>& list, const std::string& section)
+{
+    const IniProfile description(FDescFile);
+    int count = 0;
+    list = ReadIniList(description, section, &count);
+    return count > 0;
+}
+
+void TImportRun::LoadFieldList(const std::string& section)
+{
+    const IniProfile description(FDescFile);
+    FEntryList = ReadIniList(description, section);
+}
+
+void TImportRun::ExecProcedure(const std::string& name)
+{
+    Transaction& transaction = session_.IBOTransaction;
+    try {
+        transaction.StartTransaction();
+        session_.stp.SetStoredProcName(name);
+        session_.stp.ExecProc();
+        transaction.Commit();
+    } catch (...) {
+        transaction.Rollback(); // only a failing rollback passes an error on
     }
 }
 

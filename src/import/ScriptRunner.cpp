@@ -1,13 +1,9 @@
 #include "import/ScriptRunner.h"
 
-#include "app/TMainFrm.h"
 #include "db/IBErrors.h"
 #include "db/Query.h"
 #include "import/ScriptSplitter.h"
-#include "support/PathMap.h"
 
-#include <fstream>
-#include <sstream>
 #include <strings.h>
 
 namespace rv {
@@ -57,25 +53,6 @@ void TScriptRunner::Execute(const std::string& script)
         }
         if (ignoreCount > 0)
             --ignoreCount;
-    }
-}
-
-void TMainFrm::ExecScript(const std::string& path)
-{
-    try {
-        std::ifstream in(MapPath(path), std::ios::binary);
-        if (!in)
-            throw EFileError("Skriptdatei " + path + " kann nicht gelesen werden");
-        std::ostringstream text;
-        text << in.rdbuf();
-        TScriptRunner runner(ibdb, *IBOTransaction);
-        runner.ProcessMessages = [this] { view().ProcessMessages(); };
-        runner.Execute(text.str());
-        IBOTransaction->Commit();
-    } catch (...) {
-        // What ran before the failing statement stays; the user sees the failure page.
-        IBOTransaction->Commit();
-        SetState(TImportState::isScriptFailed);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "import/ScriptSplitter.h"
 
-#include "package/WholeNumber.h"
+#include "support/WholeNumber.h"
 
 #include <cctype>
 #include <strings.h>
@@ -60,16 +60,6 @@ std::vector<std::string> leadingWords(const std::string& s, std::size_t count)
     return words;
 }
 
-std::string trimmed(const std::string& s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return s.substr(b, e - b);
-}
-
 // Text after the keyword(s) of a SET command.
 std::string argumentAfter(const std::string& text, std::size_t words)
 {
@@ -79,7 +69,7 @@ std::string argumentAfter(const std::string& text, std::size_t words)
             ++pos;
         pos = skipBlanksAndComments(text, pos);
     }
-    return trimmed(text.substr(pos));
+    return std::string(TrimWhiteSpace(text.substr(pos)));
 }
 
 ScriptItem classify(const std::string& text, int line)
@@ -158,7 +148,7 @@ std::vector<ScriptItem> SplitScript(const std::string& s)
             for (std::size_t i = 0; i < real; ++i)
                 if (raw[i] == '\n')
                     ++itemLine;
-            ScriptItem item = classify(trimmed(raw), itemLine);
+            ScriptItem item = classify(std::string(TrimWhiteSpace(raw)), itemLine);
             if (item.kind == ScriptItem::Kind::SetTerm && !item.arg.empty())
                 term = item.arg;
             items.push_back(std::move(item));

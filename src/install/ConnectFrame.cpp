@@ -1,29 +1,29 @@
 #include "install/ConnectFrame.h"
 
-#include "app/ResourceStrings.h"
+#include "support/ResourceStrings.h"
 
 namespace rv {
 
 TFBConnectFrame::TFBConnectFrame(WizardView& view) : view_(view)
 {
-    view_.SetVisible("lblErrorMsg", false);
-    view_.SetVisible("lblErrorMsg2", false);
-    view_.SetVisible("gbDataBaseFile", false);
-    view_.SetText("Label1", str::FrameDatabaseFile);
-    view_.SetText("gbEdit", str::FrameServerGroup);
+    view_.SetVisible(Control::lblErrorMsg, false);
+    view_.SetVisible(Control::lblErrorMsg2, false);
+    view_.SetVisible(Control::gbDataBaseFile, false);
+    view_.SetText(Control::Label1, str::FrameDatabaseFile);
+    view_.SetText(Control::gbEdit, str::FrameServerGroup);
 }
 
 void TFBConnectFrame::SetLocal(bool local)
 {
     local_ = local;
-    view_.SetVisible("btnFolder", local);
-    view_.SetVisible("gbEdit", !local);
+    view_.SetVisible(Control::btnFolder, local);
+    view_.SetVisible(Control::gbEdit, !local);
     if (local) {
-        view_.SetText("lblErrorMsg", str::FrameFileMissing);
+        view_.SetText(Control::lblErrorMsg, str::FrameFileMissing);
     } else {
-        view_.SetText("gbEdit", str::FrameServerGroup);
-        view_.SetText("lblErrorMsg", str::FrameServerMissing);
-        view_.SetText("lblErrorMsg2", str::FramePathMissing);
+        view_.SetText(Control::gbEdit, str::FrameServerGroup);
+        view_.SetText(Control::lblErrorMsg, str::FrameServerMissing);
+        view_.SetText(Control::lblErrorMsg2, str::FramePathMissing);
     }
 }
 
@@ -31,14 +31,14 @@ void TFBConnectFrame::SetMode(int32_t mode)
 {
     mode_ = mode;
     if (!local_ && mode == 4)
-        view_.SetVisible("gbDataBaseFile", true);
+        view_.SetVisible(Control::gbDataBaseFile, true);
 }
 
 bool TFBConnectFrame::Validate()
 {
     auto show = [&](bool first, bool second) {
-        view_.SetVisible("lblErrorMsg", first);
-        view_.SetVisible("lblErrorMsg2", second);
+        view_.SetVisible(Control::lblErrorMsg, first);
+        view_.SetVisible(Control::lblErrorMsg2, second);
     };
     if (!local_ && ServerName().empty()) {
         show(true, false);
@@ -60,14 +60,14 @@ void TFBConnectFrame::btnServerClick()
 {
     std::string name;
     if (view_.ChooseComputer(name))
-        view_.SetText("edtResult", name);
+        view_.SetText(Control::edtResult, name);
 }
 
 void TFBConnectFrame::btnFolderClick()
 {
     std::string file;
     if (view_.ChooseDatabaseFile(file))
-        view_.SetText("edtDataBaseFile", file);
+        view_.SetText(Control::edtDataBaseFile, file);
 }
 
 } // namespace rv

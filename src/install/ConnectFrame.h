@@ -1,5 +1,5 @@
 #pragma once
-#include "app/WizardView.h"
+#include "support/WizardView.h"
 
 #include <cstdint>
 #include <string>
@@ -16,8 +16,8 @@ public:
     bool Local() const { return local_; }
     void SetMode(int32_t mode);
     int32_t Mode() const { return mode_; }
-    std::string ServerName() const { return view_.Text("edtResult"); }
-    std::string DatabaseFile() const { return view_.Text("edtDataBaseFile"); }
+    std::string ServerName() const { return view_.Text(Control::edtResult); }
+    std::string DatabaseFile() const { return view_.Text(Control::edtDataBaseFile); }
     // Checks the entries and shows the message of a failed check.
     bool Validate();
     void btnServerClick();

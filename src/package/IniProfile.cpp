@@ -1,6 +1,6 @@
 #include "package/IniProfile.h"
 
-#include "package/WholeNumber.h"
+#include "support/WholeNumber.h"
 #include "support/PathMap.h"
 #include "support/Text.h"
 
@@ -11,16 +11,6 @@
 namespace rv {
 
 namespace {
-
-std::string stripBlanks(const std::string& s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t'))
-        ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
-        --e;
-    return s.substr(b, e - b);
-}
 
 constexpr std::size_t kMaxValue = 2047;
 
@@ -52,13 +42,13 @@ void IniProfile::parse(const std::string& text)
         std::size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string::npos)
             end = text.size();
-        const std::string line = stripBlanks(text.substr(pos, end - pos));
+        const std::string line = std::string(TrimBlanksAndTabs(text.substr(pos, end - pos)));
         pos = end + 1;
         if (line.empty() || line[0] == ';')
             continue;
         if (line[0] == '[') {
             const std::size_t close = line.find(']');
-            const std::string name = UpperAscii(stripBlanks(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
+            const std::string name = UpperAscii(std::string(TrimBlanksAndTabs(line.substr(1, close == std::string::npos ? std::string::npos : close - 1))));
             auto [it, inserted] = sections_.try_emplace(name);
             current = &it->second;
             currentIsFirst = inserted;
@@ -69,8 +59,8 @@ void IniProfile::parse(const std::string& text)
         const std::size_t eq = line.find('=');
         if (eq == std::string::npos)
             continue;
-        const std::string key = UpperAscii(stripBlanks(line.substr(0, eq)));
-        std::string value = stripBlanks(line.substr(eq + 1));
+        const std::string key = UpperAscii(std::string(TrimBlanksAndTabs(line.substr(0, eq))));
+        std::string value = std::string(TrimBlanksAndTabs(line.substr(eq + 1)));
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
             value = value.substr(1, value.size() - 2);
         if (value.size() > kMaxValue)

@@ -1,8 +1,6 @@
-// Stock-link reconciliation after an import that reached a file entry with file id 60 or more.
-#include "app/ResourceStrings.h"
-#include "app/TMainFrm.h"
-#include "db/Query.h"
-#include "reconcile/MemData.h"
+#include "reconcile/StockLinkReconciler.h"
+
+#include "support/ResourceStrings.h"
 
 #include <ibase.h>
 #include <strings.h>
@@ -14,39 +12,26 @@ namespace {
 // Moves DBStep at every step-th row of a phase.
 class PhaseProgress {
 public:
-    PhaseProgress(TMainFrm& form, int32_t total, int32_t threshold, double largeFactor) : form_(form)
+    PhaseProgress(ImportSession& session, RunPort& port, int32_t total, int32_t threshold, double largeShare)
+        : session_(session), port_(port), step_(ProgressStep(total, threshold, largeShare))
     {
-        form_.FRecTotal = total;
-        form_.FRecNo = 1;
-        step_ = total <= threshold ? static_cast<int32_t>(total * 0.05) : static_cast<int32_t>(total * largeFactor);
-        if (step_ == 0)
-            step_ = 1;
+        session_.FRecTotal = total;
+        session_.FRecNo = 1;
     }
     void row()
     {
-        if (form_.FRecNo % step_ == 0) {
-            form_.view().SetProgress("DBStep", static_cast<int32_t>(100.0 / (double(form_.FRecTotal) / form_.FRecNo)));
-            form_.view().ProcessMessages();
+        if (session_.FRecNo % step_ == 0) {
+            port_.ShowProgress(Control::DBStep, ProgressPercent(session_.FRecTotal, session_.FRecNo));
+            port_.ProcessEvents();
         }
-        ++form_.FRecNo;
+        ++session_.FRecNo;
     }
 
 private:
-    TMainFrm& form_;
-    int32_t step_ = 1;
+    ImportSession& session_;
+    RunPort& port_;
+    int32_t step_;
 };
-
-// Executes one statement in the data transaction and commits; rolls back when anything fails.
-void ExecStatement(TMainFrm& form, const std::string& sql)
-{
-    try {
-        ExecSQL(form.ibdb, *form.IBOTransaction, sql);
-        form.IBOTransaction->Commit();
-    } catch (...) {
-        form.IBOTransaction->Rollback();
-        throw;
-    }
-}
 
 // Copies the columns of a LAGER_REL_TEMP row whose name and type match a field of the table.
 MemDataRecord recordFrom(const Query& q)
@@ -79,107 +64,131 @@ MemDataRecord recordFrom(const Query& q)
 
 } // namespace
 
-void TMainFrm::ReconcileStockLinks()
+TStockLinkReconciler::TStockLinkReconciler(ImportSession& session, RunPort& port) : session_(session), port_(port) {}
+
+void TStockLinkReconciler::execCommitted(const std::string& sql)
 {
-    SetState(TImportState::isDbCheck);
-    Query query(ibdb, IBOTransaction.get());
-    TMemData memData;
     try {
-        // Phase 1: the database works out the new spare-part number of every link to check.
-        ExecStatement(*this, "DELETE FROM LAGER_REL_TEMP");
-        FRecNo = 1;
-        query.SetSQL("SELECT * FROM VIEW_CHECK_LAGER_REL ORDER BY REL_ID");
-        query.Prepare();
-        query.Open();
-        {
-            PhaseProgress progress(*this, query.RecordCount(), 40000, 0.9);
-            stp->SetStoredProcName("UPDATE_LAGER_REL_ERSATZTEILNR");
-            if (!IBOTransaction->InTransaction())
-                IBOTransaction->StartTransaction();
-            int32_t previous = 0;
-            for (; !query.Eof(); query.Next()) {
-                const int32_t relId = query.FieldByName("REL_ID").asInteger();
-                if (relId != previous) {
-                    previous = relId;
-                    stp->Prepare();
-                    stp->ParamByName("SCHWACKECODE") = Value::Text(query.FieldByName("SCHWACKECODE").asString());
-                    stp->ParamByName("MASTERCODE") = Value::Text(query.FieldByName("MASTERCODE").asString());
-                    stp->ParamByName("HPTGRPNR") = Value::Int32(query.FieldByName("HPTGRPNR").asInteger());
-                    stp->ParamByName("REL_ID") = Value::Int32(relId);
-                    stp->ExecProc();
-                }
-                progress.row();
-            }
-            IBOTransaction->Commit();
-        }
-
-        // Phase 2: one call per distinct master code and new number, then orphans and TYP_REL.
-        view().SetProgress("DBStep", 0);
-        FRecNo = 1;
-        view().SetText("lblDBCheckInfo", str::ReconcileStockLinks);
-        view().ProcessMessages();
-        query.Close();
-        query.SetSQL("SELECT * FROM LAGER_REL_TEMP ORDER BY MASTERCODE,NEW_ERSATZTEILNR");
-        query.Prepare();
-        query.Open();
-        FLastMasterCode = "0000000";
-        FLastNewPartNo = -1;
-        memData.Open(FLastMasterCode, FLastNewPartNo);
-        for (; !query.Eof(); query.Next())
-            memData.Append(recordFrom(query));
-        FLastMasterCode = memData.LastMasterCode;
-        FLastNewPartNo = memData.LastNewPartNo;
-        query.Close();
-        {
-            PhaseProgress progress(*this, static_cast<int32_t>(memData.Records().size()), 50000, 0.09);
-            stp->SetStoredProcName("DELETE_LAGER_REL_DUPES");
-            for (const MemDataRecord& r : memData.Records()) {
-                if (r.FLAG == -1) {
-                    stp->Prepare();
-                    stp->ParamByName("MASTERCODE") = Value::Text(r.MASTERCODE);
-                    stp->ParamByName("ERSATZTEILNR") = Value::Int32(r.NEW_ERSATZTEILNR);
-                    stp->ParamByName("NEW_REL_ID") = Value::Int32(r.REL_ID);
-                    stp->ExecProc();
-                    IBOTransaction->Commit();
-                }
-                progress.row();
-            }
-        }
-        memData.Close();
-        ExecStatement(*this, "DELETE FROM LAGER_REL WHERE (REL_ID NOT IN (SELECT REL_ID FROM LAGER))");
-        ExecSQL(ibdb, *IBOTransaction,
-                "insert into typ_rel (rel_id, schwackecode)\n"
-                "select rel_id, schwackecode from lager where rel_id in(\n"
-                "select distinct(rel_id) from lager_rel where rel_id not in (select rel_id from typ_rel))");
-
-        // Phase 3: the database refreshes the links of every article with a spare-part number.
-        view().SetProgress("DBStep", 0);
-        FRecNo = 1;
-        view().SetText("lblDBCheckInfo", str::ReconcileArticleLinks);
-        view().ProcessMessages();
-        query.Close();
-        query.SetSQL("SELECT ARTIKEL_ID FROM ARTIKEL WHERE ERSATZTEILNR <> 0");
-        query.Prepare();
-        query.Open();
-        {
-            PhaseProgress progress(*this, query.RecordCount(), 50000, 0.09);
-            stp->SetStoredProcName("REFRESH_ART_TYP_REL");
-            // The transaction already holds the TYP_REL insert; both are committed together.
-            for (; !query.Eof(); query.Next()) {
-                stp->Prepare();
-                stp->ParamByName("ARTIKEL_ID") = Value::Int32(query.Field(0).asInteger());
-                stp->ExecProc();
-                progress.row();
-            }
-        }
-        IBOTransaction->Commit();
+        ExecSQL(session_.ibdb, session_.IBOTransaction, sql);
+        session_.IBOTransaction.Commit();
     } catch (...) {
-        view().SetProgress("DBStep", 0);
-        memData.Close();
-        query.Close();
-        SetState(TImportState::isFailed);
+        session_.IBOTransaction.Rollback();
         throw;
     }
+}
+
+void TStockLinkReconciler::beginPhase(const char* label, Query& query, const char* sql)
+{
+    port_.ShowProgress(Control::DBStep, 0);
+    session_.FRecNo = 1;
+    port_.ShowText(Control::lblDBCheckInfo, label);
+    port_.ProcessEvents();
+    query.Close();
+    query.SetSQL(sql);
+    query.Prepare();
+    query.Open();
+}
+
+void TStockLinkReconciler::ReconcileStockLinks()
+{
+    port_.SetState(TImportState::isDbCheck);
+    Query query(session_.ibdb, &session_.IBOTransaction);
+    try {
+        checkPartNumbers(query);
+        removeDuplicateLinks(query);
+        refreshArticleLinks(query);
+    } catch (...) {
+        port_.ShowProgress(Control::DBStep, 0);
+        memData_.Close();
+        query.Close();
+        port_.SetState(TImportState::isFailed);
+        throw;
+    }
+}
+
+// Phase 1: the database works out the new spare-part number of every link to check.
+void TStockLinkReconciler::checkPartNumbers(Query& query)
+{
+    execCommitted("DELETE FROM LAGER_REL_TEMP");
+    session_.FRecNo = 1;
+    query.SetSQL("SELECT * FROM VIEW_CHECK_LAGER_REL ORDER BY REL_ID");
+    query.Prepare();
+    query.Open();
+    PhaseProgress progress(session_, port_, query.RecordCount(), 40000, 0.9);
+    StoredProc& stp = session_.stp;
+    stp.SetStoredProcName("UPDATE_LAGER_REL_ERSATZTEILNR");
+    if (!session_.IBOTransaction.InTransaction())
+        session_.IBOTransaction.StartTransaction();
+    int32_t previous = 0;
+    for (; !query.Eof(); query.Next()) {
+        const int32_t relId = query.FieldByName("REL_ID").asInteger();
+        if (relId != previous) {
+            previous = relId;
+            stp.Prepare();
+            stp.ParamByName("SCHWACKECODE") = Value::Text(query.FieldByName("SCHWACKECODE").asString());
+            stp.ParamByName("MASTERCODE") = Value::Text(query.FieldByName("MASTERCODE").asString());
+            stp.ParamByName("HPTGRPNR") = Value::Int32(query.FieldByName("HPTGRPNR").asInteger());
+            stp.ParamByName("REL_ID") = Value::Int32(relId);
+            stp.ExecProc();
+        }
+        progress.row();
+    }
+    session_.IBOTransaction.Commit();
+}
+
+// Phase 2: one call per distinct master code and new number, then orphans and TYP_REL.
+void TStockLinkReconciler::removeDuplicateLinks(Query& query)
+{
+    beginPhase(str::ReconcileStockLinks, query, "SELECT * FROM LAGER_REL_TEMP ORDER BY MASTERCODE,NEW_ERSATZTEILNR");
+    FLastMasterCode = "0000000";
+    FLastNewPartNo = -1;
+    memData_.Open(FLastMasterCode, FLastNewPartNo);
+    for (; !query.Eof(); query.Next())
+        memData_.Append(recordFrom(query));
+    FLastMasterCode = memData_.LastMasterCode;
+    FLastNewPartNo = memData_.LastNewPartNo;
+    query.Close();
+    {
+        PhaseProgress progress(session_, port_, static_cast<int32_t>(memData_.Records().size()), 50000, 0.09);
+        StoredProc& stp = session_.stp;
+        stp.SetStoredProcName("DELETE_LAGER_REL_DUPES");
+        for (const MemDataRecord& r : memData_.Records()) {
+            if (r.FLAG == -1) {
+                stp.Prepare();
+                stp.ParamByName("MASTERCODE") = Value::Text(r.MASTERCODE);
+                stp.ParamByName("ERSATZTEILNR") = Value::Int32(r.NEW_ERSATZTEILNR);
+                stp.ParamByName("NEW_REL_ID") = Value::Int32(r.REL_ID);
+                stp.ExecProc();
+                session_.IBOTransaction.Commit();
+            }
+            progress.row();
+        }
+    }
+    memData_.Close();
+    execCommitted("DELETE FROM LAGER_REL WHERE (REL_ID NOT IN (SELECT REL_ID FROM LAGER))");
+    // Committed together with the article links of phase 3.
+    ExecSQL(session_.ibdb, session_.IBOTransaction,
+            "insert into typ_rel (rel_id, schwackecode)\n"
+            "select rel_id, schwackecode from lager where rel_id in(\n"
+            "select distinct(rel_id) from lager_rel where rel_id not in (select rel_id from typ_rel))");
+}
+
+// Phase 3: the database refreshes the links of every article with a spare-part number.
+void TStockLinkReconciler::refreshArticleLinks(Query& query)
+{
+    beginPhase(str::ReconcileArticleLinks, query, "SELECT ARTIKEL_ID FROM ARTIKEL WHERE ERSATZTEILNR <> 0");
+    {
+        PhaseProgress progress(session_, port_, query.RecordCount(), 50000, 0.09);
+        StoredProc& stp = session_.stp;
+        stp.SetStoredProcName("REFRESH_ART_TYP_REL");
+        for (; !query.Eof(); query.Next()) {
+            stp.Prepare();
+            stp.ParamByName("ARTIKEL_ID") = Value::Int32(query.Field(0).asInteger());
+            stp.ExecProc();
+            progress.row();
+        }
+    }
+    session_.IBOTransaction.Commit();
 }
 
 } // namespace rv

@@ -1,6 +1,8 @@
 #pragma once
 #include <algorithm>
+#include <cctype>
 #include <string>
+#include <string_view>
 
 namespace rv {
 
@@ -10,6 +12,51 @@ inline std::string UpperAscii(std::string s)
     std::transform(s.begin(), s.end(), s.begin(), [](char c) {
         return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     });
+    return s;
+}
+
+// The trimming rules of the program, each where its input needs it.
+
+// Spaces and control characters (every byte up to 32) at both ends: package values and data fields.
+inline std::string_view TrimControls(std::string_view s)
+{
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+inline std::string Trim(const std::string& text)
+{
+    return std::string(TrimControls(text));
+}
+
+// Spaces and tabs at both ends: the names and values of profile (INI) lines.
+inline std::string_view TrimBlanksAndTabs(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// White space in the sense of the C locale at both ends: the pieces of an SQL script.
+inline std::string_view TrimWhiteSpace(std::string_view s)
+{
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Trailing spaces only: the padding of a CHAR column.
+inline std::string_view TrimTrailingBlanks(std::string_view s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
     return s;
 }
 

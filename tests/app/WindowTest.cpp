@@ -1,7 +1,7 @@
 // The real window on Qt's offscreen platform, driven as a person would.
 #include "ProgramRunner.h"
 #include "WizardHarness.h"
-#include "app/ResourceStrings.h"
+#include "support/ResourceStrings.h"
 #include "app/qt/DbErrorDialog.h"
 #include "app/qt/QtWizardWindow.h"
 #include "db/FbApi.h"
@@ -81,7 +81,7 @@ struct Window {
         if (db) {
             Connection probe;
             db->configure(probe);
-            frm->connectionChoice = ConnectionChoice{probe.protocol, probe.Server, probe.Path};
+            frm->SetConnectionChoice(ConnectionChoice{probe.protocol, probe.Server, probe.Path});
         }
         window.setController(frm.get());
     }
@@ -307,7 +307,7 @@ TEST(Window, EndingTheProgramDuringTheCancelQuestion)
     QTimer probe;
     probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (asked || w.frm->State() != TImportState::isImporting || w.frm->FRecNo < 3000 ||
+        if (asked || w.frm->State() != TImportState::isImporting || w.frm->Session().FRecNo < 3000 ||
             QApplication::activeModalWidget())
             return;
         asked = true;
@@ -317,7 +317,7 @@ TEST(Window, EndingTheProgramDuringTheCancelQuestion)
         });
         QTest::keyClick(&w.window, Qt::Key_Escape); // the question, until the end request answers it
         endedDuringRun = w.frm->State() == TImportState::isCancelled && !w.window.isVisible() &&
-                         w.frm->ibdb.Connected();
+                         w.frm->Database().Connected();
     });
     probe.start();
     w.click(btnFinish);
@@ -326,7 +326,7 @@ TEST(Window, EndingTheProgramDuringTheCancelQuestion)
     EXPECT_TRUE(endedDuringRun);
     EXPECT_EQ(w.frm->State(), TImportState::isCancelled);
     EXPECT_TRUE(w.frm->Closed());
-    EXPECT_FALSE(w.frm->ibdb.Connected());
+    EXPECT_FALSE(w.frm->Database().Connected());
     EXPECT_EQ(db.scalar("select count(*) from hersteller"), 3000); // committed at the cancel
 }
 
@@ -369,7 +369,7 @@ TEST(Window, EveryOutcomePageShowsItsTitleAndMessage)
         EXPECT_EQ(w.button(btnCancel)->text().toStdString(), str::BtnClose);
         EXPECT_EQ(w.text("lblMsg").toStdString(), message);
         EXPECT_EQ(w.control("lblStartTime")->isVisible(), state == TImportState::isFinished);
-        EXPECT_EQ(w.window.Text("lblMsg"), message);
+        EXPECT_EQ(w.window.Text(Control::lblMsg), message);
         (void)title;
     }
     // Clicking the closing hint does nothing.
@@ -470,7 +470,7 @@ TEST(Window, TheDemoInstallationFromStartToEnd)
         loop.exec();
     };
     idle();
-    ASSERT_TRUE(frm.ibdb.Connected()); // found through the registry file and the installation's rv.ini
+    ASSERT_TRUE(frm.Database().Connected()); // found through the registry file and the installation's rv.ini
     EXPECT_EQ(window.button(btnHelp)->text(), "Client/Server");
     for (const char* box : {"cbBackup", "cbNoUser"}) {
         QTest::mouseClick(qobject_cast<QCheckBox*>(window.control(box)), Qt::LeftButton, {}, QPoint(6, 6));

@@ -54,7 +54,7 @@ Outcome run(bool blocks, const TestPackage& p, const std::function<void(Wizard&)
     TestDatabase db(ConfigScheme::ConfigTable, true);
     db.setConfig(10102, "80");
     Wizard w(p, &db);
-    w.frm->Batching = blocks ? TMainFrm::LineBatching::OverNetwork : TMainFrm::LineBatching::Never;
+    w.frm->Loader().Batching = blocks ? LineBatching::OverNetwork : LineBatching::Never;
     w.view.defaultAnswer = MsgResult::Ok;
     EXPECT_TRUE(w.openUpdateInfo());
     if (during)
@@ -62,7 +62,7 @@ Outcome run(bool blocks, const TestPackage& p, const std::function<void(Wizard&)
     w.frm->FinishButtonClick();
     Outcome o;
     o.state = w.frm->State();
-    Query q(w.frm->ibdb, w.frm->IBOTransaction.get());
+    Query q(w.frm->Database(), &w.frm->Session().IBOTransaction);
     q.SetSQL("select count(*) from hersteller");
     q.Open();
     o.pending = q.Field(0).i;
@@ -106,7 +106,7 @@ TEST(Blocks, ACancelAtAProgressPointAndBadFields)
         data.replace(static_cast<std::size_t>(line - 1) * 48, 6, "  .5.5");
     const auto p = package(data);
     auto cancelAt3000 = [](Wizard& w) {
-        if (w.frm->FRecNo == 3000 && w.frm->State() == TImportState::isImporting)
+        if (w.frm->Session().FRecNo == 3000 && w.frm->State() == TImportState::isImporting)
             w.frm->CloseRequest();
     };
     const Outcome perLine = run(false, *p, cancelAt3000), inBlocks = run(true, *p, cancelAt3000);
@@ -128,7 +128,7 @@ TEST(Blocks, AProcedureWithoutParameters)
     TestDatabase db(ConfigScheme::ConfigTable, true);
     db.setConfig(10102, "80");
     Wizard w(p, &db);
-    w.frm->Batching = TMainFrm::LineBatching::OverNetwork;
+    w.frm->Loader().Batching = LineBatching::OverNetwork;
     ASSERT_TRUE(w.openUpdateInfo());
     w.frm->FinishButtonClick();
     EXPECT_EQ(w.frm->State(), TImportState::isFinished);

@@ -1,5 +1,5 @@
 #include "WizardHarness.h"
-#include "app/ResourceStrings.h"
+#include "support/ResourceStrings.h"
 #include "db/IBErrors.h"
 
 #include <gtest/gtest.h>
@@ -179,7 +179,7 @@ TEST(ImportRunStates, CancelAtAProgressPointCommitsAndLogsFiveLinesBack)
     r.start();
     auto& w = *r.w;
     w.view.onProcessMessages = [&] {
-        if (w.frm->FRecNo == 3000 && w.frm->State() == TImportState::isImporting)
+        if (w.frm->Session().FRecNo == 3000 && w.frm->State() == TImportState::isImporting)
             w.frm->CloseRequest(); // answered Yes
     };
     w.frm->FinishButtonClick();
@@ -202,7 +202,7 @@ TEST(ImportRunStates, CancelAtAProgressPointCommitsAndLogsFiveLinesBack)
     EXPECT_EQ(again.frm->State(), TImportState::isFinished);
     EXPECT_EQ(r.count("hersteller"), 20000);
     EXPECT_EQ(r.logged(90, 10), 20000);
-    EXPECT_EQ(again.frm->FRecDone, 2996 + (20000 - 2996 + 1));
+    EXPECT_EQ(again.frm->Session().FRecDone, 2996 + (20000 - 2996 + 1));
 }
 
 // A termination signal: the run stops at its next progress point as after a Yes, without the
@@ -214,16 +214,16 @@ TEST(ImportRunStates, AnEndRequestCancelsWithoutAskingAndClosesAfterTheRun)
     auto& w = *r.w;
     bool closedDuringRun = false;
     w.view.onProcessMessages = [&] {
-        if (w.frm->FRecNo == 3000 && w.frm->State() == TImportState::isImporting) {
+        if (w.frm->Session().FRecNo == 3000 && w.frm->State() == TImportState::isImporting) {
             w.frm->EndRequest();
-            closedDuringRun = w.frm->ibdb.Connected() && w.view.windowClosed;
+            closedDuringRun = w.frm->Database().Connected() && w.view.windowClosed;
         }
     };
     w.frm->FinishButtonClick();
     EXPECT_TRUE(closedDuringRun); // the window goes at once, the database stays open for the run
     EXPECT_EQ(w.frm->State(), TImportState::isCancelled);
     EXPECT_TRUE(w.view.boxes.empty());
-    EXPECT_FALSE(w.frm->ibdb.Connected());
+    EXPECT_FALSE(w.frm->Database().Connected());
     EXPECT_EQ(r.count("hersteller"), 3000);
     EXPECT_EQ(r.logged(90, 10), 2996);
     w.frm.reset();
@@ -232,7 +232,7 @@ TEST(ImportRunStates, AnEndRequestCancelsWithoutAskingAndClosesAfterTheRun)
     ASSERT_TRUE(idle.openUpdateInfo());
     idle.frm->EndRequest();
     EXPECT_TRUE(idle.view.windowClosed);
-    EXPECT_FALSE(idle.frm->ibdb.Connected());
+    EXPECT_FALSE(idle.frm->Database().Connected());
     EXPECT_TRUE(idle.view.boxes.empty());
 }
 
@@ -274,17 +274,17 @@ TEST(ImportRunStates, ClosingAgainWhileTheCancelledRunUnwinds)
     ASSERT_TRUE(w.openUpdateInfo());
     bool connectedWhenClosed = false;
     w.view.onProcessMessages = [&] {
-        if (w.frm->FRecNo == 3000 && w.frm->State() == TImportState::isImporting) {
+        if (w.frm->Session().FRecNo == 3000 && w.frm->State() == TImportState::isImporting) {
             w.frm->CloseRequest(); // Yes: cancelled
             w.frm->CloseRequest(); // closed again at once, while the run still unwinds below
-            connectedWhenClosed = w.frm->ibdb.Connected();
+            connectedWhenClosed = w.frm->Database().Connected();
         }
     };
     w.frm->FinishButtonClick();
     EXPECT_TRUE(w.view.windowClosed);
     EXPECT_TRUE(connectedWhenClosed); // the database was not closed under the running work
     EXPECT_TRUE(w.frm->Closed());
-    EXPECT_FALSE(w.frm->ibdb.Connected());
+    EXPECT_FALSE(w.frm->Database().Connected());
     EXPECT_EQ(db.scalar("select records_write from import_log"), 2996);
 }
 

@@ -155,7 +155,7 @@ TEST(Loader, TheBadFieldQuestionShowsTheRawLine)
 std::vector<int> finishRecordingPoints(Wizard& w)
 {
     std::vector<int> points;
-    w.view.onProcessMessages = [&] { points.push_back(w.frm->FRecNo); };
+    w.view.onProcessMessages = [&] { points.push_back(w.frm->Session().FRecNo); };
     w.frm->FinishButtonClick();
     w.view.onProcessMessages = nullptr;
     return points;

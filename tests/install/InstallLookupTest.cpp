@@ -225,7 +225,7 @@ TEST(StartupConnection, FromTheInstallation)
         RecordingView view;
         TMainFrm frm(view, inst.settings, package->folder());
         ASSERT_TRUE(frm.FormCreate());
-        EXPECT_EQ(frm.ibdb.Connected(), c.connected);
+        EXPECT_EQ(frm.Database().Connected(), c.connected);
         EXPECT_EQ(frm.PageEnabled(Page::pgDbConfig), !c.connected);
         EXPECT_TRUE(view.boxes.empty());
         EXPECT_TRUE(view.dbErrors.empty());
@@ -252,7 +252,7 @@ TEST(StartupConnection, ARefusedLoginEndsSilentlyAndABadRegistryIsShown)
         RecordingView view;
         TMainFrm frm(view, inst.settings, package->folder());
         ASSERT_TRUE(frm.FormCreate());
-        EXPECT_FALSE(frm.ibdb.Connected());
+        EXPECT_FALSE(frm.Database().Connected());
         EXPECT_TRUE(frm.PageEnabled(Page::pgDbConfig));
         EXPECT_TRUE(view.boxes.empty());
         EXPECT_TRUE(view.dbErrors.empty());

@@ -1,6 +1,6 @@
 #include "package/FieldList.h"
 #include "package/IniProfile.h"
-#include "package/WholeNumber.h"
+#include "support/WholeNumber.h"
 #include "support/Errors.h"
 
 #include <gtest/gtest.h>

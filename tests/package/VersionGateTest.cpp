@@ -1,5 +1,5 @@
 #include "WizardHarness.h"
-#include "app/ResourceStrings.h"
+#include "support/ResourceStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ TEST(VersionGate, TableOfCases)
         EXPECT_FALSE(w.frm->PageEnabled(Page::pgDbConfig));
         if (c.state == TImportState::isIntro) {
             EXPECT_EQ(w.view.texts["lblCurDataVers1"], std::to_string(c.dataVersion));
-            EXPECT_EQ(w.frm->FVersionList->size(), c.pending.size());
+            EXPECT_EQ(w.frm->Gate().FVersionList().size(), c.pending.size());
         }
     }
 }
@@ -70,7 +70,7 @@ TEST(VersionGate, ABadVersionFieldIsAFailedConnection)
     TestDatabase db;
     db.setConfig(10102, "50");
     Wizard w(package, &db);
-    w.frm->connectionChoice.reset(); // start-up through the installation: none found
+    w.frm->SetConnectionChoice(std::nullopt); // start-up through the installation: none found
     ASSERT_TRUE(w.start());
     EXPECT_TRUE(w.frm->PageEnabled(Page::pgDbConfig));
 
@@ -84,7 +84,7 @@ TEST(VersionGate, ABadVersionFieldIsAFailedConnection)
     EXPECT_EQ(w.frm->ActivePage(), Page::pgDbConfig);
     ASSERT_EQ(w.view.boxes.size(), 1u);
     EXPECT_EQ(w.view.boxes[0].text, str::ConnectFailed);
-    EXPECT_EQ(*w.frm->FVersionList, std::vector<std::string>{"90;a"});
+    EXPECT_EQ(w.frm->Gate().FVersionList(), std::vector<std::string>{"90;a"});
     EXPECT_EQ(w.frm->State(), TImportState::isIntro);
 }
 
@@ -99,7 +99,7 @@ TEST(VersionGate, EditionComesFromConfigurationValue10001)
             db.setConfig(10001, stored);
         Wizard w(*package, &db);
         ASSERT_TRUE(w.start());
-        EXPECT_EQ(w.frm->FEdition, edition) << "stored '" << stored << "'";
+        EXPECT_EQ(w.frm->Gate().FEdition(), edition) << "stored '" << stored << "'";
     }
 }
 

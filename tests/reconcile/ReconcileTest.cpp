@@ -1,5 +1,5 @@
 #include "WizardHarness.h"
-#include "app/ResourceStrings.h"
+#include "support/ResourceStrings.h"
 #include "reconcile/MemData.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +60,7 @@ struct Reconciliation {
             points.emplace_back(w->view.texts["lblDBCheckInfo"], steps.empty() ? -1 : steps.back());
         };
         w->frm->SetState(TImportState::isImporting);
-        w->frm->Handle([&] { w->frm->ReconcileStockLinks(); });
+        w->frm->Handle([&] { w->frm->Reconciler().ReconcileStockLinks(); });
         w->view.onProcessMessages = nullptr;
     }
     std::vector<std::string> calls(const std::string& proc)

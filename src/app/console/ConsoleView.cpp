@@ -1,5 +1,7 @@
 #include "app/console/ConsoleView.h"
 
+#include "support/ResourceStrings.h"
+
 #include <unistd.h>
 
 namespace rv {
@@ -32,33 +34,33 @@ void ConsoleView::ShowPage(Page page)
     std::fflush(out_);
 }
 
-void ConsoleView::SetText(const std::string& control, const std::string& text)
+void ConsoleView::SetText(Control control, const std::string& text)
 {
     if (texts_[control] == text)
         return;
     texts_[control] = text;
-    static const char* const shown[] = {"lblImportVers", "lblImportCaption", "lblImportGroup", "lblImportInfo",
-                                        "lblDBCheckInfo", "lblCurDataVers1"};
-    for (const char* name : shown)
+    static constexpr Control shown[] = {Control::lblImportVers, Control::lblImportCaption, Control::lblImportGroup,
+                                        Control::lblImportInfo, Control::lblDBCheckInfo, Control::lblCurDataVers1};
+    for (Control name : shown)
         if (control == name && text != "???") {
             endProgressLine();
-            if (control == "lblCurDataVers1")
-                std::fprintf(out_, "Aktuelle Datenversion: %s\n", text.c_str());
+            if (control == Control::lblCurDataVers1)
+                std::fprintf(out_, "%s: %s\n", str::CurDataVersion, text.c_str());
             else
                 std::fprintf(out_, "%s\n", text.c_str());
             std::fflush(out_);
         }
 }
 
-std::string ConsoleView::Text(const std::string& control) const
+std::string ConsoleView::Text(Control control) const
 {
     const auto it = texts_.find(control);
     return it == texts_.end() ? std::string() : it->second;
 }
 
-void ConsoleView::SetProgress(const std::string& bar, int position)
+void ConsoleView::SetProgress(Control bar, int position)
 {
-    if (bar != "SingleStep" && bar != "DBStep")
+    if (bar != Control::SingleStep && bar != Control::DBStep)
         return;
     int& last = progress_[bar];
     if (position == last || position == 0) {
@@ -78,7 +80,7 @@ void ConsoleView::SetProgress(const std::string& bar, int position)
     std::fflush(out_);
 }
 
-void ConsoleView::AddListLine(const std::string&, const std::string& line)
+void ConsoleView::AddListLine(Control, const std::string& line)
 {
     std::fprintf(out_, "  Update %s\n", line.c_str());
 }
@@ -124,8 +126,8 @@ void ConsoleView::ShowDbError(int32_t code, const std::vector<std::string>& erro
 void ConsoleView::printFinalPage()
 {
     endProgressLine();
-    std::fprintf(out_, "== %s\n%s\n", titles_[Page::pgInfo].c_str(), Text("lblMsg").c_str());
-    for (const char* label : {"lblStartTime", "lblEndTime"})
+    std::fprintf(out_, "== %s\n%s\n", titles_[Page::pgInfo].c_str(), Text(Control::lblMsg).c_str());
+    for (Control label : {Control::lblStartTime, Control::lblEndTime})
         if (!Text(label).empty() && Text(label) != "???")
             std::fprintf(out_, "%s\n", Text(label).c_str());
     std::fflush(out_);

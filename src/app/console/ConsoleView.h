@@ -1,5 +1,5 @@
 #pragma once
-#include "app/WizardView.h"
+#include "support/WizardView.h"
 
 #include <cstdio>
 #include <functional>
@@ -24,13 +24,13 @@ public:
     void ShowPage(Page page) override;
     void SetButtonCaption(int, const std::string&) override {}
     void SetNextEnabled(bool) override {}
-    void SetText(const std::string& control, const std::string& text) override;
-    std::string Text(const std::string& control) const override;
-    void SetVisible(const std::string&, bool) override {}
-    bool Checked(const std::string&) const override { return true; } // the --confirm-... flags
-    void SetProgress(const std::string& bar, int position) override;
-    void ClearList(const std::string&) override {}
-    void AddListLine(const std::string& control, const std::string& line) override;
+    void SetText(Control control, const std::string& text) override;
+    std::string Text(Control control) const override;
+    void SetVisible(Control, bool) override {}
+    bool Checked(Control) const override { return true; } // the --confirm-... flags
+    void SetProgress(Control bar, int position) override;
+    void ClearList(Control) override {}
+    void AddListLine(Control control, const std::string& line) override;
     void ProcessMessages() override;
     MsgResult MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons) override;
     void ShowDbError(int32_t code, const std::vector<std::string>& errorMessage,
@@ -54,8 +54,8 @@ private:
     bool terminateRequested_ = false;
     Page lastPage_ = Page::pgIntro;
     std::map<Page, std::string> titles_;
-    std::map<std::string, std::string> texts_;
-    std::map<std::string, int> progress_;
+    std::map<Control, std::string> texts_;
+    std::map<Control, int> progress_;
 };
 
 } // namespace rv

@@ -1,6 +1,6 @@
 #include "app/qt/DbErrorDialog.h"
 
-#include "app/ResourceStrings.h"
+#include "support/ResourceStrings.h"
 #include "app/qt/WindowLook.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "app/qt/QtWizardWindow.h"
 
-#include "app/ResourceStrings.h"
+#include "support/ResourceStrings.h"
 #include "app/TMainFrm.h"
 #include "app/qt/DbErrorDialog.h"
 #include "app/qt/WindowLook.h"
@@ -122,10 +122,19 @@ QtWizardWindow::QtWizardWindow()
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void QtWizardWindow::add(const char* name, QWidget* widget)
+void QtWizardWindow::add(Control name, QWidget* widget)
 {
-    widget->setObjectName(name);
-    controls_[name] = widget;
+    const std::string text(ControlName(name));
+    widget->setObjectName(QString::fromStdString(text));
+    controls_[text] = widget;
+}
+
+template <typename W>
+W* QtWizardWindow::put(QVBoxLayout* column, Control name, W* widget, int stretch)
+{
+    add(name, widget);
+    column->addWidget(widget, stretch);
+    return widget;
 }
 
 QWidget* QtWizardWindow::buildPage(Page page)
@@ -150,7 +159,22 @@ QWidget* QtWizardWindow::buildPage(Page page)
     column->setContentsMargins(0, 0, 10, 0);
     column->setSpacing(4);
     row->addLayout(column, 1);
+    column->addWidget(buildHeader(index));
 
+    switch (page) {
+    case Page::pgIntro: buildIntro(column); break;
+    case Page::pgDbConfig: column->addWidget(buildLocationFrame(), 1); break;
+    case Page::pgUpdateInfo: buildUpdateInfo(column); break;
+    case Page::pgProgress: buildProgress(column); break;
+    case Page::pgDBCheck: buildDBCheck(column); break;
+    case Page::pgInfo: buildInfo(column); break;
+    }
+    column->addStretch(1);
+    return pageWidget;
+}
+
+QWidget* QtWizardWindow::buildHeader(int index)
+{
     auto* header = new QWidget;
     header->setObjectName("Header");
     header->setFixedHeight(kHeaderHeight);
@@ -166,129 +190,128 @@ QWidget* QtWizardWindow::buildPage(Page page)
     subtitles_[index]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     headerLayout->addWidget(titles_[index]);
     headerLayout->addWidget(subtitles_[index], 1);
-    column->addWidget(header);
+    return header;
+}
 
-    // Names a control and puts it into the page's column.
-    auto put = [&](const char* name, auto* widget, int stretch = 0) {
-        add(name, widget);
-        column->addWidget(widget, stretch);
-        return widget;
-    };
-    switch (page) {
-    case Page::pgIntro: {
-        put("lblStepinfo", label());
-        // The intro's Next follows the boxes when the window is next idle.
-        for (const char* name : {"cbBackup", "cbNoUser"})
-            put(name, new QCheckBox);
-        break;
-    }
-    case Page::pgDbConfig: {
-        auto* frame = new QWidget;
-        frame->setObjectName("FBConnectFrame");
-        auto* f = new QVBoxLayout(frame);
-        f->setContentsMargins(0, 0, 0, 0);
-        auto* info = new QWidget;
-        add("pnlInfo", info);
-        auto* infoLayout = new QVBoxLayout(info);
-        infoLayout->setContentsMargins(0, 0, 0, 0);
-        for (const char* name : {"lblErrorMsg", "lblErrorMsg2"}) {
-            auto* l = label(QString());
-            l->setStyleSheet("color: #b00000;");
-            add(name, l);
-            infoLayout->addWidget(l);
-        }
-        f->addWidget(info);
+void QtWizardWindow::buildIntro(QVBoxLayout* column)
+{
+    put(column, Control::lblStepinfo, label());
+    // The intro's Next follows the boxes when the window is next idle.
+    for (Control name : {Control::cbBackup, Control::cbNoUser})
+        put(column, name, new QCheckBox);
+}
 
-        auto* gbEdit = new QGroupBox;
-        add("gbEdit", gbEdit);
-        auto* editRow = new QHBoxLayout(gbEdit);
-        auto* edtResult = new QLineEdit;
-        add("edtResult", edtResult);
-        auto* btnServer = new QPushButton("...");
-        add("btnServer", btnServer);
-        btnServer->setFixedWidth(24);
-        btnServer->setAutoDefault(false);
-        connect(btnServer, &QPushButton::clicked, this, [this] { if (frm_) frm_->btnServerClick(); });
-        editRow->addWidget(edtResult, 1);
-        editRow->addWidget(btnServer);
-        f->addWidget(gbEdit);
+QPushButton* QtWizardWindow::chooserButton(Control name, void (TMainFrm::*handler)())
+{
+    auto* button = new QPushButton("...");
+    add(name, button);
+    button->setFixedWidth(24);
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, [this, handler] {
+        if (frm_)
+            (frm_->*handler)();
+    });
+    return button;
+}
 
-        auto* gbFile = new QGroupBox;
-        add("gbDataBaseFile", gbFile);
-        auto* fileLayout = new QVBoxLayout(gbFile);
-        auto* label1 = new QLabel;
-        add("Label1", label1);
-        fileLayout->addWidget(label1);
-        auto* fileRow = new QHBoxLayout;
-        auto* edtFile = new QLineEdit;
-        add("edtDataBaseFile", edtFile);
-        auto* btnFolder = new QPushButton("...");
-        add("btnFolder", btnFolder);
-        btnFolder->setFixedWidth(24);
-        btnFolder->setAutoDefault(false);
-        connect(btnFolder, &QPushButton::clicked, this, [this] { if (frm_) frm_->btnFolderClick(); });
-        fileRow->addWidget(edtFile, 1);
-        fileRow->addWidget(btnFolder);
-        fileLayout->addLayout(fileRow);
-        f->addWidget(gbFile);
-        f->addStretch(1);
-        column->addWidget(frame, 1);
-        break;
+QWidget* QtWizardWindow::buildLocationFrame()
+{
+    auto* frame = new QWidget;
+    frame->setObjectName("FBConnectFrame");
+    auto* f = new QVBoxLayout(frame);
+    f->setContentsMargins(0, 0, 0, 0);
+    auto* info = new QWidget;
+    add(Control::pnlInfo, info);
+    auto* infoLayout = new QVBoxLayout(info);
+    infoLayout->setContentsMargins(0, 0, 0, 0);
+    for (Control name : {Control::lblErrorMsg, Control::lblErrorMsg2}) {
+        auto* l = label(QString());
+        l->setStyleSheet("color: #b00000;");
+        add(name, l);
+        infoLayout->addWidget(l);
     }
-    case Page::pgUpdateInfo: {
-        auto* versionRow = new QHBoxLayout;
-        auto* caption = label();
-        caption->setFixedWidth(150);
-        add("lblCurDataVersion", caption);
-        auto* number = label();
-        number->setFixedWidth(55);
-        number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        add("lblCurDataVers1", number);
-        versionRow->addWidget(caption);
-        versionRow->addWidget(number);
-        versionRow->addStretch(1);
-        column->addLayout(versionRow);
-        put("lblUpdateFiles", label());
-        auto* list = new QListWidget;
-        list->setSpacing(2); // about five pixels between the lines
-        list->setFrameShape(QFrame::NoFrame);
-        list->setSelectionMode(QAbstractItemView::NoSelection);
-        list->setFocusPolicy(Qt::NoFocus);
-        QPalette face = list->palette(); // the list shows in the button-face colour of the page
-        face.setColor(QPalette::Base, face.color(QPalette::Button));
-        list->setPalette(face);
-        put("JvInstallLabel", list, 1);
-        break;
-    }
-    case Page::pgProgress: {
-        for (const char* name : {"lblImportVers", "lblImportCaption", "lblImportGroup", "lblImportInfo", "lblFileProgress"})
-            put(name, label());
-        put("SingleStep", bar());
-        put("lblTotalProgress", label());
-        put("AllSteps", bar());
-        break;
-    }
-    case Page::pgDBCheck: {
-        put("lblDBCheck", label());
-        auto* info = put("lblDBCheckInfo", label());
-        info->setFixedHeight(50);
-        info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        put("lblProgress", label());
-        put("DBStep", bar());
-        break;
-    }
-    case Page::pgInfo: {
-        auto* msg = put("lblMsg", label());
-        msg->setFixedHeight(75);
-        msg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        put("lblMsgClose", label()); // a click on it does nothing
-        for (const char* name : {"lblStartTime", "lblEndTime"})
-            put(name, label())->hide();
-        break;
-    }
-    }
-    column->addStretch(1);
-    return pageWidget;
+    f->addWidget(info);
+
+    auto* gbEdit = new QGroupBox;
+    add(Control::gbEdit, gbEdit);
+    auto* editRow = new QHBoxLayout(gbEdit);
+    auto* edtResult = new QLineEdit;
+    add(Control::edtResult, edtResult);
+    editRow->addWidget(edtResult, 1);
+    editRow->addWidget(chooserButton(Control::btnServer, &TMainFrm::btnServerClick));
+    f->addWidget(gbEdit);
+
+    auto* gbFile = new QGroupBox;
+    add(Control::gbDataBaseFile, gbFile);
+    auto* fileLayout = new QVBoxLayout(gbFile);
+    auto* label1 = new QLabel;
+    add(Control::Label1, label1);
+    fileLayout->addWidget(label1);
+    auto* fileRow = new QHBoxLayout;
+    auto* edtFile = new QLineEdit;
+    add(Control::edtDataBaseFile, edtFile);
+    fileRow->addWidget(edtFile, 1);
+    fileRow->addWidget(chooserButton(Control::btnFolder, &TMainFrm::btnFolderClick));
+    fileLayout->addLayout(fileRow);
+    f->addWidget(gbFile);
+    f->addStretch(1);
+    return frame;
+}
+
+void QtWizardWindow::buildUpdateInfo(QVBoxLayout* column)
+{
+    auto* versionRow = new QHBoxLayout;
+    auto* caption = label();
+    caption->setFixedWidth(150);
+    add(Control::lblCurDataVersion, caption);
+    auto* number = label();
+    number->setFixedWidth(55);
+    number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    add(Control::lblCurDataVers1, number);
+    versionRow->addWidget(caption);
+    versionRow->addWidget(number);
+    versionRow->addStretch(1);
+    column->addLayout(versionRow);
+    put(column, Control::lblUpdateFiles, label());
+    auto* list = new QListWidget;
+    list->setSpacing(2); // about five pixels between the lines
+    list->setFrameShape(QFrame::NoFrame);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setFocusPolicy(Qt::NoFocus);
+    QPalette face = list->palette(); // the list shows in the button-face colour of the page
+    face.setColor(QPalette::Base, face.color(QPalette::Button));
+    list->setPalette(face);
+    put(column, Control::JvInstallLabel, list, 1);
+}
+
+void QtWizardWindow::buildProgress(QVBoxLayout* column)
+{
+    for (Control name : {Control::lblImportVers, Control::lblImportCaption, Control::lblImportGroup,
+                         Control::lblImportInfo, Control::lblFileProgress})
+        put(column, name, label());
+    put(column, Control::SingleStep, bar());
+    put(column, Control::lblTotalProgress, label());
+    put(column, Control::AllSteps, bar());
+}
+
+void QtWizardWindow::buildDBCheck(QVBoxLayout* column)
+{
+    put(column, Control::lblDBCheck, label());
+    auto* info = put(column, Control::lblDBCheckInfo, label());
+    info->setFixedHeight(50);
+    info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    put(column, Control::lblProgress, label());
+    put(column, Control::DBStep, bar());
+}
+
+void QtWizardWindow::buildInfo(QVBoxLayout* column)
+{
+    auto* msg = put(column, Control::lblMsg, label());
+    msg->setFixedHeight(75);
+    msg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    put(column, Control::lblMsgClose, label()); // a click on it does nothing
+    for (Control name : {Control::lblStartTime, Control::lblEndTime})
+        put(column, name, label())->hide();
 }
 
 void QtWizardWindow::setController(TMainFrm* frm)
@@ -327,7 +350,7 @@ void QtWizardWindow::ShowPage(Page page)
     stack_->setCurrentIndex(static_cast<int>(page));
     updateButtons();
     if (page == Page::pgIntro)
-        controls_["cbBackup"]->setFocus();
+        control(Control::cbBackup)->setFocus();
 }
 
 void QtWizardWindow::updateButtons()
@@ -363,7 +386,7 @@ QPushButton* QtWizardWindow::button(int index) const
     return buttons_[index];
 }
 
-void QtWizardWindow::SetText(const std::string& name, const std::string& text)
+void QtWizardWindow::SetText(Control name, const std::string& text)
 {
     QWidget* w = control(name);
     if (auto* l = qobject_cast<QLabel*>(w))
@@ -376,7 +399,7 @@ void QtWizardWindow::SetText(const std::string& name, const std::string& text)
         g->setTitle(q(text));
 }
 
-std::string QtWizardWindow::Text(const std::string& name) const
+std::string QtWizardWindow::Text(Control name) const
 {
     QWidget* w = control(name);
     QString text;
@@ -391,31 +414,31 @@ std::string QtWizardWindow::Text(const std::string& name) const
     return text.toUtf8().toStdString();
 }
 
-void QtWizardWindow::SetVisible(const std::string& name, bool visible)
+void QtWizardWindow::SetVisible(Control name, bool visible)
 {
     if (QWidget* w = control(name))
         w->setVisible(visible);
 }
 
-bool QtWizardWindow::Checked(const std::string& name) const
+bool QtWizardWindow::Checked(Control name) const
 {
     auto* box = qobject_cast<QCheckBox*>(control(name));
     return box && box->isChecked();
 }
 
-void QtWizardWindow::SetProgress(const std::string& name, int position)
+void QtWizardWindow::SetProgress(Control name, int position)
 {
     if (auto* b = qobject_cast<QProgressBar*>(control(name)))
         b->setValue(std::clamp(position, 0, 100));
 }
 
-void QtWizardWindow::ClearList(const std::string& name)
+void QtWizardWindow::ClearList(Control name)
 {
     if (auto* list = qobject_cast<QListWidget*>(control(name)))
         list->clear();
 }
 
-void QtWizardWindow::AddListLine(const std::string& name, const std::string& line)
+void QtWizardWindow::AddListLine(Control name, const std::string& line)
 {
     if (auto* list = qobject_cast<QListWidget*>(control(name)))
         list->addItem(q(line));

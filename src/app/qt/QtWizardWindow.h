@@ -1,5 +1,5 @@
 #pragma once
-#include "app/WizardView.h"
+#include "support/WizardView.h"
 
 #include <QDialog>
 #include <QString>
@@ -11,6 +11,7 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace rv {
 
@@ -33,13 +34,13 @@ public:
     void ShowPage(Page page) override;
     void SetButtonCaption(int button, const std::string& caption) override;
     void SetNextEnabled(bool enabled) override;
-    void SetText(const std::string& control, const std::string& text) override;
-    std::string Text(const std::string& control) const override;
-    void SetVisible(const std::string& control, bool visible) override;
-    bool Checked(const std::string& control) const override;
-    void SetProgress(const std::string& bar, int position) override;
-    void ClearList(const std::string& control) override;
-    void AddListLine(const std::string& control, const std::string& line) override;
+    void SetText(Control control, const std::string& text) override;
+    std::string Text(Control control) const override;
+    void SetVisible(Control control, bool visible) override;
+    bool Checked(Control control) const override;
+    void SetProgress(Control bar, int position) override;
+    void ClearList(Control control) override;
+    void AddListLine(Control control, const std::string& line) override;
     void ProcessMessages() override;
     MsgResult MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons) override;
     void ShowDbError(int32_t code, const std::vector<std::string>& errorMessage,
@@ -51,6 +52,7 @@ public:
 
     // For the screenshots and the window tests.
     QWidget* control(const std::string& name) const;
+    QWidget* control(Control c) const { return control(std::string(ControlName(c))); }
     QWidget* pageWidget(Page page) const;
     QPushButton* button(int index) const;
     Page shownPage() const { return shown_; }
@@ -61,7 +63,19 @@ protected:
 
 private:
     QWidget* buildPage(Page page);
-    void add(const char* name, QWidget* widget);
+    QWidget* buildHeader(int index);
+    void buildIntro(QVBoxLayout* column);
+    QWidget* buildLocationFrame();
+    void buildUpdateInfo(QVBoxLayout* column);
+    void buildProgress(QVBoxLayout* column);
+    void buildDBCheck(QVBoxLayout* column);
+    void buildInfo(QVBoxLayout* column);
+    QPushButton* chooserButton(Control name, void (TMainFrm::*handler)());
+    // Names a control (as the program addresses it) and registers it.
+    void add(Control name, QWidget* widget);
+    // Names a control and puts it into the page's column.
+    template <typename W>
+    W* put(QVBoxLayout* column, Control name, W* widget, int stretch = 0);
     void updateButtons();
 
     TMainFrm* frm_ = nullptr;

@@ -1,7 +1,28 @@
 #pragma once
+#include <string>
+#include <string_view>
 
-// The wizard's own texts, German, as the window shows them (UTF-8).
+// The wizard's own texts, German, as the window and the console show them (UTF-8): the one table
+// of every text a person can read. "%s" marks where a value goes (Format).
 namespace rv::str {
+
+// The pattern with each "%s" replaced by the next value.
+template <typename... Values>
+std::string Format(std::string_view pattern, const Values&... values)
+{
+    std::string out;
+    const std::string_view args[] = {std::string_view(values)..., std::string_view()};
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's' && next < sizeof...(Values)) {
+            out += args[next++];
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
 
 inline constexpr const char* AppTitle = "Ravendix Datenimport";
 inline constexpr const char* PackageFileMissing = "Konfiugrationdatei für Datenupdate nicht gefunden. Programm wird beendet";
@@ -54,7 +75,13 @@ inline constexpr const char* BtnClose = "S&chließen";
 inline constexpr const char* BtnSingleUser = "Einzelplatz";
 inline constexpr const char* BtnClientServer = "Client/Server";
 
+// Conversions of package values and data fields
+inline constexpr const char* NotAnInteger = "'%s' ist kein gültiger Integerwert";
+inline constexpr const char* OutOfIntegerRange = "'%s' liegt außerhalb des Integerbereichs";
+inline constexpr const char* NotAFloat = "'%s' ist kein gültiger Gleitkommawert";
+
 // Import run
+inline constexpr const char* ScriptUnreadable = "Skriptdatei %s kann nicht gelesen werden";
 inline constexpr const char* ImportVersionStart = "Import der Version ";
 inline constexpr const char* ImportVersionStarted = " gestartet";
 inline constexpr const char* StartTime = "gestartet :%s";

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "support/Text.h" // Trim, which the package values pass through before conversion
+
 namespace rv {
 
 // Whole numbers of the package files: leading spaces, one sign, then decimal digits or hexadecimal
@@ -10,7 +12,5 @@ namespace rv {
 int32_t StrToInt(const std::string& text);
 // The same conversion without the exception.
 bool TryStrToInt(const std::string& text, int32_t& value);
-// Removes spaces and control characters at both ends.
-std::string Trim(const std::string& text);
 
 } // namespace rv

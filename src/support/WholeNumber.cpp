@@ -1,4 +1,4 @@
-#include "package/WholeNumber.h"
+#include "support/WholeNumber.h"
 
 #include "support/Errors.h"
 
@@ -55,14 +55,5 @@ int32_t StrToInt(const std::string& text)
     return value;
 }
 
-std::string Trim(const std::string& text)
-{
-    std::size_t begin = 0, end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        --end;
-    return text.substr(begin, end - begin);
-}
 
 } // namespace rv

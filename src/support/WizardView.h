@@ -1,24 +1,15 @@
 #pragma once
+#include "support/Controls.h"
+#include "support/RunPort.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace rv {
 
-// The wizard's six pages, in their fixed order.
-enum class Page { pgIntro = 0, pgDbConfig, pgUpdateInfo, pgProgress, pgDBCheck, pgInfo };
-constexpr int kPageCount = 6;
-
-// Navigation buttons by index, as the wizard addresses them.
-enum WizardButton { btnStart = 0, btnLast, btnBack, btnNext, btnFinish, btnCancel, btnHelp };
-
-enum class MsgIcon { Error, Confirmation };
-enum class MsgButtons { Ok, YesNo, OkCancel };
-enum class MsgResult { Ok, Cancel, Yes, No };
-
-// What the controller needs of a window. Controls are addressed by their names (lblMsg, AllSteps,
-// edtResult, ...). Every text is UTF-8. The Qt window and the console of the unattended mode
-// implement it; tests record what it is told.
+// What the controller needs of a window. Every text is UTF-8. The Qt window and the console of the
+// unattended mode implement it; tests record what it is told.
 class WizardView {
 public:
     virtual ~WizardView() = default;
@@ -31,13 +22,13 @@ public:
     virtual void SetButtonCaption(int button, const std::string& caption) = 0;
     virtual void SetNextEnabled(bool enabled) = 0;
 
-    virtual void SetText(const std::string& control, const std::string& text) = 0;
-    virtual std::string Text(const std::string& control) const = 0;
-    virtual void SetVisible(const std::string& control, bool visible) = 0;
-    virtual bool Checked(const std::string& control) const = 0;
-    virtual void SetProgress(const std::string& bar, int position) = 0;
-    virtual void ClearList(const std::string& control) = 0;
-    virtual void AddListLine(const std::string& control, const std::string& line) = 0;
+    virtual void SetText(Control control, const std::string& text) = 0;
+    virtual std::string Text(Control control) const = 0;
+    virtual void SetVisible(Control control, bool visible) = 0;
+    virtual bool Checked(Control control) const = 0;
+    virtual void SetProgress(Control bar, int position) = 0;
+    virtual void ClearList(Control control) = 0;
+    virtual void AddListLine(Control control, const std::string& line) = 0;
 
     // Lets the window handle pending input (clicks, close requests) and repaint.
     virtual void ProcessMessages() = 0;

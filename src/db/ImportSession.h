@@ -1,0 +1,48 @@
+#pragma once
+#include "db/CfgFunc.h"
+#include "db/Connection.h"
+#include "db/StoredProc.h"
+#include "db/Transaction.h"
+
+#include <cstdint>
+
+namespace rv {
+
+// The narrow context that the subsystems of an update share: the connection, the data transaction
+// in which data files, the script and the reconciliation run, the data procedure, the database's
+// configuration values, the data version being worked on, and the counters from which the progress
+// bars are computed. The wizard owns one; every subsystem is constructed with it.
+class ImportSession {
+public:
+    ImportSession() = default;
+    ImportSession(const ImportSession&) = delete;
+    ImportSession& operator=(const ImportSession&) = delete;
+
+    Connection ibdb;
+    Transaction IBOTransaction{ibdb, Transaction::Kind::Data};
+    StoredProc stp{ibdb, &IBOTransaction}; // the procedure of the current file or phase
+    TrvConfig FConfig;
+
+    int32_t FCurDataVersion = 0; // read at connect; during the run the version being imported
+    int32_t FRecNo = 0;          // the line (or row) of the current file (or phase)
+    int32_t FRecDone = 0;        // lines done of the current version
+    int32_t FRecTotal = 0;       // lines of the current version (rows of the current phase)
+};
+
+// The percentage of the progress bars: how far `done` is into `total`, truncated, 0 without work.
+inline int32_t ProgressPercent(double total, double done)
+{
+    if (total <= 0 || done <= 0)
+        return 0;
+    return static_cast<int32_t>(100.0 / (total / done));
+}
+
+// Every how many lines (or rows) a bar moves and the window gets time: 5 % of a small count, the
+// given share of a large one, at least every line.
+inline int32_t ProgressStep(int32_t count, int32_t threshold, double largeShare)
+{
+    const int32_t step = count <= threshold ? static_cast<int32_t>(count * 0.05) : static_cast<int32_t>(count * largeShare);
+    return step == 0 ? 1 : step;
+}
+
+} // namespace rv

@@ -1,0 +1,60 @@
+#pragma once
+#include "db/ImportSession.h"
+#include "import/DataFileLoader.h"
+#include "import/ScriptStep.h"
+#include "package/VersionGate.h"
+#include "support/RunPort.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace rv {
+
+// The update itself, started by Finish: every pending version of the gate in turn, its groups and
+// their files (through the loader), its script, its initialisation procedures and its new data
+// version; then, when a file entry of the run had file id 60 or more, the reconciliation.
+class TImportRun {
+public:
+    // reconcileStockLinks: the stock-link reconciliation, run after the versions when needed.
+    TImportRun(ImportSession& session, RunPort& port, const TVersionGate& gate, TDataFileLoader& loader,
+               TScriptStep& script, std::function<void()> reconcileStockLinks, const std::string& packageDir);
+
+    void JvWizardFinishButtonClick();
+
+    // The readers of a version's description file.
+    bool LoadGroupList(std::vector<std::string>& list);
+    int32_t SumGroupRecords(const std::vector<std::string>& list);
+    bool LoadFileList(std::vector<std::string>& list, const std::string& section);
+    void LoadFieldList(const std::string& section);
+    // Runs an initialisation procedure in its own transaction; its failure is dropped.
+    void ExecProcedure(const std::string& name);
+
+private:
+    // One pending version: its groups and files, script, initialisation procedures, data version.
+    void importVersion(const std::string& entry);
+    void importGroups(const std::string& folder);
+    void importFiles(const std::string& folder, const std::vector<std::string>& files);
+    void runScript(const std::string& folder, const std::string& version);
+    void runInitialisationProcedures();
+    void showTimes();
+
+    ImportSession& session_;
+    RunPort& port_;
+    const TVersionGate& gate_;
+    TDataFileLoader& loader_;
+    TScriptStep& script_;
+    std::function<void()> reconcileStockLinks_;
+    const std::string& packageDir_;
+
+    std::chrono::system_clock::time_point FStartTime, FEndTime;
+    std::string FDescFile;
+    int32_t FFileId = 0;
+    std::string FDataFile;
+    std::vector<std::string> FEntryList; // the field list of the current file
+    bool reconcile_ = false;             // a file entry of this run had file id 60 or more
+};
+
+} // namespace rv

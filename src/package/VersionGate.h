@@ -1,0 +1,36 @@
+#pragma once
+#include "db/ImportSession.h"
+#include "support/RunPort.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rv {
+
+// The update package as the wizard reads it ("RVIMPORT.INI" in the package folder), and the
+// version gate that runs after every connect: database structure version against the package's
+// DBVERS, the edition, the current data version against DATAVERS, and the list of pending versions.
+class TVersionGate {
+public:
+    // packageDir ends with its separator.
+    TVersionGate(ImportSession& session, RunPort& port, const std::string& packageDir);
+
+    void ibdbAfterConnect(Connection& connection);
+    std::string ReadPackageValue(const std::string& section, const std::string& key) const;
+    void BuildVersionList();
+
+    // The pending versions, entries of the package's [VERSIONS] list ("81;Caption;DV81\;DV81.INI").
+    const std::vector<std::string>& FVersionList() const { return versionList_; }
+    // "P" for the professional edition, "L" otherwise: the section of the description files.
+    const std::string& FEdition() const { return edition_; }
+
+private:
+    ImportSession& session_;
+    RunPort& port_;
+    const std::string& packageDir_;
+    std::vector<std::string> versionList_;
+    std::string edition_;
+};
+
+} // namespace rv

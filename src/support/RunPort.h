@@ -1,0 +1,31 @@
+#pragma once
+#include "support/Controls.h"
+#include "support/ImportState.h"
+
+#include <string>
+
+namespace rv {
+
+enum class MsgIcon { Error, Confirmation };
+enum class MsgButtons { Ok, YesNo, OkCancel };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+// What a subsystem of the update (version gate, import run, loader, script step, reconciliation)
+// may do with the person in front of the wizard: show a label or a list line, move a bar, ask a
+// question, let the window handle pending input. The run's state is part of it: a cancel arrives
+// as a state that is no longer the working one, and a subsystem enters a failure state through it.
+// Every text is UTF-8.
+class RunPort {
+public:
+    virtual ~RunPort() = default;
+    virtual void ShowText(Control label, const std::string& text) = 0;
+    virtual void ShowProgress(Control bar, int percent) = 0;
+    virtual void ClearList(Control list) = 0;
+    virtual void AddListLine(Control list, const std::string& line) = 0;
+    virtual MsgResult Ask(const std::string& text, MsgIcon icon, MsgButtons buttons) = 0;
+    virtual void ProcessEvents() = 0;
+    virtual TImportState State() const = 0;
+    virtual void SetState(TImportState state) = 0;
+};
+
+} // namespace rv
