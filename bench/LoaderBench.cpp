@@ -7,6 +7,7 @@
 #include "TestDatabase.h"
 #include "WizardHarness.h"
 #include "db/FbApi.h"
+#include "db/FbHandle.h"
 #include "support/VersionInfo.h"
 
 #include <firebird/Interface.h>
@@ -89,7 +90,7 @@ double runBaseline(const TestDatabase& db, int lines, long* rssKb = nullptr)
     ITransaction* tra = att->startTransaction(&status, sizeof tpb, tpb);
     IStatement* stmt = att->prepare(&status, tra, 0, "EXECUTE PROCEDURE INS_HERSTELLER(?, ?)", 1,
                                     IStatement::PREPARE_PREFETCH_METADATA);
-    IMessageMetadata* meta = stmt->getInputMetadata(&status);
+    const fb::Handle<IMessageMetadata> meta(stmt->getInputMetadata(&status));
     std::vector<unsigned char> buffer(meta->getMessageLength(&status));
     const unsigned idOffset = meta->getOffset(&status, 0), idNull = meta->getNullOffset(&status, 0);
     const unsigned nameOffset = meta->getOffset(&status, 1), nameNull = meta->getNullOffset(&status, 1);
@@ -103,7 +104,7 @@ double runBaseline(const TestDatabase& db, int lines, long* rssKb = nullptr)
         const auto n = static_cast<uint16_t>(std::snprintf(name, sizeof name, "Hersteller %d", i));
         std::memcpy(buffer.data() + nameOffset, &n, 2);
         std::memcpy(buffer.data() + nameOffset + 2, name, n);
-        stmt->execute(&status, tra, meta, buffer.data(), nullptr, nullptr);
+        stmt->execute(&status, tra, meta.get(), buffer.data(), nullptr, nullptr);
         if (i % 50000 == 0 || i == lines) {
             tra->commit(&status);
             tra = att->startTransaction(&status, sizeof tpb, tpb);
@@ -113,7 +114,6 @@ double runBaseline(const TestDatabase& db, int lines, long* rssKb = nullptr)
     if (rssKb)
         *rssKb = rssAnonKb(); // still attached, as the loader's figure is taken
     tra->commit(&status);
-    meta->release();
     stmt->free(&status);
     return s;
 }

@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
 #include "db/IBErrors.h"
+#include "db/PreparedStatement.h"
 #include "db/Query.h"
 #include "db/StoredProc.h"
 #include "db/Transaction.h"
@@ -53,6 +54,32 @@ TEST_P(AccessLayer, TransactionsBehaveAsStated)
     c->Disconnect();
     EXPECT_EQ(db.scalar("select count(*) from hersteller"), 1);
     EXPECT_FALSE(data.InTransaction());
+}
+
+// A statement the server refuses leaves the object unprepared, holding nothing (the sanitized run
+// reports a leaked interface); the same object then prepares and runs a good one, in both the
+// default and the data transaction.
+TEST_P(AccessLayer, ARefusedPrepareLeavesTheStatementUsable)
+{
+    TestDatabase db(ConfigScheme::Older, GetParam());
+    auto c = db.open();
+    Transaction data(*c, Transaction::Kind::Data);
+    for (Transaction* t : {&c->DefaultTransaction(), &data}) {
+        PreparedStatement statement(*c);
+        for (const char* refused : {"SELECT * FROM NO_SUCH_TABLE", "SELEC 1 FROM RDB$DATABASE"}) {
+            EXPECT_THROW(statement.prepare(*t, refused), EIB_ISCError) << refused;
+            EXPECT_FALSE(statement.prepared());
+            EXPECT_TRUE(statement.columnNames().empty());
+        }
+        statement.prepare(*t, "SELECT HERST_ID, BEZEICHNUNG FROM HERSTELLER");
+        ASSERT_TRUE(statement.prepared());
+        EXPECT_EQ(statement.columnNames().size(), 2u);
+        EXPECT_TRUE(statement.fetchAll(*t).empty());
+        EXPECT_THROW(statement.prepare(*t, "SELECT NO_SUCH_COLUMN FROM HERSTELLER"), EIB_ISCError);
+        EXPECT_FALSE(statement.prepared());
+        EXPECT_THROW(statement.fetchAll(*t), EIB_ConnectionError);
+    }
+    data.Commit();
 }
 
 TEST_P(AccessLayer, ProceduresByNameAndQueries)
