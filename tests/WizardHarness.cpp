@@ -15,6 +15,17 @@ std::string ManufacturerLines(int first, int count)
     return out;
 }
 
+std::string PartsLines(int first, int count, const std::function<std::string(int)>& price)
+{
+    std::string out;
+    char line[64];
+    for (int i = first; i < first + count; ++i) {
+        std::snprintf(line, sizeof line, "%8dT-%-18d%10s\n", i, i, price(i).c_str());
+        out += line;
+    }
+    return out;
+}
+
 std::unique_ptr<TestPackage> TestPackage::Example()
 {
     auto p = std::make_unique<TestPackage>();
@@ -34,13 +45,7 @@ std::unique_ptr<TestPackage> TestPackage::Example()
                               "[GRP_TEILE]\nCOUNT=2\n1=20;Teilenummern;TEILE.TXT;INS_TEILENR;FLD_TEILE\n"
                               "2=61;Ersatzteilnummern;MAP.TXT;INS_TEILE_MAP;FLD_MAP\n" + fields);
     p->write("DV82/HERST.TXT", ManufacturerLines(1, 800));
-    std::string parts;
-    char line[64];
-    for (int i = 1; i <= 950; ++i) {
-        std::snprintf(line, sizeof line, "%8dT-%-18d%10s\n", i, i, (std::to_string(i) + ".50").c_str());
-        parts += line;
-    }
-    p->write("DV82/TEILE.TXT", parts);
+    p->write("DV82/TEILE.TXT", PartsLines(1, 950, [](int i) { return std::to_string(i) + ".50"; }));
     p->write("DV82/MAP.TXT", "A      0001      7\nA      0002      7\nA      0003      8\n");
     p->write("DV83/DV83.INI", "[L]\nCOUNT=1\n1=Stammdaten;GRP_STAMM;3\n[P]\nCOUNT=1\n1=Stammdaten;GRP_STAMM;3\n"
                               "[GRP_STAMM]\nCOUNT=1\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;FLD_HERST\n" + fields);
@@ -94,11 +99,36 @@ bool Wizard::openUpdateInfo()
     return frm->ActivePage() == Page::pgUpdateInfo;
 }
 
+void Wizard::atLine(int line, std::function<void()> act)
+{
+    view.onProcessMessages = [this, line, act = std::move(act)] {
+        if (frm->Session().FRecNo == line && frm->State() == TImportState::isImporting)
+            act();
+    };
+}
+
 void Wizard::confirmIntro()
 {
     view.checked["cbBackup"] = true;
     view.checked["cbNoUser"] = true;
     frm->ApplicationEventsIdle();
+}
+
+namespace {
+
+const TestDatabase& atDataVersion80(const TestDatabase& db, const std::string& edition)
+{
+    db.setConfig(10102, "80");
+    if (!edition.empty())
+        db.setConfig(10001, edition);
+    return db;
+}
+
+} // namespace
+
+UpdateSetup::UpdateSetup(const TestPackage& package, bool onServer, const std::string& edition)
+    : db(ConfigScheme::ConfigTable, onServer), w(package, &atDataVersion80(db, edition))
+{
 }
 
 } // namespace rv::test

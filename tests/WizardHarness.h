@@ -3,6 +3,7 @@
 #include "TestDatabase.h"
 #include "app/TMainFrm.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,9 @@ private:
 
 // Data lines of the manufacturer procedure INS_HERSTELLER: id in columns 1-6, name in 7-46.
 std::string ManufacturerLines(int first, int count);
+// Data lines of the parts procedure INS_TEILENR: id in columns 1-8, part number "T-<id>" in 9-28,
+// price in 29-38 as price(id) gives it.
+std::string PartsLines(int first, int count, const std::function<std::string(int)>& price);
 
 // The wizard on a recording view, connected to a test database as the unattended mode connects.
 struct Wizard {
@@ -38,6 +42,17 @@ struct Wizard {
     void confirmIntro();
     // Start-up, both intro boxes, Next: true when the update-info page shows.
     bool openUpdateInfo();
+    // Does `act` at the progress point after line `line` of a running import (where the window
+    // would handle a click): the cancel and end-request tests.
+    void atLine(int line, std::function<void()> act);
+};
+
+// The setup of most update tests: a fresh database at data version 80 (of the given edition, when
+// one is given) and the wizard on it, not yet started. `auto& [db, w] = setup;` names both.
+struct UpdateSetup {
+    TestDatabase db;
+    Wizard w;
+    explicit UpdateSetup(const TestPackage& package, bool onServer = false, const std::string& edition = {});
 };
 
 } // namespace rv::test

@@ -358,7 +358,7 @@ void TMainFrm::ApplicationEventsException(std::exception_ptr error)
     } catch (const std::exception& e) {
         view_.MessageBox(e.what(), MsgIcon::Error, MsgButtons::Ok);
     } catch (...) {
-        view_.MessageBox("Unbekannter Fehler", MsgIcon::Error, MsgButtons::Ok);
+        view_.MessageBox(str::UnknownError, MsgIcon::Error, MsgButtons::Ok);
     }
 }
 

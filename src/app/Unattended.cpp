@@ -4,6 +4,7 @@
 #include "app/TerminationSignals.h"
 #include "app/console/ConsoleView.h"
 #include "install/Settings.h"
+#include "support/ResourceStrings.h"
 
 #include <stdexcept>
 
@@ -11,23 +12,7 @@ namespace rv {
 
 const char* UnattendedUsage()
 {
-    return "Aufruf: rvimport --unattended --confirm-backup --confirm-no-users\n"
-           "                 [--package DIR] [--settings FILE] [--database FILE]\n"
-           "                 [--server HOST [--database PATH]] [--skip-bad-fields]\n"
-           "\n"
-           "  --confirm-backup     eine Datensicherung wurde durchgefuehrt\n"
-           "  --confirm-no-users   kein Benutzer arbeitet mit dem Programm\n"
-           "  --package DIR        Ordner des Updatepakets (Vorgabe: Ordner des Programms)\n"
-           "  --settings FILE      Einstellungsdatei (Vorgabe: rvimport.conf beim Programm,\n"
-           "                       dann /etc/ravendix/rvimport.conf)\n"
-           "  --database FILE      Einzelplatz-Datenbankdatei statt der Installation\n"
-           "  --server HOST        Datenbankserver (Client/Server); mit --database der Pfad\n"
-           "                       auf dem Server, sonst der Alias \"rv\"\n"
-           "  --skip-bad-fields    nicht lesbare Felder ueberspringen (Vorgabe: Abbruch)\n"
-           "\n"
-           "Exit-Status: 0 fertig oder aktuell, 2 Aufruffehler oder RVIMPORT.INI fehlt,\n"
-           "3 keine Verbindung, 6 fehlgeschlagen, 8 Datenbank veraltet, 9 abgebrochen,\n"
-           "10 Daten zu alt, 11 Gruppe fehlgeschlagen, 12 Skript fehlgeschlagen\n";
+    return str::UnattendedUsage;
 }
 
 bool IsUnattended(const std::vector<std::string>& args)
@@ -45,7 +30,7 @@ UnattendedOptions ParseUnattended(const std::vector<std::string>& args)
         const std::string& a = args[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
-                throw std::invalid_argument(a + " erwartet einen Wert");
+                throw std::invalid_argument(str::Format(str::OptionNeedsValue, a));
             return args[++i];
         };
         if (a == "--unattended") {
@@ -66,13 +51,11 @@ UnattendedOptions ParseUnattended(const std::vector<std::string>& args)
         } else if (a == "--server") {
             o.server = value();
         } else {
-            throw std::invalid_argument("Unbekannte Option: " + a);
+            throw std::invalid_argument(str::Format(str::UnknownOption, a));
         }
     }
     if (!o.help && !(o.confirmBackup && o.confirmNoUsers))
-        throw std::invalid_argument(
-            "Bitte bestätigen Sie mit --confirm-backup und --confirm-no-users, dass eine Datensicherung erstellt "
-            "wurde und kein Benutzer mit dem Programm arbeitet");
+        throw std::invalid_argument(str::ConfirmFlagsMissing);
     return o;
 }
 
@@ -117,10 +100,10 @@ int RunUnattended(const UnattendedOptions& options, const std::string& programDi
     // Start-up makes the location page reachable exactly when it could not connect (the version
     // gate's own failures included).
     if (!frm.Database().Connected() || frm.PageEnabled(Page::pgDbConfig)) {
-        std::fprintf(err, "Keine Verbindung zur Datenbank: %s\n", frm.HasConnectionChoice()
-                                                                      ? "siehe Fehler oben"
-                                                                      : "Installation nicht gefunden oder Verbindung "
-                                                                        "fehlgeschlagen; --database oder --server angeben");
+        std::fprintf(err, "%s\n",
+                     str::Format(str::NoConnectionBecause,
+                                 frm.HasConnectionChoice() ? str::SeeErrorAbove : str::InstallationNotFound)
+                         .c_str());
         return kExitNoConnection;
     }
     if (frm.State() == TImportState::isIntro) {

@@ -1,5 +1,7 @@
 #include "db/CfgFunc.h"
 
+#include "support/ResourceStrings.h"
+
 #include "db/FBMetaInfo.h"
 #include "db/IBErrors.h"
 #include "support/WholeNumber.h"
@@ -61,7 +63,7 @@ void WriteCfgStrValue(Connection& connection, int32_t id, const std::string& val
 Connection& TrvConfig::connection() const
 {
     if (!connection_)
-        throw EIB_ConnectionError("Keine Datenbank für die Konfigurationswerte");
+        throw EIB_ConnectionError(str::NoConfigDatabase);
     return *connection_;
 }
 

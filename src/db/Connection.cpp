@@ -1,5 +1,7 @@
 #include "db/Connection.h"
 
+#include "support/ResourceStrings.h"
+
 #include "db/FbApi.h"
 #include "db/IBErrors.h"
 #include "db/Transaction.h"
@@ -51,7 +53,7 @@ std::string Connection::ConnectionString() const
 IAttachment* Connection::attachment() const
 {
     if (!attachment_)
-        throw EIB_ConnectionError("Keine Verbindung zur Datenbank");
+        throw EIB_ConnectionError(str::NoConnection);
     return attachment_.get();
 }
 

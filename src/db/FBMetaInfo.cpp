@@ -1,5 +1,7 @@
 #include "db/FBMetaInfo.h"
 
+#include "support/ResourceStrings.h"
+
 #include "db/IBErrors.h"
 #include "db/Query.h"
 #include "db/StoredProc.h"
@@ -28,7 +30,7 @@ const Kind& kindOf(int kind)
         return relations;
     if (kind == 2)
         return procedures;
-    throw Exception("Ungültige Objektart " + std::to_string(kind));
+    throw Exception(str::Format(str::BadObjectKind, std::to_string(kind)));
 }
 
 int64_t count(Connection& c, const std::string& sql, const std::vector<Value>& params)

@@ -1,5 +1,7 @@
 #include "db/PreparedStatement.h"
 
+#include "support/ResourceStrings.h"
+
 #include "db/FbApi.h"
 #include "db/IBErrors.h"
 #include "support/Text.h"
@@ -154,7 +156,7 @@ IMessageMetadata* PreparedStatement::inputMetadata(const std::vector<Value>& inp
         case Value::Kind::Double: slots[i] = {SQL_DOUBLE, 8}; break;
         case Value::Kind::Text:
             if (v.s.size() > kMaxVarchar)
-                throw Exception("Der Text eines Parameters ist länger als " + std::to_string(kMaxVarchar) + " Zeichen");
+                throw Exception(str::Format(str::ParameterTooLong, std::to_string(kMaxVarchar)));
             slots[i] = {SQL_VARYING, roundedTextLength(v.s.size())};
             if (i < inSlots_.size() && inSlots_[i].type == SQL_VARYING && inSlots_[i].length >= v.s.size())
                 slots[i].length = inSlots_[i].length;
@@ -249,7 +251,7 @@ Row PreparedStatement::readOutput() const
 void PreparedStatement::execute(Transaction& transaction, const std::vector<Value>& inputs, Row* outputs)
 {
     if (!statement_)
-        throw EIB_ConnectionError("Die Anweisung ist nicht vorbereitet");
+        throw EIB_ConnectionError(str::NotPrepared);
     IMessageMetadata* meta = inputMetadata(inputs);
     fillInput(inputs);
     Transaction::Use use(transaction);
@@ -266,7 +268,7 @@ void PreparedStatement::execute(Transaction& transaction, const std::vector<Valu
 std::vector<Row> PreparedStatement::fetchAll(Transaction& transaction, const std::vector<Value>& inputs)
 {
     if (!statement_)
-        throw EIB_ConnectionError("Die Anweisung ist nicht vorbereitet");
+        throw EIB_ConnectionError(str::NotPrepared);
     IMessageMetadata* meta = inputMetadata(inputs);
     fillInput(inputs);
     std::vector<Row> rows;

@@ -1,5 +1,7 @@
 #include "db/Query.h"
 
+#include "support/ResourceStrings.h"
+
 #include "db/IBErrors.h"
 
 #include <strings.h>
@@ -40,7 +42,7 @@ void Query::Close()
 const Value& Query::Field(int index) const
 {
     if (Eof())
-        throw Exception("Keine aktuelle Zeile");
+        throw Exception(str::NoCurrentRow);
     return rows_[position_].at(static_cast<std::size_t>(index));
 }
 
@@ -50,7 +52,7 @@ const Value& Query::FieldByName(const std::string& name) const
     for (std::size_t i = 0; i < names.size(); ++i)
         if (::strcasecmp(names[i].c_str(), name.c_str()) == 0)
             return Field(static_cast<int>(i));
-    throw Exception("Spalte " + name + " nicht gefunden");
+    throw Exception(str::Format(str::ColumnNotFound, name));
 }
 
 void ExecSQL(Connection& connection, Transaction& transaction, const std::string& sql)

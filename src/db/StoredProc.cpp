@@ -1,5 +1,7 @@
 #include "db/StoredProc.h"
 
+#include "support/ResourceStrings.h"
+
 #include "db/IBErrors.h"
 #include "support/Text.h"
 
@@ -117,7 +119,7 @@ Value& StoredProc::ParamByName(const std::string& name)
 {
     Value* p = FindParam(name);
     if (!p)
-        throw Exception("Parameter " + name + " der Prozedur " + name_ + " nicht gefunden");
+        throw Exception(str::Format(str::ParameterNotFound, name, name_));
     return *p;
 }
 
@@ -131,7 +133,7 @@ const Value& StoredProc::OutputByName(const std::string& name) const
 {
     const int i = indexOf(outputNames_, name);
     if (i < 0 || static_cast<std::size_t>(i) >= outputs_.size())
-        throw Exception("Ausgabeparameter " + name + " der Prozedur " + name_ + " nicht gefunden");
+        throw Exception(str::Format(str::OutputNotFound, name, name_));
     return outputs_[static_cast<std::size_t>(i)];
 }
 

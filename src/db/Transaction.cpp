@@ -1,5 +1,7 @@
 #include "db/Transaction.h"
 
+#include "support/ResourceStrings.h"
+
 #include "db/FbApi.h"
 #include "db/IBErrors.h"
 
@@ -78,7 +80,7 @@ void Transaction::finish(fb::Handle<ITransaction>& handle, bool commit)
 void Transaction::StartTransaction()
 {
     if (handle_)
-        throw Exception("Die Transaktion ist bereits gestartet");
+        throw Exception(str::TransactionStarted);
     handle_ = begin();
 }
 

@@ -1,5 +1,7 @@
 #include "db/Value.h"
 
+#include "support/ResourceStrings.h"
+
 #include "support/WholeNumber.h"
 #include "support/Errors.h"
 
@@ -16,11 +18,11 @@ int32_t Value::asInteger() const
     case Kind::Int:
     case Kind::Int64:
         if (i > INT32_MAX || i < INT32_MIN)
-            throw EConvertError("Wert " + std::to_string(i) + " liegt außerhalb des Integerbereichs");
+            throw EConvertError(str::Format(str::ValueOutOfIntegerRange, std::to_string(i)));
         return static_cast<int32_t>(i);
     case Kind::Double:
         if (!(d <= INT32_MAX && d >= INT32_MIN))
-            throw EConvertError("Wert liegt außerhalb des Integerbereichs");
+            throw EConvertError(str::NoValueInIntegerRange);
         return static_cast<int32_t>(std::lround(d));
     case Kind::Text: return StrToInt(s);
     }
@@ -54,7 +56,7 @@ double Value::asDouble() const
         double v = 0;
         const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
         if (r.ec != std::errc() || r.ptr != s.data() + s.size())
-            throw EConvertError("'" + s + "' ist kein gültiger Gleitkommawert");
+            throw EConvertError(str::Format(str::NotAFloat, s));
         return v;
     }
     }

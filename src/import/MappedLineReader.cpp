@@ -1,5 +1,7 @@
 #include "import/MappedLineReader.h"
 
+#include "support/ResourceStrings.h"
+
 #include "support/Errors.h"
 
 #include <algorithm>
@@ -16,21 +18,21 @@ MappedLineReader::MappedLineReader(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw EFileError("Datei " + path + " kann nicht geöffnet werden: " + std::strerror(errno));
+        throw EFileError(str::Format(str::FileCannotOpen, path, std::strerror(errno)));
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw EFileError("Datei " + path + " ist keine lesbare Datei");
+        throw EFileError(str::Format(str::FileNotReadable, path));
     }
     if (st.st_size == 0) {
         ::close(fd);
-        throw EFileError("Datei " + path + " ist leer und kann nicht eingelesen werden");
+        throw EFileError(str::Format(str::FileEmpty, path));
     }
     void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
     const int mapError = errno;
     ::close(fd);
     if (p == MAP_FAILED)
-        throw EFileError("Datei " + path + " kann nicht gelesen werden: " + std::strerror(mapError));
+        throw EFileError(str::Format(str::FileCannotRead, path, std::strerror(mapError)));
     ::madvise(p, static_cast<std::size_t>(st.st_size), MADV_SEQUENTIAL);
     data_ = static_cast<const char*>(p);
     size_ = static_cast<std::size_t>(st.st_size);
@@ -73,7 +75,7 @@ int MappedLineReader::LineCount()
     if (lineCount_ < 0) {
         const std::size_t n = CountLines(data_, size_);
         if (n > 0x7FFFFFFF)
-            throw EFileError("Die Datei hat zu viele Zeilen");
+            throw EFileError(str::FileTooManyLines);
         lineCount_ = static_cast<int>(n);
     }
     return lineCount_;

@@ -2,6 +2,7 @@
 
 #include "support/WholeNumber.h"
 
+#include <algorithm>
 #include <cctype>
 #include <strings.h>
 
@@ -127,6 +128,75 @@ bool isBodyStatement(const std::vector<std::string>& w)
     return kind == "PROCEDURE" || kind == "TRIGGER" || kind == "FUNCTION" || kind == "PACKAGE";
 }
 
+// Whether a ";" of a procedure, trigger, function, package or block body belongs to the body:
+// after its AS, inside BEGIN ... END (CASE ... END nested), or before the first BEGIN.
+class BodyTracker {
+public:
+    void reset() { *this = BodyTracker(); }
+    // The first word of a statement: its first words tell whether it has a body.
+    bool headChecked() const { return headChecked_; }
+    void checkHead(const std::string& head)
+    {
+        headChecked_ = true;
+        body_ = isBodyStatement(leadingWords(head, 4));
+    }
+    void word(const std::string& word)
+    {
+        if (!body_)
+            return;
+        if (equalsWord(word, "AS")) {
+            seenAs_ = true;
+        } else if (seenAs_ && equalsWord(word, "BEGIN")) {
+            ++depth_;
+            seenBegin_ = true;
+        } else if (seenAs_ && seenBegin_ && equalsWord(word, "CASE")) {
+            ++depth_;
+        } else if (seenAs_ && equalsWord(word, "END") && depth_ > 0) {
+            --depth_;
+        }
+    }
+    bool insideBody() const { return body_ && seenAs_ && (depth_ > 0 || !seenBegin_); }
+
+private:
+    bool headChecked_ = false, body_ = false, seenAs_ = false, seenBegin_ = false;
+    int depth_ = 0;
+};
+
+// Skips what cannot hold a terminator at pos: a comment, a '...' text or a "..." identifier (a
+// doubled quote stays inside), counting the line breaks it spans. Returns pos when none starts
+// there. A "--" comment ends before its line break.
+std::size_t skipInert(const std::string& s, std::size_t pos, int& line)
+{
+    const char c = s[pos];
+    if (s.compare(pos, 2, "--") == 0) {
+        const std::size_t nl = s.find('\n', pos);
+        return nl == std::string::npos ? s.size() : nl;
+    }
+    if (s.compare(pos, 2, "/*") == 0) {
+        const std::size_t end = s.find("*/", pos + 2);
+        const std::size_t stop = end == std::string::npos ? s.size() : end + 2;
+        line += static_cast<int>(std::count(s.begin() + static_cast<std::ptrdiff_t>(pos),
+                                            s.begin() + static_cast<std::ptrdiff_t>(stop), '\n'));
+        return stop;
+    }
+    if (c != '\'' && c != '"')
+        return pos;
+    std::size_t i = pos + 1;
+    while (i < s.size()) {
+        if (s[i] == c) {
+            if (i + 1 < s.size() && s[i + 1] == c) {
+                i += 2;
+                continue;
+            }
+            break;
+        }
+        if (s[i] == '\n')
+            ++line;
+        ++i;
+    }
+    return i < s.size() ? i + 1 : s.size();
+}
+
 } // namespace
 
 std::vector<ScriptItem> SplitScript(const std::string& s)
@@ -135,97 +205,47 @@ std::vector<ScriptItem> SplitScript(const std::string& s)
     std::string term = ";";
     std::size_t start = 0;
     int line = 1, startLine = 1;
-
-    // Body tracking for the current statement while the terminator is ";".
-    bool headChecked = false, body = false, seenAs = false, seenBegin = false;
-    int depth = 0;
+    BodyTracker body; // of the current statement, while the terminator is ";"
 
     auto emit = [&](std::size_t end) {
         const std::string raw = s.substr(start, end - start);
         const std::size_t real = skipBlanksAndComments(raw, 0);
         if (real < raw.size()) {
-            int itemLine = startLine;
-            for (std::size_t i = 0; i < real; ++i)
-                if (raw[i] == '\n')
-                    ++itemLine;
+            const int itemLine = startLine + static_cast<int>(std::count(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(real), '\n'));
             ScriptItem item = classify(std::string(TrimWhiteSpace(raw)), itemLine);
             if (item.kind == ScriptItem::Kind::SetTerm && !item.arg.empty())
                 term = item.arg;
             items.push_back(std::move(item));
         }
-        headChecked = body = seenAs = seenBegin = false;
-        depth = 0;
+        body.reset();
     };
 
     std::size_t pos = 0;
     while (pos < s.size()) {
-        const char c = s[pos];
-        if (c == '\n') {
+        if (s[pos] == '\n') {
             ++line;
             ++pos;
             continue;
         }
-        if (s.compare(pos, 2, "--") == 0) {
-            const std::size_t nl = s.find('\n', pos);
-            pos = nl == std::string::npos ? s.size() : nl;
+        if (const std::size_t after = skipInert(s, pos, line); after != pos) {
+            pos = after;
             continue;
         }
-        if (s.compare(pos, 2, "/*") == 0) {
-            const std::size_t end = s.find("*/", pos + 2);
-            const std::size_t stop = end == std::string::npos ? s.size() : end + 2;
-            for (std::size_t i = pos; i < stop; ++i)
-                if (s[i] == '\n')
-                    ++line;
-            pos = stop;
+        if (s.compare(pos, term.size(), term) == 0 && !(term == ";" && body.insideBody())) {
+            const std::size_t length = term.size(); // a SET TERM changes term inside emit
+            emit(pos);
+            pos += length;
+            start = pos;
+            startLine = line;
             continue;
         }
-        if (c == '\'' || c == '"') {
-            std::size_t i = pos + 1;
-            while (i < s.size()) {
-                if (s[i] == c) {
-                    if (i + 1 < s.size() && s[i + 1] == c) {
-                        i += 2;
-                        continue;
-                    }
-                    break;
-                }
-                if (s[i] == '\n')
-                    ++line;
-                ++i;
-            }
-            pos = i < s.size() ? i + 1 : s.size();
-            continue;
-        }
-        if (s.compare(pos, term.size(), term) == 0) {
-            if (!(body && term == ";" && seenAs && (depth > 0 || !seenBegin))) {
-                const std::size_t length = term.size(); // a SET TERM changes term inside emit
-                emit(pos);
-                pos += length;
-                start = pos;
-                startLine = line;
-                continue;
-            }
-        }
-        if (isWordChar(c)) {
+        if (isWordChar(s[pos])) {
             std::size_t end = pos;
             while (end < s.size() && isWordChar(s[end]))
                 ++end;
-            if (!headChecked) {
-                headChecked = true;
-                body = isBodyStatement(leadingWords(s.substr(start, std::min(s.size(), pos + 200) - start), 4));
-            }
-            if (body) {
-                const std::string word = s.substr(pos, end - pos);
-                if (equalsWord(word, "AS"))
-                    seenAs = true;
-                else if (seenAs && equalsWord(word, "BEGIN")) {
-                    ++depth;
-                    seenBegin = true;
-                } else if (seenAs && seenBegin && equalsWord(word, "CASE"))
-                    ++depth;
-                else if (seenAs && equalsWord(word, "END") && depth > 0)
-                    --depth;
-            }
+            if (!body.headChecked())
+                body.checkHead(s.substr(start, std::min(s.size(), pos + 200) - start));
+            body.word(s.substr(pos, end - pos));
             pos = end;
             continue;
         }

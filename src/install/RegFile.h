@@ -27,6 +27,7 @@ public:
 private:
     RegFile() = default;
     void parse(const std::string& text, const std::string& fileName);
+    Values* keyOfLine(const std::string& line);
     std::map<std::string, Values> keys_; // key path below HKLM, upper case, no trailing backslash
 };
 

@@ -1,5 +1,7 @@
 #include "install/Settings.h"
 
+#include "support/ResourceStrings.h"
+
 #include "package/IniProfile.h"
 #include "support/Errors.h"
 #include "support/PathMap.h"
@@ -25,7 +27,7 @@ WizardSettings LoadSettings(const std::string& explicitFile, const std::string& 
 {
     if (!explicitFile.empty()) {
         if (!FileExists(explicitFile))
-            throw EFileError("Einstellungsdatei " + explicitFile + " nicht gefunden");
+            throw EFileError(str::Format(str::SettingsFileMissing, explicitFile));
         return ReadSettingsFile(explicitFile);
     }
     for (const std::string& candidate : {exeDir + "rvimport.conf", std::string("/etc/ravendix/rvimport.conf")})

@@ -107,4 +107,80 @@ inline constexpr const char* DbErrorIscTab = "ISC-Fehler";
 inline constexpr const char* DbErrorSqlTab = "SQL-Fehler";
 inline constexpr const char* DbErrorOk = "&Ok";
 
+// Messages of the program's own errors
+inline constexpr const char* UnknownError = "Unbekannter Fehler";
+inline constexpr const char* NoConnection = "Keine Verbindung zur Datenbank";
+inline constexpr const char* NoConfigDatabase = "Keine Datenbank für die Konfigurationswerte";
+inline constexpr const char* ParameterNotFound = "Parameter %s der Prozedur %s nicht gefunden";
+inline constexpr const char* OutputNotFound = "Ausgabeparameter %s der Prozedur %s nicht gefunden";
+inline constexpr const char* ParameterTooLong = "Der Text eines Parameters ist länger als %s Zeichen";
+inline constexpr const char* NotPrepared = "Die Anweisung ist nicht vorbereitet";
+inline constexpr const char* BadObjectKind = "Ungültige Objektart %s";
+inline constexpr const char* TransactionStarted = "Die Transaktion ist bereits gestartet";
+inline constexpr const char* ValueOutOfIntegerRange = "Wert %s liegt außerhalb des Integerbereichs";
+inline constexpr const char* NoValueInIntegerRange = "Wert liegt außerhalb des Integerbereichs";
+inline constexpr const char* NoCurrentRow = "Keine aktuelle Zeile";
+inline constexpr const char* ColumnNotFound = "Spalte %s nicht gefunden";
+inline constexpr const char* FileCannotOpen = "Datei %s kann nicht geöffnet werden: %s";
+inline constexpr const char* FileNotReadable = "Datei %s ist keine lesbare Datei";
+inline constexpr const char* FileEmpty = "Datei %s ist leer und kann nicht eingelesen werden";
+inline constexpr const char* FileCannotRead = "Datei %s kann nicht gelesen werden: %s";
+inline constexpr const char* FileTooManyLines = "Die Datei hat zu viele Zeilen";
+inline constexpr const char* SettingsFileMissing = "Einstellungsdatei %s nicht gefunden";
+inline constexpr const char* InfoNotAvailable = "<Info nicht verfügbar>";
+
+// The registry file
+inline constexpr const char* RegFileError = "Registrierungsdatei %s, Zeile %s: %s";
+inline constexpr const char* RegHeaderExpected = "Kopfzeile einer Registrierungsdatei erwartet";
+inline constexpr const char* RegBracketMissing = "']' fehlt";
+inline constexpr const char* RegNameQuoteOpen = "Anführungszeichen des Namens nicht geschlossen";
+inline constexpr const char* RegValueOrKeyExpected = "Wert oder Schlüssel erwartet";
+inline constexpr const char* RegEqualsExpected = "'=' erwartet";
+inline constexpr const char* RegValueQuoteOpen = "Anführungszeichen des Wertes nicht geschlossen";
+inline constexpr const char* RegBadDword = "ungültiger dword-Wert '%s'";
+inline constexpr const char* RegUnknownType = "unbekannter Werttyp";
+inline constexpr const char* RegWrongType = "Ungültiger Datentyp für '%s'";
+
+// Dialogs of the window
+inline constexpr const char* BtnYes = "&Ja";
+inline constexpr const char* BtnNo = "&Nein";
+inline constexpr const char* BtnCancelPlain = "Abbrechen";
+inline constexpr const char* ServerPrompt = "Name oder IP-Adresse des Servers:";
+
+// The unattended mode
+inline constexpr const char* UnattendedUsage =
+    "Aufruf: rvimport --unattended --confirm-backup --confirm-no-users\n"
+    "                 [--package DIR] [--settings FILE] [--database FILE]\n"
+    "                 [--server HOST [--database PATH]] [--skip-bad-fields]\n"
+    "\n"
+    "  --confirm-backup     eine Datensicherung wurde durchgefuehrt\n"
+    "  --confirm-no-users   kein Benutzer arbeitet mit dem Programm\n"
+    "  --package DIR        Ordner des Updatepakets (Vorgabe: Ordner des Programms)\n"
+    "  --settings FILE      Einstellungsdatei (Vorgabe: rvimport.conf beim Programm,\n"
+    "                       dann /etc/ravendix/rvimport.conf)\n"
+    "  --database FILE      Einzelplatz-Datenbankdatei statt der Installation\n"
+    "  --server HOST        Datenbankserver (Client/Server); mit --database der Pfad\n"
+    "                       auf dem Server, sonst der Alias \"rv\"\n"
+    "  --skip-bad-fields    nicht lesbare Felder ueberspringen (Vorgabe: Abbruch)\n"
+    "\n"
+    "Exit-Status: 0 fertig oder aktuell, 2 Aufruffehler oder RVIMPORT.INI fehlt,\n"
+    "3 keine Verbindung, 6 fehlgeschlagen, 8 Datenbank veraltet, 9 abgebrochen,\n"
+    "10 Daten zu alt, 11 Gruppe fehlgeschlagen, 12 Skript fehlgeschlagen\n";
+inline constexpr const char* OptionNeedsValue = "%s erwartet einen Wert";
+inline constexpr const char* UnknownOption = "Unbekannte Option: %s";
+inline constexpr const char* ConfirmFlagsMissing =
+    "Bitte bestätigen Sie mit --confirm-backup und --confirm-no-users, dass eine Datensicherung erstellt "
+    "wurde und kein Benutzer mit dem Programm arbeitet";
+inline constexpr const char* NoConnectionBecause = "Keine Verbindung zur Datenbank: %s";
+inline constexpr const char* SeeErrorAbove = "siehe Fehler oben";
+inline constexpr const char* InstallationNotFound =
+    "Installation nicht gefunden oder Verbindung fehlgeschlagen; --database oder --server angeben";
+inline constexpr const char* ConsoleUpdate = "  Update %s";
+inline constexpr const char* ConsoleYes = "Ja";
+inline constexpr const char* ConsoleBadField = "Feld kann nicht übernommen werden, Zeile: %s -> %s";
+inline constexpr const char* ConsoleSkipped = "übersprungen";
+inline constexpr const char* ConsoleAbort = "Abbruch";
+inline constexpr const char* ConsoleError = "Fehler: %s";
+inline constexpr const char* ConsoleDbError = "Datenbankfehler, Fehler-Nr. %s";
+
 } // namespace rv::str

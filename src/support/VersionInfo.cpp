@@ -1,5 +1,7 @@
 #include "support/VersionInfo.h"
 
+#include "support/ResourceStrings.h"
+
 #include <cstring>
 #include <elf.h>
 #include <fstream>
@@ -10,7 +12,7 @@
 
 namespace rv {
 
-const char* const kInfoNotAvailable = "<Info nicht verfügbar>";
+const char* const kInfoNotAvailable = str::InfoNotAvailable;
 
 namespace {
 

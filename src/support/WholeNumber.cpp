@@ -1,5 +1,7 @@
 #include "support/WholeNumber.h"
 
+#include "support/ResourceStrings.h"
+
 #include "support/Errors.h"
 
 namespace rv {
@@ -51,7 +53,7 @@ int32_t StrToInt(const std::string& text)
 {
     int32_t value = 0;
     if (!TryStrToInt(text, value))
-        throw EConvertError("'" + text + "' ist kein gültiger Integerwert");
+        throw EConvertError(str::Format(str::NotAnInteger, text));
     return value;
 }
 

@@ -26,12 +26,7 @@ std::unique_ptr<TestPackage> largePackage(const std::string& script = {})
 {
     auto p = std::make_unique<TestPackage>();
     p->write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=2\n1=90;Neunzig;V90\\;V.INI\n2=91;Einundneunzig;V91\\;V.INI\n");
-    std::string parts;
-    char line[64];
-    for (int i = 1; i <= 20000; ++i) {
-        std::snprintf(line, sizeof line, "%8dT-%-18d%10s\n", i, i, (std::to_string(i % 89) + ".75").c_str());
-        parts += line;
-    }
+    const std::string parts = PartsLines(1, 20000, [](int i) { return std::to_string(i % 89) + ".75"; });
     for (const char* v : {"V90", "V91"}) {
         p->write(std::string(v) + "/V.INI",
                  "[L]\nCOUNT=1\n1=G;G;80000\n[G]\nCOUNT=2\n1=10;H;HERST.TXT;INS_HERSTELLER;F\n"

@@ -39,26 +39,19 @@ std::unique_ptr<TestPackage> package(const std::string& data)
                         "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n"
                         "[FT]\nCOUNT=3\n1=TEILE_ID;1;8;2\n2=TEILENR;9;20;1\n3=PREIS;29;10;3\n");
     p->write("V/HERST.TXT", data);
-    std::string parts;
-    char line[64];
-    for (int i = 1; i <= 3000; ++i) {
-        std::snprintf(line, sizeof line, "%8dT-%-18d%10s\n", i, i, (std::to_string(i % 97) + ".25").c_str());
-        parts += line;
-    }
-    p->write("V/TEILE.TXT", parts);
+    p->write("V/TEILE.TXT", PartsLines(1, 3000, [](int i) { return std::to_string(i % 97) + ".25"; }));
     return p;
 }
 
 Outcome run(bool blocks, const TestPackage& p, const std::function<void(Wizard&)>& during = {})
 {
-    TestDatabase db(ConfigScheme::ConfigTable, true);
-    db.setConfig(10102, "80");
-    Wizard w(p, &db);
+    UpdateSetup setup(p, true);
+    auto& [db, w] = setup;
     w.frm->Loader().Batching = blocks ? LineBatching::OverNetwork : LineBatching::Never;
     w.view.defaultAnswer = MsgResult::Ok;
     EXPECT_TRUE(w.openUpdateInfo());
     if (during)
-        w.view.onProcessMessages = [&] { during(w); };
+        during(w);
     w.frm->FinishButtonClick();
     Outcome o;
     o.state = w.frm->State();
@@ -105,10 +98,7 @@ TEST(Blocks, ACancelAtAProgressPointAndBadFields)
     for (int line : {501, 2702})
         data.replace(static_cast<std::size_t>(line - 1) * 48, 6, "  .5.5");
     const auto p = package(data);
-    auto cancelAt3000 = [](Wizard& w) {
-        if (w.frm->Session().FRecNo == 3000 && w.frm->State() == TImportState::isImporting)
-            w.frm->CloseRequest();
-    };
+    auto cancelAt3000 = [](Wizard& w) { w.atLine(3000, [&w] { w.frm->CloseRequest(); }); };
     const Outcome perLine = run(false, *p, cancelAt3000), inBlocks = run(true, *p, cancelAt3000);
     EXPECT_EQ(perLine.state, TImportState::isCancelled);
     ASSERT_EQ(perLine.boxes.size(), 3u); // two bad fields, then the cancel question
@@ -125,9 +115,8 @@ TEST(Blocks, AProcedureWithoutParameters)
     for (int i = 0; i < 2501; ++i)
         lines += "x\n";
     p.write("V/D.TXT", lines);
-    TestDatabase db(ConfigScheme::ConfigTable, true);
-    db.setConfig(10102, "80");
-    Wizard w(p, &db);
+    UpdateSetup setup(p, true);
+    auto& [db, w] = setup;
     w.frm->Loader().Batching = LineBatching::OverNetwork;
     ASSERT_TRUE(w.openUpdateInfo());
     w.frm->FinishButtonClick();

@@ -178,10 +178,7 @@ TEST(ImportRunStates, CancelAtAProgressPointCommitsAndLogsFiveLinesBack)
     UpdateRun r(TestPackage::Manufacturers(20000));
     r.start();
     auto& w = *r.w;
-    w.view.onProcessMessages = [&] {
-        if (w.frm->Session().FRecNo == 3000 && w.frm->State() == TImportState::isImporting)
-            w.frm->CloseRequest(); // answered Yes
-    };
+    w.atLine(3000, [&] { w.frm->CloseRequest(); }); // answered Yes
     w.frm->FinishButtonClick();
     EXPECT_EQ(w.frm->State(), TImportState::isCancelled);
     EXPECT_EQ(w.view.titles[Page::pgInfo], str::TitleCancelled);
@@ -213,12 +210,10 @@ TEST(ImportRunStates, AnEndRequestCancelsWithoutAskingAndClosesAfterTheRun)
     r.start();
     auto& w = *r.w;
     bool closedDuringRun = false;
-    w.view.onProcessMessages = [&] {
-        if (w.frm->Session().FRecNo == 3000 && w.frm->State() == TImportState::isImporting) {
-            w.frm->EndRequest();
-            closedDuringRun = w.frm->Database().Connected() && w.view.windowClosed;
-        }
-    };
+    w.atLine(3000, [&] {
+        w.frm->EndRequest();
+        closedDuringRun = w.frm->Database().Connected() && w.view.windowClosed;
+    });
     w.frm->FinishButtonClick();
     EXPECT_TRUE(closedDuringRun); // the window goes at once, the database stays open for the run
     EXPECT_EQ(w.frm->State(), TImportState::isCancelled);
@@ -268,18 +263,15 @@ using namespace test;
 TEST(ImportRunStates, ClosingAgainWhileTheCancelledRunUnwinds)
 {
     const auto p = TestPackage::Manufacturers(20000);
-    TestDatabase db;
-    db.setConfig(10102, "80");
-    Wizard w(*p, &db);
+    UpdateSetup setup(*p);
+    auto& [db, w] = setup;
     ASSERT_TRUE(w.openUpdateInfo());
     bool connectedWhenClosed = false;
-    w.view.onProcessMessages = [&] {
-        if (w.frm->Session().FRecNo == 3000 && w.frm->State() == TImportState::isImporting) {
-            w.frm->CloseRequest(); // Yes: cancelled
-            w.frm->CloseRequest(); // closed again at once, while the run still unwinds below
-            connectedWhenClosed = w.frm->Database().Connected();
-        }
-    };
+    w.atLine(3000, [&] {
+        w.frm->CloseRequest(); // Yes: cancelled
+        w.frm->CloseRequest(); // closed again at once, while the run still unwinds below
+        connectedWhenClosed = w.frm->Database().Connected();
+    });
     w.frm->FinishButtonClick();
     EXPECT_TRUE(w.view.windowClosed);
     EXPECT_TRUE(connectedWhenClosed); // the database was not closed under the running work

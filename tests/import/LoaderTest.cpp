@@ -115,10 +115,8 @@ TEST(Loader, TableOfCases)
         package.write("V/V.INI", "[P]\nCOUNT=1\n1=G;G;10\n" + files + c.fieldSections);
         for (const auto& [file, content] : c.data)
             package.write("V/" + file, content);
-        TestDatabase db;
-        db.setConfig(10102, "80");
-        db.setConfig(10001, "P");
-        Wizard w(package, &db);
+        UpdateSetup setup(package, false, "P");
+        auto& [db, w] = setup;
         w.view.answers.assign(c.answers.begin(), c.answers.end());
         ASSERT_TRUE(w.openUpdateInfo());
         w.frm->FinishButtonClick();
@@ -140,9 +138,8 @@ TEST(Loader, TheBadFieldQuestionShowsTheRawLine)
     package.write("V/V.INI", "[L]\nCOUNT=1\n1=G;G;1\n[G]\nCOUNT=1\n1=10;x;D.TXT;LOG_ROW;F\n"
                              "[F]\nCOUNT=1\n1=NUM;1;6;2\n");
     package.write("V/D.TXT", " .5.5\xE4  \r\n");
-    TestDatabase db;
-    db.setConfig(10102, "80");
-    Wizard w(package, &db);
+    UpdateSetup setup(package);
+    auto& [db, w] = setup;
     ASSERT_TRUE(w.openUpdateInfo());
     w.frm->FinishButtonClick();
     ASSERT_FALSE(w.view.boxes.empty());
@@ -172,9 +169,8 @@ TEST(Loader, ProgressPointsAndCommits)
     for (int i = 0; i < 120000; ++i)
         data += "9999     0\n";
     package.write("V/D.TXT", data);
-    TestDatabase db;
-    db.setConfig(10102, "80");
-    Wizard w(package, &db);
+    UpdateSetup setup(package);
+    auto& [db, w] = setup;
     ASSERT_TRUE(w.openUpdateInfo());
     const std::vector<int> points = finishRecordingPoints(w);
     EXPECT_EQ(w.frm->State(), TImportState::isFinished);
@@ -196,9 +192,8 @@ TEST(Loader, StepsForSmallAndLargeFiles)
         package.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;N;V\\;V.INI\n");
         package.write("V/V.INI", "[L]\nCOUNT=1\n1=G;G;1\n[G]\nCOUNT=1\n1=10;x;D.TXT;NO_PARAMS;F\n");
         package.write("V/D.TXT", std::string(static_cast<std::size_t>(lines), '\n'));
-        TestDatabase db;
-        db.setConfig(10102, "80");
-        Wizard w(package, &db);
+        UpdateSetup setup(package);
+        auto& [db, w] = setup;
         ASSERT_TRUE(w.openUpdateInfo());
         const std::vector<int> points = finishRecordingPoints(w);
         ASSERT_GE(points.size(), 5u);

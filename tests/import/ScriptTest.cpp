@@ -197,9 +197,8 @@ TEST(ScriptStep, EmptyCommentOnlyAndUnreadableScripts)
         p->write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;N;V\\;V.INI\n");
         p->write("V/V.INI", "[L]\nCOUNT=1\n1=Leer;NONE;0\n");
         p->write("V/update.sql", script);
-        TestDatabase db;
-        db.setConfig(10102, "80");
-        Wizard w(*p, &db);
+        UpdateSetup setup(*p);
+        auto& [db, w] = setup;
         ASSERT_TRUE(w.openUpdateInfo());
         w.frm->FinishButtonClick();
         EXPECT_EQ(w.frm->State(), state) << script;

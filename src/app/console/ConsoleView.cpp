@@ -42,7 +42,7 @@ void ConsoleView::SetText(Control control, const std::string& text)
     static constexpr Control shown[] = {Control::lblImportVers, Control::lblImportCaption, Control::lblImportGroup,
                                         Control::lblImportInfo, Control::lblDBCheckInfo, Control::lblCurDataVers1};
     for (Control name : shown)
-        if (control == name && text != "???") {
+        if (control == name && text != str::Placeholder) {
             endProgressLine();
             if (control == Control::lblCurDataVers1)
                 std::fprintf(out_, "%s: %s\n", str::CurDataVersion, text.c_str());
@@ -82,7 +82,7 @@ void ConsoleView::SetProgress(Control bar, int position)
 
 void ConsoleView::AddListLine(Control, const std::string& line)
 {
-    std::fprintf(out_, "  Update %s\n", line.c_str());
+    std::fprintf(out_, "%s\n", str::Format(str::ConsoleUpdate, line).c_str());
 }
 
 void ConsoleView::ProcessMessages()
@@ -98,15 +98,16 @@ MsgResult ConsoleView::MessageBox(const std::string& text, MsgIcon, MsgButtons b
     endProgressLine();
     switch (buttons) {
     case MsgButtons::YesNo: // only the cancel question, which nothing here asks: a signal ends without it
-        std::fprintf(out_, "%s Ja\n", text.c_str());
+        std::fprintf(out_, "%s %s\n", text.c_str(), str::ConsoleYes);
         return MsgResult::Yes;
     case MsgButtons::OkCancel:
-        std::fprintf(err_, "Feld kann nicht übernommen werden, Zeile: %s -> %s\n", text.c_str(),
-                     skipBadFields_ ? "übersprungen" : "Abbruch");
+        std::fprintf(err_, "%s\n",
+                     str::Format(str::ConsoleBadField, text, skipBadFields_ ? str::ConsoleSkipped : str::ConsoleAbort)
+                         .c_str());
         return skipBadFields_ ? MsgResult::Ok : MsgResult::Cancel;
     case MsgButtons::Ok: break;
     }
-    std::fprintf(err_, "Fehler: %s\n", text.c_str());
+    std::fprintf(err_, "%s\n", str::Format(str::ConsoleError, text).c_str());
     return MsgResult::Ok;
 }
 
@@ -114,7 +115,7 @@ void ConsoleView::ShowDbError(int32_t code, const std::vector<std::string>& erro
                               const std::vector<std::string>& sqlMessage, const std::vector<std::string>& sql)
 {
     endProgressLine();
-    std::fprintf(err_, "Datenbankfehler, Fehler-Nr. %d\n", code);
+    std::fprintf(err_, "%s\n", str::Format(str::ConsoleDbError, std::to_string(code)).c_str());
     for (const auto& line : errorMessage)
         std::fprintf(err_, "  %s\n", line.c_str());
     for (const auto& line : sqlMessage)
@@ -128,7 +129,7 @@ void ConsoleView::printFinalPage()
     endProgressLine();
     std::fprintf(out_, "== %s\n%s\n", titles_[Page::pgInfo].c_str(), Text(Control::lblMsg).c_str());
     for (Control label : {Control::lblStartTime, Control::lblEndTime})
-        if (!Text(label).empty() && Text(label) != "???")
+        if (!Text(label).empty() && Text(label) != str::Placeholder)
             std::fprintf(out_, "%s\n", Text(label).c_str());
     std::fflush(out_);
 }

@@ -458,13 +458,13 @@ MsgResult QtWizardWindow::MessageBox(const std::string& text, MsgIcon icon, MsgB
     case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
     case MsgButtons::YesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.button(QMessageBox::Yes)->setText("&Ja");
-        box.button(QMessageBox::No)->setText("&Nein");
+        box.button(QMessageBox::Yes)->setText(QString::fromUtf8(str::BtnYes));
+        box.button(QMessageBox::No)->setText(QString::fromUtf8(str::BtnNo));
         box.setEscapeButton(QMessageBox::No);
         break;
     case MsgButtons::OkCancel:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        box.button(QMessageBox::Cancel)->setText("Abbrechen");
+        box.button(QMessageBox::Cancel)->setText(QString::fromUtf8(str::BtnCancelPlain));
         box.setEscapeButton(QMessageBox::Cancel);
         break;
     }
@@ -486,7 +486,7 @@ bool QtWizardWindow::ChooseComputer(std::string& name)
 {
     bool ok = false;
     const QString chosen = QInputDialog::getText(this, QString::fromUtf8(str::FrameServerDialog),
-                                                 "Name oder IP-Adresse des Servers:", QLineEdit::Normal, QString(), &ok);
+                                                 QString::fromUtf8(str::ServerPrompt), QLineEdit::Normal, QString(), &ok);
     if (!ok || chosen.trimmed().isEmpty())
         return false;
     name = chosen.trimmed().toUtf8().toStdString();
