@@ -1,4 +1,8 @@
 #pragma once
+// app/ — the top layer: the wizard controller TMainFrm (state, pages, flow, close and cancel rules,
+// error routing, start-up), the unattended mode, the console view (app/console) and the Qt window
+// (app/qt). Nothing below includes app/; the work is done by the subsystems of import/, reconcile/,
+// package/ and install/, which TMainFrm owns and delegates to.
 #include "db/ImportSession.h"
 #include "import/DataFileLoader.h"
 #include "import/ImportRun.h"

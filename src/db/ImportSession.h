@@ -1,4 +1,8 @@
 #pragma once
+// db/ — the Firebird access layer over the OO API: connection, transactions, prepared statements,
+// stored procedures and queries, each interface held by one owning handle type (FbHandle.h); the
+// configuration values, the catalogue queries, and the ImportSession that the subsystems share.
+// Built on support/ only.
 #include "db/CfgFunc.h"
 #include "db/Connection.h"
 #include "db/StoredProc.h"

@@ -23,6 +23,8 @@ namespace {
 // Rolls back without raising: on the paths that end a transaction the caller cannot keep.
 void rollbackQuietly(fb::Handle<ITransaction>& handle) noexcept
 {
+    if (!handle)
+        return; // no status object for nothing to do: this runs after every call of a statement
     fb::Status status;
     try {
         handle.end([&](ITransaction* t) { t->rollback(&status); });
@@ -66,6 +68,8 @@ fb::Handle<ITransaction> Transaction::begin()
 
 void Transaction::finish(fb::Handle<ITransaction>& handle, bool commit)
 {
+    if (!handle)
+        return;
     fb::guarded({}, [&] {
         fb::Status status;
         handle.end([&](ITransaction* t) {

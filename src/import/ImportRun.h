@@ -1,4 +1,8 @@
 #pragma once
+// import/ — the update itself: the import run (TImportRun: versions, groups, files, initialisation
+// procedures, data version), the data file loader with its line reader, lenient numbers and blocks,
+// and the script step with its splitter and runner. Built on package/, db/ and support/; shares the
+// ImportSession and speaks to the person through a RunPort.
 #include "db/ImportSession.h"
 #include "import/DataFileLoader.h"
 #include "import/ScriptStep.h"

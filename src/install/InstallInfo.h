@@ -1,4 +1,7 @@
 #pragma once
+// install/ — where the installation is: the registry file, the wizard's settings, the installation
+// lookup and the location frame of the location page. Built on package/ (profile files), db/ and
+// support/.
 #include "install/Registry.h"
 
 #include <cstdint>

@@ -1,4 +1,7 @@
 #pragma once
+// package/ — the update package as files: the INI profile reader, the field lists of its entries,
+// and the version gate that compares the package with the connected database. Built on db/ (the
+// gate reads configuration values) and support/.
 #include "db/ImportSession.h"
 #include "support/RunPort.h"
 

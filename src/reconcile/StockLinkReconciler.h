@@ -1,4 +1,6 @@
 #pragma once
+// reconcile/ — the stock-link reconciliation after a run that loaded spare-part numbers, with its
+// in-memory table. Built on db/ and support/; shares the ImportSession and speaks through a RunPort.
 #include "db/ImportSession.h"
 #include "db/Query.h"
 #include "reconcile/MemData.h"

@@ -1,4 +1,7 @@
 #pragma once
+// support/ — the bottom layer, with no dependency of its own: paths, text and whole numbers, the
+// version resource, the controls and state of the wizard, the ports through which the controller and
+// the subsystems reach the person (WizardView, RunPort), and the resource table of every text.
 #include "support/Controls.h"
 #include "support/ImportState.h"
 
