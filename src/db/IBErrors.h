@@ -30,6 +30,7 @@ namespace isc {
 constexpr int32_t io_error = 335544344;
 constexpr int32_t unavailable = 335544375;
 constexpr int32_t login = 335544472;
+constexpr int32_t prcnotdef = 335544511; // procedure not defined
 constexpr int32_t lock_conflict = 335544345;
 constexpr int32_t network_error = 335544721;
 } // namespace isc

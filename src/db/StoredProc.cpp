@@ -26,7 +26,7 @@ std::string IdentifierForSql(const std::string& name, int dialect)
                return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
            });
     if (!regular)
-        throw EIB_ISCError(335544511 /* isc_prcnotdef */, {"Object unknown", name}, {"SQLCODE: -204"}, {});
+        throw EIB_ISCError(isc::prcnotdef, {"Object unknown", name}, {"SQLCODE: -204"}, {});
     return name;
 }
 

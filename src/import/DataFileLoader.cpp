@@ -24,10 +24,8 @@ constexpr int32_t kResumeMargin = 5;
 } // namespace
 
 TDataFileLoader::TDataFileLoader(ImportSession& session, RunPort& port)
-    : session_(session), port_(port), stpGetImportRecords(session.ibdb), stpUpdateImportRecords(session.ibdb)
+    : session_(session), port_(port), importLog_(session.ibdb)
 {
-    stpGetImportRecords.SetStoredProcName("GET_IMPORT_RECORDS");
-    stpUpdateImportRecords.SetStoredProcName("UPDATE_IMPORT_LOG");
 }
 
 void TDataFileLoader::readDescriptors(const std::vector<std::string>& fieldList)
@@ -134,18 +132,12 @@ void TDataFileLoader::Flush()
 
 int32_t TDataFileLoader::GetImportRecords(int32_t version, int32_t fileId)
 {
-    stpGetImportRecords.ParamByName("VERSION") = Value::Int32(version);
-    stpGetImportRecords.ParamByName("FILE_ID") = Value::Int32(fileId);
-    stpGetImportRecords.ExecProc();
-    return stpGetImportRecords.OutputByName("RECORDS_WRITE").asInteger();
+    return importLog_.Get(version, fileId);
 }
 
 void TDataFileLoader::UpdateImportRecords(int32_t version, int32_t fileId, int32_t records)
 {
-    stpUpdateImportRecords.ParamByName("VERSION") = Value::Int32(version);
-    stpUpdateImportRecords.ParamByName("FILE_ID") = Value::Int32(fileId);
-    stpUpdateImportRecords.ParamByName("RECORDS_WRITE") = Value::Int32(records);
-    stpUpdateImportRecords.ExecProc();
+    importLog_.Set(version, fileId, records);
 }
 
 bool TDataFileLoader::sendsBlocks() const

@@ -1,4 +1,5 @@
 #pragma once
+#include "db/ImportLog.h"
 #include "db/ImportSession.h"
 #include "import/BlockExecutor.h"
 #include "import/LenientNumber.h"
@@ -57,7 +58,7 @@ private:
     ImportSession& session_;
     RunPort& port_;
     NumberFormat format_;
-    StoredProc stpGetImportRecords, stpUpdateImportRecords;
+    TImportLog importLog_; // committed on its own, after the lines it counts
     std::vector<Descriptor> descriptors_;
     bool inBlocks_ = false;                 // the current file goes to the server in blocks
     std::unique_ptr<TBlockExecutor> block_; // made on its first line

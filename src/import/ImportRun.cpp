@@ -1,6 +1,7 @@
 #include "import/ImportRun.h"
 
 #include "db/FBMetaInfo.h"
+#include "db/ImportLog.h"
 #include "package/FieldList.h"
 #include "package/IniProfile.h"
 #include "support/Latin1.h"
@@ -50,7 +51,7 @@ void TImportRun::JvWizardFinishButtonClick()
     FStartTime = std::chrono::system_clock::now();
     session_.FRecTotal = 0;
     session_.FRecNo = 0;
-    reconcile_ = false;
+    reconcile_ = gate_.ReconcilePending();
 
     port_.SetState(TImportState::isImporting);
     // A copy: the list belongs to the gate, which a reconnect from the window could rebuild.
@@ -88,6 +89,10 @@ void TImportRun::importVersion(const std::string& entry)
         return;
     runScript(folder, version);
     runInitialisationProcedures();
+    // The mark goes in first: a run that ends after this data version and before the
+    // reconciliation has finished leaves it for the next run.
+    if (reconcile_)
+        TImportLog(session_.ibdb).Set(importlog::kReconcileVersion, importlog::kReconcilePending, 1);
     session_.FConfig.WriteInteger(10102, session_.FCurDataVersion);
 }
 

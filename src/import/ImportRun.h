@@ -19,7 +19,9 @@ namespace rv {
 
 // The update itself, started by Finish: every pending version of the gate in turn, its groups and
 // their files (through the loader), its script, its initialisation procedures and its new data
-// version; then, when a file entry of the run had file id 60 or more, the reconciliation.
+// version; then, when a file entry of the run had file id 60 or more or an earlier run left the
+// reconciliation pending, the reconciliation. A version that asks for it marks it pending in the
+// import log before its data version is written; the reconciliation's last commit clears the mark.
 class TImportRun {
 public:
     // reconcileStockLinks: the stock-link reconciliation, run after the versions when needed.
@@ -58,7 +60,7 @@ private:
     int32_t FFileId = 0;
     std::string FDataFile;
     std::vector<std::string> FEntryList; // the field list of the current file
-    bool reconcile_ = false;             // a file entry of this run had file id 60 or more
+    bool reconcile_ = false; // a file entry of this run had file id 60 or more, or one of an earlier run
 };
 
 } // namespace rv

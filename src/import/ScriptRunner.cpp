@@ -13,11 +13,23 @@ TScriptRunner::TScriptRunner(Connection& connection, Transaction& transaction)
 {
 }
 
-void TScriptRunner::Execute(const std::string& script)
+void TScriptRunner::commit(int done)
 {
+    if (BeforeCommit)
+        BeforeCommit(done);
+    transaction_.Commit();
+}
+
+void TScriptRunner::Execute(const std::string& script, int resumeAt)
+{
+    const std::vector<ScriptItem> items = SplitScript(script);
     int ignoreCount = 0;
-    for (const ScriptItem& item : SplitScript(script)) {
-        if (ProcessMessages)
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const ScriptItem& item = items[i];
+        const int next = static_cast<int>(i) + 1;
+        const bool replay = static_cast<int>(i) < resumeAt; // done by an earlier run
+        done_ = static_cast<int>(i);
+        if (!replay && ProcessMessages)
             ProcessMessages();
         switch (item.kind) {
         case ScriptItem::Kind::SetTerm:
@@ -25,9 +37,10 @@ void TScriptRunner::Execute(const std::string& script)
         case ScriptItem::Kind::AutoDDL: {
             const bool on = ::strcasecmp(item.arg.c_str(), "ON") == 0;
             commitDefinitions_ = on;
-            if (on != transaction_.AutoCommit()) {
-                transaction_.Commit(); // the next statement starts the transaction the new way
-                transaction_.SetAutoCommit(on);
+            if (on != commitEachStatement_) {
+                if (!replay)
+                    commit(next); // the next statement starts the transaction the new way
+                commitEachStatement_ = on;
             }
             continue;
         }
@@ -36,24 +49,33 @@ void TScriptRunner::Execute(const std::string& script)
                 connection_.SQLDialect = item.number;
             continue;
         case ScriptItem::Kind::IgnoreExceptCnt: ignoreCount = item.number > 0 ? item.number : 0; continue;
-        case ScriptItem::Kind::Commit: transaction_.Commit(); continue;
-        case ScriptItem::Kind::Rollback: transaction_.Rollback(); continue;
+        case ScriptItem::Kind::Commit:
+            if (!replay)
+                commit(next);
+            continue;
+        case ScriptItem::Kind::Rollback:
+            if (!replay)
+                transaction_.Rollback();
+            continue;
         case ScriptItem::Kind::Statement: break;
         }
-        try {
-            ExecSQL(connection_, transaction_, item.text);
-            ++executed_;
-            // As isql does, a definition is committed at once, so that the statements after it
-            // can use what it defined.
-            if (item.ddl && commitDefinitions_)
-                transaction_.Commit();
-        } catch (const EIB_ISCError&) {
-            if (ignoreCount <= 0)
-                throw;
+        if (!replay) {
+            try {
+                ExecSQL(connection_, transaction_, item.text);
+                ++executed_;
+                // As isql does, a definition is committed at once, so that the statements after
+                // it can use what it defined.
+                if (commitEachStatement_ || (item.ddl && commitDefinitions_))
+                    commit(next);
+            } catch (const EIB_ISCError&) {
+                if (ignoreCount <= 0)
+                    throw;
+            }
         }
         if (ignoreCount > 0)
             --ignoreCount;
     }
+    done_ = static_cast<int>(items.size());
 }
 
 } // namespace rv

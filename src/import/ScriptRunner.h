@@ -12,22 +12,35 @@ namespace rv {
 // transaction), SET SQL DIALECT, SET IGNOREEXCEPTCNT and the SET commands that only change the
 // output of isql, which are accepted and ignored. COMMIT and ROLLBACK act on the data transaction.
 // Definitions are committed as they run (isql's AUTODDL, on until SET AUTODDL OFF), so that a
-// script may use a table it has just created.
-// The first statement the server rejects ends the script with its error.
+// script may use a table it has just created; after SET AUTODDL ON every statement is committed as
+// it runs. The first statement the server rejects ends the script with its error.
+//
+// The runner itself makes every commit (never the engine's auto-commit), so that the caller can
+// record in the same transaction how far the script has come (BeforeCommit), and a later run can
+// go on from there: Execute with resumeAt skips the items done, applying again only the SET
+// commands among them. Items are the splitter's: statements and runner commands.
 class TScriptRunner {
 public:
     TScriptRunner(Connection& connection, Transaction& transaction);
     // Called between statements so that the window stays responsive.
     std::function<void()> ProcessMessages;
+    // Called before each commit of the runner, with the number of items done by then.
+    std::function<void(int done)> BeforeCommit;
 
-    void Execute(const std::string& script);
+    void Execute(const std::string& script, int resumeAt = 0);
     int StatementsExecuted() const { return executed_; }
+    // Items done: all after a complete run; the position of the failing statement after an error.
+    int ItemsDone() const { return done_; }
 
 private:
+    void commit(int done);
+
     Connection& connection_;
     Transaction& transaction_;
     int executed_ = 0;
+    int done_ = 0;
     bool commitDefinitions_ = true;
+    bool commitEachStatement_ = false; // SET AUTODDL ON
 };
 
 } // namespace rv

@@ -1,31 +1,96 @@
 #include "import/ScriptStep.h"
 
+#include "db/ImportLog.h"
 #include "import/ScriptRunner.h"
 #include "support/Errors.h"
 #include "support/PathMap.h"
 #include "support/ResourceStrings.h"
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace rv {
+
+namespace {
+
+std::string readScript(const std::string& path)
+{
+    std::ifstream in(MapPath(path), std::ios::binary);
+    if (!in)
+        throw EFileError(str::Format(str::ScriptUnreadable, path));
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// FNV-1a, 64 bits: tells a script from the one whose position was recorded.
+uint64_t textHash(const std::string& text)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (const char c : text) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// Where the script of a version stands, as the import log keeps it: items done, and the hash of the
+// text they belong to.
+class ScriptPosition {
+public:
+    ScriptPosition(ImportSession& session, int32_t version, const std::string& text)
+        : log_(session.ibdb, &session.IBOTransaction), version_(version),
+          low_(static_cast<int32_t>(static_cast<uint32_t>(textHash(text)))),
+          high_(static_cast<int32_t>(static_cast<uint32_t>(textHash(text) >> 32)))
+    {
+    }
+    // Items done by earlier runs of the same text; 0 for a script not run before or changed since.
+    int32_t Done(Connection& connection) const
+    {
+        TImportLog committed(connection);
+        if (committed.Get(version_, importlog::kScriptHashLow) != low_
+            || committed.Get(version_, importlog::kScriptHashHigh) != high_)
+            return 0;
+        return committed.Get(version_, importlog::kScriptPosition);
+    }
+    // Written in the data transaction, so that it commits with the items it counts.
+    void Record(int done)
+    {
+        log_.Set(version_, importlog::kScriptPosition, done);
+        log_.Set(version_, importlog::kScriptHashLow, low_);
+        log_.Set(version_, importlog::kScriptHashHigh, high_);
+    }
+
+private:
+    TImportLog log_;
+    int32_t version_, low_, high_;
+};
+
+} // namespace
 
 TScriptStep::TScriptStep(ImportSession& session, RunPort& port) : session_(session), port_(port) {}
 
 void TScriptStep::ExecScript(const std::string& path)
 {
+    std::optional<ScriptPosition> position;
+    TScriptRunner runner(session_.ibdb, session_.IBOTransaction);
+    bool running = false;
     try {
-        std::ifstream in(MapPath(path), std::ios::binary);
-        if (!in)
-            throw EFileError(str::Format(str::ScriptUnreadable, path));
-        std::ostringstream text;
-        text << in.rdbuf();
-        TScriptRunner runner(session_.ibdb, session_.IBOTransaction);
+        const std::string text = readScript(path);
+        position.emplace(session_, session_.FCurDataVersion, text);
+        const int resumeAt = position->Done(session_.ibdb);
         runner.ProcessMessages = [this] { port_.ProcessEvents(); };
-        runner.Execute(text.str());
+        runner.BeforeCommit = [&](int done) { position->Record(done); };
+        running = true;
+        runner.Execute(text, resumeAt);
+        position->Record(runner.ItemsDone());
         session_.IBOTransaction.Commit();
     } catch (...) {
-        // What ran before the failing statement stays; the user sees the failure page.
+        // What ran before the failing statement stays; the user sees the failure page. The
+        // position stays at the failing statement, where a run after a kill here starts again.
+        if (running)
+            position->Record(runner.ItemsDone());
         session_.IBOTransaction.Commit();
         port_.SetState(TImportState::isScriptFailed);
     }

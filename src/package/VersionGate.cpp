@@ -1,8 +1,12 @@
 #include "package/VersionGate.h"
 
+#include "db/IBErrors.h"
+#include "db/ImportLog.h"
 #include "package/FieldList.h"
 #include "package/IniProfile.h"
+#include "support/Errors.h"
 #include "support/Latin1.h"
+#include "support/ResourceStrings.h"
 #include "support/WholeNumber.h"
 
 #include <cctype>
@@ -44,7 +48,34 @@ void TVersionGate::ibdbAfterConnect(Connection& connection)
         port_.SetState(TImportState::isDataTooOld);
         return;
     }
+    reconcilePending_ = readReconcilePending(connection);
     BuildVersionList();
+    checkReservedFileIds();
+}
+
+bool TVersionGate::readReconcilePending(Connection& connection) const
+{
+    try {
+        return TImportLog(connection).Get(importlog::kReconcileVersion, importlog::kReconcilePending) != 0;
+    } catch (const EIB_ISCError& e) {
+        if (e.ERRCODE == isc::prcnotdef)
+            return false; // a database without an import log has no mark either
+        throw;
+    }
+}
+
+void TVersionGate::checkReservedFileIds() const
+{
+    for (const std::string& entry : versionList_) {
+        const std::string descFile = packageDir_ + FieldValue(entry, ';', 2) + FieldValue(entry, ';', 3);
+        const IniProfile description(descFile);
+        for (const std::string& group : ReadIniList(description, edition_))
+            for (const std::string& file : ReadIniList(description, FieldValue(group, ';', 1))) {
+                int32_t fileId = 0;
+                if (TryStrToInt(FieldValue(file, ';', 0), fileId) && importlog::IsReservedFileId(fileId))
+                    throw EFileError(str::Format(str::ReservedFileId, descFile, std::to_string(fileId)));
+            }
+    }
 }
 
 void TVersionGate::BuildVersionList()
@@ -62,7 +93,7 @@ void TVersionGate::BuildVersionList()
         port_.AddListLine(Control::JvInstallLabel,
                           Latin1ToUtf8(FieldValue(entry, ';', 0) + " " + FieldValue(entry, ';', 1)));
     }
-    if (versionList_.empty())
+    if (versionList_.empty() && !reconcilePending_)
         port_.SetState(TImportState::isUpToDate);
 }
 

@@ -27,13 +27,22 @@ public:
     const std::vector<std::string>& FVersionList() const { return versionList_; }
     // "P" for the professional edition, "L" otherwise: the section of the description files.
     const std::string& FEdition() const { return edition_; }
+    // An earlier run recorded a version that asked for the stock-link reconciliation and did not
+    // finish it: this run reconciles, even with no version pending.
+    bool ReconcilePending() const { return reconcilePending_; }
 
 private:
+    bool readReconcilePending(Connection& connection) const;
+    // A file entry of a pending version that uses a file id the import log reserves for the
+    // wizard's own marks would overwrite them: such a package is refused before anything changes.
+    void checkReservedFileIds() const;
+
     ImportSession& session_;
     RunPort& port_;
     const std::string& packageDir_;
     std::vector<std::string> versionList_;
     std::string edition_;
+    bool reconcilePending_ = false;
 };
 
 } // namespace rv

@@ -1,5 +1,6 @@
 #include "reconcile/StockLinkReconciler.h"
 
+#include "db/ImportLog.h"
 #include "support/ResourceStrings.h"
 
 #include <ibase.h>
@@ -188,6 +189,9 @@ void TStockLinkReconciler::refreshArticleLinks(Query& query)
             progress.row();
         }
     }
+    // The pending mark ends with the last commit of the work it stands for.
+    TImportLog(session_.ibdb, &session_.IBOTransaction)
+        .Set(importlog::kReconcileVersion, importlog::kReconcilePending, 0);
     session_.IBOTransaction.Commit();
 }
 

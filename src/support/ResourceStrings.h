@@ -81,6 +81,7 @@ inline constexpr const char* OutOfIntegerRange = "'%s' liegt außerhalb des Inte
 inline constexpr const char* NotAFloat = "'%s' ist kein gültiger Gleitkommawert";
 
 // Import run
+inline constexpr const char* ReservedFileId = "%s: die Datei-ID %s ist für das Importprotokoll des Assistenten reserviert";
 inline constexpr const char* ScriptUnreadable = "Skriptdatei %s kann nicht gelesen werden";
 inline constexpr const char* ImportVersionStart = "Import der Version ";
 inline constexpr const char* ImportVersionStarted = " gestartet";

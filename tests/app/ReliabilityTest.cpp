@@ -151,8 +151,8 @@ TEST(Interrupted, KilledInTheScriptOrTheReconciliation)
     });
     ASSERT_EQ(r.status, 128 + SIGKILL);
     EXPECT_EQ(db.db.scalar("select count(*) from init_log where seq >= 100000"), 0);
-    // The reconciliation commits phase by phase; once it has begun, the data version 91 stands
-    // recorded, so a kill there leaves links half reconciled and the next run finds nothing to do.
+    // The reconciliation commits phase by phase, after the data version 91 is recorded: a kill
+    // there leaves it pending, and the next run, with no version left, reconciles again.
     killed = false;
     r = RunProgram(unattendedArgs(*p, db.db), [&](int pid, const std::string& out) {
         if (!killed && out.find("Aktualisierung der Lager-Verkn") != std::string::npos) {
@@ -164,6 +164,12 @@ TEST(Interrupted, KilledInTheScriptOrTheReconciliation)
     EXPECT_EQ(db.db.scalar("select count(*) from init_log where seq >= 100000"), 3000);
     EXPECT_EQ(db.db.scalar("select count(*) from lager_rel_temp"), 3000); // phase 1 committed
     EXPECT_EQ(db.db.scalar("select count(*) from recon_log where proc = 'R'"), 0);
+    EXPECT_EQ(db.db.scalar("select records_write from import_log where version = 0 and file_id = -4"), 1);
+    r = RunProgram(unattendedArgs(*p, db.db));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("erfolgreich"), std::string::npos) << r.output;
+    EXPECT_EQ(db.db.scalar("select count(*) from recon_log where proc = 'R'"), 3000);
+    EXPECT_EQ(db.db.scalar("select records_write from import_log where version = 0 and file_id = -4"), 0);
     r = RunProgram(unattendedArgs(*p, db.db));
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find("akutellen Stand"), std::string::npos);

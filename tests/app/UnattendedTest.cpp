@@ -59,7 +59,7 @@ TEST_P(UnattendedRun, ThreeVersionsFinish)
     EXPECT_NE(r.output.find("gestartet :"), std::string::npos);
     EXPECT_EQ(u.db.scalar("select count(*) from hersteller"), 803);
     EXPECT_EQ(u.db.scalar("select count(*) from teile"), 950);
-    EXPECT_EQ(u.db.scalar("select sum(records_write) from import_log"), 5 + 800 + 950 + 3 + 3);
+    EXPECT_EQ(u.db.scalar("select sum(records_write) from import_log where file_id >= 0"), 5 + 800 + 950 + 3 + 3);
     EXPECT_EQ(u.dataVersion(), 83);
     EXPECT_EQ(r.output.find(TestServer::get().password), std::string::npos);
 

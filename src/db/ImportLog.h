@@ -1,0 +1,43 @@
+#pragma once
+#include "db/Connection.h"
+#include "db/StoredProc.h"
+#include "db/Transaction.h"
+
+#include <cstdint>
+
+namespace rv {
+
+// The database's import log: one whole number per version and file id, read by GET_IMPORT_RECORDS
+// and written by UPDATE_IMPORT_LOG. A data file's entry counts its committed lines, so that an
+// interrupted file resumes. The wizard keeps its own marks there too, under file ids that a
+// package must not use (the version gate refuses them):
+//   (version, -1)      statements of the version's update script that are done
+//   (version, -2, -3)  the script text's hash, low and high half: a changed script starts anew
+//   (0, -4)            1 while a stock-link reconciliation is pending, 0 once it is done
+// Older wizards ask only for the file ids of their packages and never see the marks.
+namespace importlog {
+constexpr int32_t kScriptPosition = -1;
+constexpr int32_t kScriptHashLow = -2;
+constexpr int32_t kScriptHashHigh = -3;
+constexpr int32_t kReconcilePending = -4;
+constexpr int32_t kReconcileVersion = 0;
+// The ids reserved for the wizard's marks, and a margin for more.
+constexpr int32_t kFirstReserved = -9;
+constexpr int32_t kLastReserved = -1;
+constexpr bool IsReservedFileId(int32_t fileId) { return fileId >= kFirstReserved && fileId <= kLastReserved; }
+} // namespace importlog
+
+class TImportLog {
+public:
+    // transaction nullptr: each call committed on its own (the connection's default transaction);
+    // otherwise the entries are written in that transaction and commit with it.
+    explicit TImportLog(Connection& connection, Transaction* transaction = nullptr);
+    // The logged number, 0 when there is none.
+    int32_t Get(int32_t version, int32_t fileId);
+    void Set(int32_t version, int32_t fileId, int32_t records);
+
+private:
+    StoredProc get_, update_;
+};
+
+} // namespace rv
