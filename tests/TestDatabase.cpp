@@ -113,7 +113,7 @@ const std::string& templateFile(ConfigScheme scheme)
     if (it != files.end())
         return it->second;
     const std::string file = dir.file(scheme == ConfigScheme::ConfigTable ? "table.fdb" : "older.fdb");
-    Connection::CreateDatabase(file, "", "");
+    Connection::CreateDatabase(file, "", "", 4096, false); // no disk flush per commit: tests commit a lot
     try {
         Connection c;
         c.protocol = Protocol::cpLocal;

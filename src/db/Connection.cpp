@@ -96,7 +96,7 @@ void Connection::Disconnect()
 }
 
 void Connection::CreateDatabase(const std::string& connectionString, const std::string& user,
-                                const std::string& password, int pageSize)
+                                const std::string& password, int pageSize, bool forcedWrites)
 {
     fb::guarded({}, [&] {
         fb::Status status;
@@ -106,6 +106,7 @@ void Connection::CreateDatabase(const std::string& connectionString, const std::
         if (!password.empty())
             dpb.text(isc_dpb_password, password);
         dpb.number(isc_dpb_page_size, pageSize);
+        dpb.number(isc_dpb_force_write, forcedWrites ? 1 : 0);
         dpb.number(isc_dpb_sql_dialect, 1);
         dpb.text(isc_dpb_set_db_charset, "ISO8859_1");
         const fb::Handle<IProvider> provider(fb::master()->getDispatcher());

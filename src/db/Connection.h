@@ -58,8 +58,10 @@ public:
     void removeClient(ConnectionClient* client) { clients_.erase(client); }
 
     // Creates a database file (tests and the demo; the wizard itself never creates one).
+    // forcedWrites false: the engine leaves writing the pages to disk to the system (test
+    // databases, which need not outlive a power loss).
     static void CreateDatabase(const std::string& connectionString, const std::string& user,
-                               const std::string& password, int pageSize = 4096);
+                               const std::string& password, int pageSize = 4096, bool forcedWrites = true);
 
 private:
     fb::Handle<Firebird::IAttachment> attachment_;

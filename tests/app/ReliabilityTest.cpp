@@ -68,6 +68,70 @@ struct Database {
     }
 };
 
+using Clock = std::chrono::steady_clock;
+// A moment to kill the program at: seen in its output so far, in the time since it started, or in
+// the database (on the server, where the test may look while the program works).
+using KillPoint = std::function<bool(const std::string& output, Clock::duration elapsed)>;
+
+KillPoint whenOutput(std::string pattern)
+{
+    return [pattern](const std::string& out, auto) { return out.find(pattern) != std::string::npos; };
+}
+
+// The second pattern after the first: a moment inside a step that announces itself.
+KillPoint whenOutputAfter(std::string first, std::string then)
+{
+    return [first, then](const std::string& out, auto) {
+        const auto at = out.find(first);
+        return at != std::string::npos && out.find(then, at + first.size()) != std::string::npos;
+    };
+}
+
+// A moment that may pass too quickly to be seen, or else a later one, so that a run that missed the
+// first is still interrupted and the points after it get their turn.
+KillPoint either(KillPoint narrow, KillPoint later)
+{
+    return [narrow, later](const std::string& out, Clock::duration elapsed) {
+        return narrow(out, elapsed) || later(out, elapsed);
+    };
+}
+
+KillPoint whenElapsed(int ms)
+{
+    return [ms](const std::string&, auto elapsed) { return elapsed > std::chrono::milliseconds(ms); };
+}
+
+struct KillRuns {
+    int kills = 0, runs = 0;
+};
+
+// Runs the program again and again, each run killed (SIGKILL) at the next kill point, until a run
+// after the last point has finished; every run that was not killed must end with exit status 0.
+KillRuns runUntilDone(const std::vector<std::string>& args, const std::vector<KillPoint>& points)
+{
+    KillRuns k;
+    for (std::size_t next = 0;; ++next) {
+        EXPECT_LT(++k.runs, 60) << "no end in sight";
+        if (k.runs >= 60)
+            return k;
+        const auto started = Clock::now();
+        bool killed = false;
+        const auto r = RunProgram(args, [&](int pid, const std::string& out) {
+            if (!killed && next < points.size() && points[next](out, Clock::now() - started)) {
+                ::kill(pid, SIGKILL);
+                killed = true;
+            }
+        });
+        if (r.status == 128 + SIGKILL) {
+            ++k.kills;
+            continue;
+        }
+        EXPECT_EQ(r.status, 0) << r.output;
+        if (r.status != 0 || next >= points.size())
+            return k; // the last run was not interrupted
+    }
+}
+
 class Interrupted : public ::testing::TestWithParam<bool> {};
 
 TEST_P(Interrupted, KilledAnywhereAndRestartedEndsAsAnUninterruptedRun)
@@ -85,43 +149,141 @@ TEST_P(Interrupted, KilledAnywhereAndRestartedEndsAsAnUninterruptedRun)
     // between 72% and 81%), the start of the second version, times after the start, and on the
     // server, where the test may look into the database meanwhile, the moment after the second
     // version's script has committed and before its data version is recorded.
-    using Clock = std::chrono::steady_clock;
-    using KillPoint = std::function<bool(const std::string& output, Clock::duration elapsed)>;
     std::vector<KillPoint> points;
     for (const char* pattern : {"Import der Version 90", "9%", "72%", "81%", "T TEILE.TXT",
                                 "Import der Version 91", "18%", "90%"})
-        points.push_back([pattern](const std::string& out, auto) { return out.find(pattern) != std::string::npos; });
+        points.push_back(whenOutput(pattern));
     for (int ms : {150, 400, 700, 1100})
-        points.push_back([ms](const std::string&, auto elapsed) { return elapsed > std::chrono::milliseconds(ms); });
+        points.push_back(whenElapsed(ms));
     Database interrupted(GetParam(), *p);
     if (interrupted.db.onServer())
         points.push_back([&](const std::string&, auto) {
             return interrupted.db.scalar("select count(*) from init_log where seq = 9001") > 0;
         });
-    int kills = 0, runs = 0;
-    std::size_t next = 0;
-    for (;;) {
-        ASSERT_LT(++runs, 40) << "no end in sight";
-        const auto started = Clock::now();
-        bool killed = false;
-        const std::size_t point = next++;
-        const auto r = RunProgram(unattendedArgs(*p, interrupted.db), [&](int pid, const std::string& out) {
-            if (!killed && point < points.size() && points[point](out, Clock::now() - started)) {
-                ::kill(pid, SIGKILL);
-                killed = true;
-            }
-        });
-        if (r.status == 128 + SIGKILL) {
-            ++kills;
-            continue;
-        }
-        ASSERT_EQ(r.status, 0) << r.output;
-        if (point >= points.size())
-            break; // the last run was not interrupted
-    }
+    const KillRuns k = runUntilDone(unattendedArgs(*p, interrupted.db), points);
     EXPECT_EQ(interrupted.state(), expected);
-    std::printf("[ kill points tried: %d, runs: %d ]\n", kills, runs);
-    EXPECT_GE(kills, 8);
+    std::printf("[ kill points tried: %d, runs: %d ]\n", k.kills, k.runs);
+    EXPECT_GE(k.kills, 8);
+}
+
+// Three versions; the second loads a parts map (file id 61, so the stock links of a few thousand
+// stock rows are reconciled at the end) and has a script that defines a table and a procedure
+// (each committed on its own) and then inserts rows with plain INSERTs, which cannot run twice.
+std::unique_ptr<TestPackage> resumablePackage()
+{
+    auto p = std::make_unique<TestPackage>();
+    p->write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=3\n1=81;Eins;V81\\;V.INI\n2=82;Zwei;V82\\;V.INI\n"
+                             "3=83;Drei;V83\\;V.INI\n");
+    const std::string fields = "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n"
+                               "[FM]\nCOUNT=3\n1=MASTERCODE;1;7;1\n2=HPTGRPNR;8;4;2\n3=ERSATZTEILNR;12;8;2\n";
+    for (const auto& [v, first] : std::vector<std::pair<std::string, int>>{{"V81", 1}, {"V82", 10001}, {"V83", 20001}}) {
+        const bool map = v == "V82";
+        p->write(v + "/V.INI", "[L]\nCOUNT=1\n1=G;G;" + std::string(map ? "10000" : "8000") + "\n[G]\nCOUNT=" +
+                                   (map ? "2" : "1") + "\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;F\n" +
+                                   (map ? "2=61;Ersatzteilnummern;MAP.TXT;INS_TEILE_MAP;FM\n" : "") + fields);
+        p->write(v + "/HERST.TXT", ManufacturerLines(first, 8000));
+    }
+    std::string map, script = "CREATE TABLE DV82_T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20));\n"
+                              "SET TERM ^ ;\n"
+                              "CREATE PROCEDURE DV82_P RETURNS (N INTEGER) AS BEGIN "
+                              "SELECT COUNT(*) FROM DV82_T INTO :N; SUSPEND; END^\n"
+                              "SET TERM ; ^\n";
+    char line[32];
+    for (int i = 1; i <= 2000; ++i) {
+        std::snprintf(line, sizeof line, "M%-6d   1%8d\n", i, 5000 + i);
+        map += line;
+        if (i <= 1000)
+            script += "INSERT INTO DV82_T (ID, NAME) VALUES (" + std::to_string(i) + ", 'Zeile');\n";
+    }
+    p->write("V82/MAP.TXT", map);
+    p->write("V82/update.sql", script);
+    return p;
+}
+
+// Stock rows, their links (each its own master code) and articles, plus links nothing refers to.
+void seedStock(const TestDatabase& db)
+{
+    db.exec("execute block as declare i integer = 1; begin while (i <= 2000) do begin "
+            "insert into lager_rel values (:i, 'M' || :i, 1, 1); insert into lager values (:i, :i, 'S' || :i); "
+            "insert into artikel values (:i, 7); i = i + 1; end "
+            "insert into lager_rel values (9001, 'X', 1, 1); insert into lager_rel values (9002, 'Y', 1, 1); end");
+}
+
+// What an update leaves, apart from the fixture's call logs, the reconciliation's work table and the
+// wizard's own marks in the import log.
+std::string resumableState(const TestDatabase& db)
+{
+    return db.dump({"HERSTELLER", "TEILE_MAP", "LAGER", "LAGER_REL", "TYP_REL", "ARTIKEL", "DV82_T",
+                    "(SELECT * FROM IMPORT_LOG WHERE FILE_ID >= 0)",
+                    "(SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'DV82_P')",
+                    "(SELECT * FROM DV82_P)"}) +
+           db.query("select cfg_value from sys_config where cfg_id = 10102")[0][0].asString();
+}
+
+TEST_P(Interrupted, TheScriptAndTheReconciliationResumeWhereTheyStopped)
+{
+    auto p = resumablePackage();
+    Database reference(GetParam(), *p);
+    seedStock(reference.db);
+    ASSERT_EQ(RunProgram(unattendedArgs(*p, reference.db)).status, 0);
+    const std::string expected = resumableState(reference.db);
+    ASSERT_NE(expected.find("5001|"), std::string::npos); // the links were reconciled
+
+    Database interrupted(GetParam(), *p);
+    seedStock(interrupted.db);
+    const TestDatabase& db = interrupted.db;
+    auto scalar = [&](const std::string& sql) { return db.scalar(sql); };
+    auto dataVersion = [&] { return scalar("select cast(cfg_value as integer) from sys_config where cfg_id = 10102"); };
+    auto tableExists = [&] { return scalar("select count(*) from rdb$relations where rdb$relation_name = 'DV82_T'") > 0; };
+    // In the order in which an update passes them, so that each run gets further than the last.
+    std::vector<KillPoint> points{whenOutput("Import der Version 81"), whenElapsed(300), whenOutput("Import der Version 82"),
+                                  whenOutput("Ersatzteilnummern MAP.TXT")};
+    if (db.onServer()) {
+        const KillPoint version83 = whenOutput("Import der Version 83");
+        points.push_back(either([&](const std::string&, auto) { return tableExists() && scalar("select count(*) from dv82_t") == 0; },
+                                version83));
+        points.push_back(either([&](const std::string&, auto) {
+            return tableExists() && scalar("select count(*) from dv82_t") == 1000 && dataVersion() == 81;
+        }, version83));
+        points.push_back(either([&](const std::string&, auto) { return dataVersion() == 82; },
+                                whenOutput("Aktualisierung der Ersatzteilnummern")));
+    } else {
+        points.push_back(whenOutput("Import der Version 83"));
+    }
+    for (const char* phase : {"Aktualisierung der Ersatzteilnummern", "Aktualisierung der Lager-Verkn",
+                              "Aktualisierung der Artikel-Verkn"}) {
+        points.push_back(whenOutput(phase));
+        points.push_back(whenOutputAfter(phase, "%"));
+    }
+    const KillRuns k = runUntilDone(unattendedArgs(*p, db), points);
+    EXPECT_EQ(resumableState(db), expected);
+    EXPECT_EQ(scalar("select records_write from import_log where version = 0 and file_id = -4"), 0);
+    std::printf("[ kill points tried: %d, runs: %d ]\n", k.kills, k.runs);
+    EXPECT_GE(k.kills, 8);
+}
+
+// Without any signal: version 82 (with the parts map) is recorded, version 83 fails on a line. The
+// package mended, the next run loads 83 and then reconciles the links that 82 asked for.
+TEST(Interrupted, AFailingLineInALaterVersionKeepsTheReconciliationPending)
+{
+    auto p = resumablePackage();
+    std::string bad = ManufacturerLines(20001, 8000);
+    bad.replace(100 * 48, 6, "    -5");
+    p->write("V83/HERST.TXT", bad);
+    Database db(false, *p);
+    seedStock(db.db);
+    auto r = RunProgram(unattendedArgs(*p, db.db));
+    EXPECT_EQ(r.status, static_cast<int>(TImportState::isGroupFailed)) << r.output;
+    EXPECT_EQ(db.db.scalar("select cast(cfg_value as integer) from sys_config where cfg_id = 10102"), 82);
+    EXPECT_EQ(db.db.scalar("select count(*) from recon_log"), 0);
+    EXPECT_EQ(db.db.scalar("select records_write from import_log where version = 0 and file_id = -4"), 1);
+
+    p->write("V83/HERST.TXT", ManufacturerLines(20001, 8000));
+    r = RunProgram(unattendedArgs(*p, db.db));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Aktualisierung der Lager-Verkn"), std::string::npos);
+    EXPECT_EQ(db.db.scalar("select count(*) from lager_rel where ersatzteilnr = 5000 + rel_id"), 2000);
+    EXPECT_EQ(db.db.scalar("select records_write from import_log where version = 0 and file_id = -4"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, Interrupted, ::testing::Values(false, true),

@@ -330,6 +330,34 @@ TEST(Window, EndingTheProgramDuringTheCancelQuestion)
     EXPECT_EQ(db.scalar("select count(*) from hersteller"), 3000); // committed at the cancel
 }
 
+// An earlier run recorded every version but did not finish the stock-link reconciliation: the
+// update-info page shows no version, and Finish runs the reconciliation alone.
+TEST(Window, APendingReconciliationWithNoVersionLeft)
+{
+    auto package = TestPackage::Example();
+    TestDatabase db;
+    db.setConfig(10102, "83");
+    db.exec("execute procedure update_import_log(0, -4, 1)");
+    db.exec("insert into teile_map values ('A', 1, 7)");
+    db.exec("insert into lager_rel values (11, 'A', 1, 1)");
+    db.exec("insert into lager values (1, 11, 'S11')");
+    Window w(*package, &db);
+    ASSERT_TRUE(w.start());
+    w.confirmIntro();
+    ASSERT_EQ(w.window.shownPage(), Page::pgUpdateInfo);
+    EXPECT_EQ(w.text("lblCurDataVers1"), "83");
+    EXPECT_EQ(w.control<QListWidget>("JvInstallLabel")->count(), 0);
+    ASSERT_TRUE(w.button(btnFinish)->isVisible());
+
+    w.click(btnFinish);
+    EXPECT_EQ(w.frm->State(), TImportState::isFinished);
+    EXPECT_EQ(w.text("lblMsg").toStdString(), str::MsgFinished);
+    EXPECT_EQ(db.scalar("select ersatzteilnr from lager_rel where rel_id = 11"), 7);
+    EXPECT_EQ(db.scalar("select records_write from import_log where version = 0 and file_id = -4"), 0);
+    EXPECT_EQ(db.scalar("select count(*) from hersteller"), 0); // no version was loaded again
+    w.window.close();
+}
+
 TEST(Window, AnUpToDateDatabaseOpensOnTheInformationPage)
 {
     auto package = TestPackage::Example();

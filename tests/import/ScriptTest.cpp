@@ -206,5 +206,79 @@ TEST(ScriptStep, EmptyCommentOnlyAndUnreadableScripts)
     }
 }
 
+// The script of version 90 on a database that an earlier run of that script left behind: the
+// position it recorded decides where this run starts.
+TEST(ScriptStep, ARunGoesOnWhereTheScriptStopped)
+{
+    auto p = std::make_unique<TestPackage>();
+    p->write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;N;V\\;V.INI\n");
+    p->write("V/V.INI", "[L]\nCOUNT=1\n1=Leer;NONE;0\n");
+    UpdateSetup setup(*p);
+    auto& [db, w] = setup;
+    auto run = [&, &db = db](const std::string& script) {
+        p->write("V/update.sql", script);
+        db.setConfig(10102, "80"); // as after a kill before the new data version
+        Wizard again(*p, &db);
+        EXPECT_TRUE(again.openUpdateInfo());
+        again.frm->FinishButtonClick();
+        return again.frm->State();
+    };
+    auto rows = [&, &db = db] { return db.scalar("select count(*) from init_log where seq between 9100 and 9199"); };
+    auto position = [&, &db = db] { return db.scalar("select records_write from import_log where version = 90 and file_id = -1"); };
+
+    const std::string script = "SET IGNOREEXCEPTCNT 2;\nINSERT INTO INIT_LOG VALUES (9101, 'a');\n"
+                               "INSERT INTO NO_SUCH VALUES (1);\nINSERT INTO INIT_LOG VALUES (9102, 'b');\n";
+    EXPECT_EQ(run(script), TImportState::isFinished);
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(position(), 4);
+
+    // As if killed after the first insert had committed: the ignore count before the position is
+    // applied again and counts the insert, so the failing statement after it is still ignored.
+    db.exec("delete from init_log where seq = 9102");
+    db.exec("update import_log set records_write = 2 where version = 90 and file_id = -1");
+    EXPECT_EQ(run(script), TImportState::isFinished);
+    EXPECT_EQ(rows(), 2); // 'a' not inserted twice, 'b' once more
+
+    // Complete: nothing of it runs again.
+    db.exec("delete from init_log where seq between 9100 and 9199");
+    EXPECT_EQ(run(script), TImportState::isFinished);
+    EXPECT_EQ(rows(), 0);
+
+    // Another text starts from its beginning.
+    EXPECT_EQ(run(script + "INSERT INTO INIT_LOG VALUES (9103, 'c');\n"), TImportState::isFinished);
+    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(position(), 5);
+
+    // A failing statement: what ran before it stays, the position stays at it, and once the
+    // database lets it run, the next run starts there.
+    const std::string failing = "INSERT INTO INIT_LOG VALUES (9104, 'd');\nINSERT INTO DV_LATER VALUES (1);\n"
+                                "INSERT INTO INIT_LOG VALUES (9105, 'e');\n";
+    EXPECT_EQ(run(failing), TImportState::isScriptFailed);
+    EXPECT_EQ(rows(), 4);
+    EXPECT_EQ(position(), 1);
+    db.exec("CREATE TABLE DV_LATER (ID INTEGER)");
+    EXPECT_EQ(run(failing), TImportState::isFinished);
+    EXPECT_EQ(rows(), 5);
+    EXPECT_EQ(db.scalar("select count(*) from dv_later"), 1);
+}
+
+// A package whose file entries would write over the wizard's own marks in the import log.
+TEST(ScriptStep, ReservedFileIdsAreRefusedBeforeAnyChange)
+{
+    for (const char* id : {"-1", "-4", "-9"}) {
+        TestPackage p;
+        p.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;N;V\\;V.INI\n");
+        p.write("V/V.INI", std::string("[L]\nCOUNT=1\n1=G;G;1\n[G]\nCOUNT=1\n1=") + id +
+                               ";x;H.TXT;INS_HERSTELLER;F\n[F]\nCOUNT=1\n1=HERST_ID;1;6;2\n");
+        p.write("V/H.TXT", "     1\n");
+        UpdateSetup setup(p);
+        auto& [db, w] = setup;
+        EXPECT_FALSE(w.openUpdateInfo()) << id;
+        EXPECT_EQ(db.scalar("select count(*) from hersteller"), 0);
+        ASSERT_FALSE(w.view.boxes.empty());
+        EXPECT_NE(w.view.boxes.back().text.find("reserviert"), std::string::npos) << w.view.boxes.back().text;
+    }
+}
+
 } // namespace
 } // namespace rv
