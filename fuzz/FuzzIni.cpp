@@ -1,14 +1,24 @@
 #include "package/IniProfile.h"
+#include "support/Errors.h"
 
 #include <cstdint>
 #include <string>
 
+// The bytes as a package file (Latin-1 target) and as the settings file (UTF-8 target): a text
+// that cannot be converted is an EFileError, nothing else.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const auto ini = rv::IniProfile::FromText(std::string(reinterpret_cast<const char*>(data), size));
-    int count = 0;
-    for (const char* section : {"VERSIONS", "L", "P", "COMMON"})
-        rv::ReadIniList(ini, section, &count);
-    ini.ReadInteger("COMMON", "DBVERS", 0);
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    for (const auto target : {rv::TextTarget::Latin1, rv::TextTarget::Utf8}) {
+        try {
+            const auto ini = rv::IniProfile::FromText(text, target);
+            int count = 0;
+            for (const char* section : {"VERSIONS", "L", "P", "COMMON"})
+                if (rv::ReadIniList(ini, section, &count).size() > size + 1)
+                    __builtin_trap();
+            ini.ReadInteger("COMMON", "DBVERS", 0);
+        } catch (const rv::EFileError&) {
+        }
+    }
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "import/MappedLineReader.h"
+#include "import/LineReader.h"
 #include "support/Errors.h"
 
 #include <cstdint>
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::fclose(f);
     }
     try {
-        rv::MappedLineReader reader(path);
+        rv::LineReader reader(path);
         const int count = reader.LineCount();
         std::size_t total = 0;
         for (int i = 1; i <= count; ++i)

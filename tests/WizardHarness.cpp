@@ -126,8 +126,9 @@ const TestDatabase& atDataVersion80(const TestDatabase& db, const std::string& e
 
 } // namespace
 
-UpdateSetup::UpdateSetup(const TestPackage& package, bool onServer, const std::string& edition)
-    : db(ConfigScheme::ConfigTable, onServer), w(package, &atDataVersion80(db, edition))
+UpdateSetup::UpdateSetup(const TestPackage& package, bool onServer, const std::string& edition,
+                         WizardSettings settings)
+    : db(ConfigScheme::ConfigTable, onServer), w(package, &atDataVersion80(db, edition), std::move(settings))
 {
 }
 

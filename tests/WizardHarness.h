@@ -52,7 +52,8 @@ struct Wizard {
 struct UpdateSetup {
     TestDatabase db;
     Wizard w;
-    explicit UpdateSetup(const TestPackage& package, bool onServer = false, const std::string& edition = {});
+    explicit UpdateSetup(const TestPackage& package, bool onServer = false, const std::string& edition = {},
+                         WizardSettings settings = {});
 };
 
 } // namespace rv::test

@@ -130,7 +130,8 @@ int main(int argc, char** argv)
             std::string desc = "[L]\r\nCOUNT=1\r\n1=Stammdaten;GRP_STAMM;" + n + "\r\n[P]\r\nCOUNT=2\r\n"
                                "1=Stammdaten;GRP_STAMM;" + n + "\r\n2=Teile;GRP_TEILE;" + std::to_string(lines + 2)
                                + "\r\n[GRP_STAMM]\r\nCOUNT=1\r\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;FLD_HERST\r\n"
-                                 "[GRP_TEILE]\r\nCOUNT=2\r\n1=20;Teilenummern;TEILE.TXT;INS_TEILENR;FLD_TEILE\r\n";
+                                 "[GRP_TEILE]\r\nCOUNT=" + (v == 82 ? "2" : "1") +
+                                 "\r\n1=20;Teilenummern;TEILE.TXT;INS_TEILENR;FLD_TEILE\r\n";
             if (v == 82)
                 desc += "2=61;Ersatzteilnummern;MAP.TXT;INS_TEILE_MAP;FLD_MAP\r\n";
             writeFile(demo / dir / (dir + ".INI"), desc + fields);

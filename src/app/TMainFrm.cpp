@@ -33,6 +33,7 @@ TMainFrm::TMainFrm(WizardView& view, WizardSettings settings, std::string exeDir
 {
     session_.ibdb.AfterConnect = [this](Connection& c) { ibdbAfterConnect(c); };
     session_.ibdb.LockTimeout = settings_.LockTimeout;
+    loader_.Format = NumberFormat{settings_.DecimalSeparator, settings_.ThousandsSeparator};
 }
 
 TMainFrm::~TMainFrm()

@@ -97,8 +97,12 @@ int RunUnattended(const UnattendedOptions& options, const std::string& programDi
     if (!frm.FormCreate())
         return kExitUsage;
 
-    // Start-up makes the location page reachable exactly when it could not connect (the version
-    // gate's own failures included).
+    // The connection stands, but the package could not be read (its error was printed above).
+    if (frm.Gate().Failed()) {
+        std::fprintf(err, "%s\n", str::PackageUnreadable);
+        return kExitPackageUnreadable;
+    }
+    // Start-up makes the location page reachable exactly when it could not connect.
     if (!frm.Database().Connected() || frm.PageEnabled(Page::pgDbConfig)) {
         std::fprintf(err, "%s\n",
                      str::Format(str::NoConnectionBecause,

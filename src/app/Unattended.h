@@ -21,6 +21,7 @@ struct UnattendedOptions {
 // Exit statuses of the unattended mode besides the state numbers.
 constexpr int kExitUsage = 2;
 constexpr int kExitNoConnection = 3;
+constexpr int kExitPackageUnreadable = 4; // before any change: the package file or a version entry
 
 bool IsUnattended(const std::vector<std::string>& args);
 // Parses the arguments after the program name; a usage error raises std::invalid_argument.

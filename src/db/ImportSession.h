@@ -8,6 +8,7 @@
 #include "db/StoredProc.h"
 #include "db/Transaction.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace rv {
@@ -38,7 +39,15 @@ inline int32_t ProgressPercent(double total, double done)
 {
     if (total <= 0 || done <= 0)
         return 0;
-    return static_cast<int32_t>(100.0 / (total / done));
+    // Clamped before the conversion: a count the package states too low gives more than 100,
+    // and a double out of the integer range has no defined conversion.
+    return static_cast<int32_t>(std::min(100.0 / (total / done), 100.0));
+}
+
+// Counters add as the 32-bit numbers of the original wrap, without the undefined overflow.
+inline int32_t WrappingAdd(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
 // Every how many lines (or rows) a bar moves and the window gets time: 5 % of a small count, the

@@ -2,7 +2,7 @@
 #include "import/DataFileLoader.h"
 
 #include "db/Value.h"
-#include "import/MappedLineReader.h"
+#include "import/LineReader.h"
 #include "package/FieldList.h"
 #include "support/WholeNumber.h"
 #include "support/Errors.h"
@@ -63,7 +63,7 @@ void TDataFileLoader::setParameter(Descriptor& d, const std::string& value)
     case 1: p = Value::Text(value); break;
     case 2: {
         double n = 0;
-        if (!LenientStrToFloat(value, format_, n))
+        if (!LenientStrToFloat(value, Format, n))
             throw EConvertError(str::Format(str::NotAnInteger, value));
         const double t = std::trunc(n);
         if (!(t >= INT32_MIN && t <= INT32_MAX))
@@ -72,9 +72,9 @@ void TDataFileLoader::setParameter(Descriptor& d, const std::string& value)
         break;
     }
     case 3: {
-        const std::string w = FieldValue(value, '.', 0) + format_.decimalSeparator + FieldValue(value, '.', 1);
+        const std::string w = FieldValue(value, '.', 0) + Format.decimalSeparator + FieldValue(value, '.', 1);
         double x = 0;
-        if (!LenientStrToFloat(w, format_, x))
+        if (!LenientStrToFloat(w, Format, x))
             throw EConvertError(str::Format(str::NotAFloat, w));
         p = Value::Double(x);
         break;
@@ -148,16 +148,15 @@ bool TDataFileLoader::sendsBlocks() const
 
 void TDataFileLoader::LoadDataFile(const std::string& path, int32_t fileId, const std::vector<std::string>& fieldList)
 {
-    MappedLineReader reader(MapPath(path));
+    LineReader reader(MapPath(path));
     try {
         // A logged count below 1 (a cancel before the fifth line) starts the file from its beginning.
         int32_t s = GetImportRecords(session_.FCurDataVersion, fileId);
         if (s < 1)
             s = 1;
         session_.FRecNo = s;
-        session_.FRecDone += s;
+        session_.FRecDone = WrappingAdd(session_.FRecDone, s);
         FLineCount = reader.LineCount();
-        format_ = NumberFormat::FromLocale();
         readDescriptors(fieldList);
         block_.reset();
         inBlocks_ = sendsBlocks();
@@ -171,7 +170,7 @@ void TDataFileLoader::LoadDataFile(const std::string& path, int32_t fileId, cons
     }
 }
 
-void TDataFileLoader::loadLines(MappedLineReader& reader, int32_t fileId, int32_t first)
+void TDataFileLoader::loadLines(LineReader& reader, int32_t fileId, int32_t first)
 {
     const int32_t step = ProgressStep(FLineCount, kStepThreshold, 0.09);
     Transaction& transaction = session_.IBOTransaction;
@@ -192,8 +191,8 @@ void TDataFileLoader::loadLines(MappedLineReader& reader, int32_t fileId, int32_
             port_.ShowProgress(Control::AllSteps, ProgressPercent(session_.FRecTotal, session_.FRecDone));
             port_.ProcessEvents();
         }
-        ++FRecNo;
-        ++session_.FRecDone;
+        FRecNo = WrappingAdd(FRecNo, 1);
+        session_.FRecDone = WrappingAdd(session_.FRecDone, 1);
     }
     if (port_.State() == TImportState::isFailed) {
         transaction.Rollback();

@@ -27,6 +27,7 @@ class TDataFileLoader {
 public:
     TDataFileLoader(ImportSession& session, RunPort& port);
     LineBatching Batching = LineBatching::OverNetwork;
+    NumberFormat Format; // the separators of numbers in data files (settings [Import])
 
     // Loads the file into session.stp (already named), as the field list says; fileId keys the
     // import log under the session's current data version.
@@ -53,11 +54,10 @@ private:
     void readDescriptors(const std::vector<std::string>& fieldList);
     void setParameter(Descriptor& d, const std::string& value);
     bool sendsBlocks() const;
-    void loadLines(class MappedLineReader& reader, int32_t fileId, int32_t first);
+    void loadLines(class LineReader& reader, int32_t fileId, int32_t first);
 
     ImportSession& session_;
     RunPort& port_;
-    NumberFormat format_;
     TImportLog importLog_; // committed on its own, after the lines it counts
     std::vector<Descriptor> descriptors_;
     bool inBlocks_ = false;                 // the current file goes to the server in blocks

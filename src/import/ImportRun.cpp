@@ -4,6 +4,7 @@
 #include "db/ImportLog.h"
 #include "package/FieldList.h"
 #include "package/IniProfile.h"
+#include "support/Errors.h"
 #include "support/Latin1.h"
 #include "support/PathMap.h"
 #include "support/ResourceStrings.h"
@@ -80,6 +81,8 @@ void TImportRun::importVersion(const std::string& entry)
     FDescFile = folder + FieldValue(entry, ';', 3);
 
     try {
+        if (!IsInsideFolder(FDescFile, packageDir_))
+            throw EFileError(str::Format(str::OutsidePackage, entry));
         importGroups(folder);
     } catch (...) {
         port_.SetState(TImportState::isGroupFailed);
@@ -125,6 +128,8 @@ void TImportRun::importFiles(const std::string& folder, const std::vector<std::s
         if (FFileId >= 60)
             reconcile_ = true;
         LoadFieldList(FieldValue(file, ';', 4));
+        if (!IsInsideFolder(folder + FDataFile, packageDir_))
+            throw EFileError(str::Format(str::OutsidePackage, file));
         if (FileExists(folder + FDataFile))
             loader_.LoadDataFile(folder + FDataFile, FFileId, FEntryList);
     }
@@ -158,14 +163,22 @@ void TImportRun::showTimes()
     port_.ShowText(Control::lblEndTime, str::Format(str::EndTime, longTime(FEndTime)));
 }
 
+const IniProfile& TImportRun::description()
+{
+    if (!description_ || descriptionFile_ != FDescFile) {
+        description_.emplace(FDescFile);
+        descriptionFile_ = FDescFile;
+    }
+    return *description_;
+}
+
 bool TImportRun::LoadGroupList(std::vector<std::string>& list)
 {
     session_.FRecDone = 0;
     port_.ShowProgress(Control::AllSteps, 0);
     port_.ProcessEvents();
-    const IniProfile description(FDescFile);
     int count = 0;
-    for (std::string& entry : ReadIniList(description, gate_.FEdition(), &count))
+    for (std::string& entry : ReadIniList(description(), gate_.FEdition(), &count))
         list.push_back(std::move(entry));
     return count > 0;
 }
@@ -188,16 +201,14 @@ int32_t TImportRun::SumGroupRecords(const std::vector<std::string>& list)
 
 bool TImportRun::LoadFileList(std::vector<std::string>& list, const std::string& section)
 {
-    const IniProfile description(FDescFile);
     int count = 0;
-    list = ReadIniList(description, section, &count);
+    list = ReadIniList(description(), section, &count);
     return count > 0;
 }
 
 void TImportRun::LoadFieldList(const std::string& section)
 {
-    const IniProfile description(FDescFile);
-    FEntryList = ReadIniList(description, section);
+    FEntryList = ReadIniList(description(), section);
 }
 
 void TImportRun::ExecProcedure(const std::string& name)

@@ -6,12 +6,14 @@
 #include "db/ImportSession.h"
 #include "import/DataFileLoader.h"
 #include "import/ScriptStep.h"
+#include "package/IniProfile.h"
 #include "package/VersionGate.h"
 #include "support/RunPort.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,8 @@ private:
     void runScript(const std::string& folder, const std::string& version);
     void runInitialisationProcedures();
     void showTimes();
+    // The description file of the current version, read once per version.
+    const IniProfile& description();
 
     ImportSession& session_;
     RunPort& port_;
@@ -60,6 +64,8 @@ private:
     int32_t FFileId = 0;
     std::string FDataFile;
     std::vector<std::string> FEntryList; // the field list of the current file
+    std::optional<IniProfile> description_;
+    std::string descriptionFile_;
     bool reconcile_ = false; // a file entry of this run had file id 60 or more, or one of an earlier run
 };
 

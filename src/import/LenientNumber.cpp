@@ -6,20 +6,6 @@
 
 namespace rv {
 
-NumberFormat NumberFormat::FromLocale()
-{
-    NumberFormat f;
-    const char* current = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = current ? current : "C";
-    std::setlocale(LC_NUMERIC, "");
-    const lconv* lc = std::localeconv();
-    if (lc->decimal_point && std::strlen(lc->decimal_point) == 1)
-        f.decimalSeparator = lc->decimal_point[0];
-    f.thousandsSeparator = lc->thousands_sep && std::strlen(lc->thousands_sep) == 1 ? lc->thousands_sep[0] : '\0';
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    return f;
-}
-
 bool LenientStrToFloat(const std::string& t, const NumberFormat& format, double& value)
 {
     const char ds = format.decimalSeparator;

@@ -3,12 +3,12 @@
 
 namespace rv {
 
-// The locale's separators for numbers in data files: LC_NUMERIC of the process. A locale without a
-// thousands separator (the C locale) gets '\0', which no text of a data file holds.
+// The separators of numbers in data files. They come from the settings, never from the locale, so
+// that a package gives the same numbers however the program is started; the default is the German
+// convention the packages are made for. '\0' stands for no thousands separator.
 struct NumberFormat {
-    char decimalSeparator = '.';
-    char thousandsSeparator = '\0';
-    static NumberFormat FromLocale();
+    char decimalSeparator = ',';
+    char thousandsSeparator = '.';
 };
 
 // The forgiving conversion of numbers in data files: signs, blanks and parentheses before the

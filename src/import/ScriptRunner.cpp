@@ -3,6 +3,7 @@
 #include "db/IBErrors.h"
 #include "db/Query.h"
 #include "import/ScriptSplitter.h"
+#include "support/ResourceStrings.h"
 
 #include <strings.h>
 
@@ -60,6 +61,10 @@ void TScriptRunner::Execute(const std::string& script, int resumeAt)
         case ScriptItem::Kind::Statement: break;
         }
         if (!replay) {
+            // The client library takes the text up to its first NUL: such a statement would run
+            // cut short, and never does. It fails as a statement the server rejects.
+            if (item.text.find('\0') != std::string::npos)
+                throw EScriptError(str::Format(str::NulInStatement, std::to_string(item.line)));
             try {
                 ExecSQL(connection_, transaction_, item.text);
                 ++executed_;

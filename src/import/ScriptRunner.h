@@ -1,11 +1,18 @@
 #pragma once
 #include "db/Connection.h"
 #include "db/Transaction.h"
+#include "support/Errors.h"
 
 #include <functional>
 #include <string>
 
 namespace rv {
+
+// A statement of the script that is refused before it is sent.
+class EScriptError : public Exception {
+public:
+    using Exception::Exception;
+};
 
 // Executes an update script in the data transaction, statement after statement, with the runner
 // commands of the usual isql style: SET TERM, SET AUTODDL (server-side auto-commit of the data

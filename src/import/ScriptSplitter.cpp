@@ -20,6 +20,20 @@ bool equalsWord(const std::string& a, const char* b)
     return ::strcasecmp(a.c_str(), b) == 0;
 }
 
+// Lines end at LF, CR LF or a CR alone.
+bool isLineEnd(const std::string& s, std::size_t pos)
+{
+    return s[pos] == '\n' || (s[pos] == '\r' && (pos + 1 >= s.size() || s[pos + 1] != '\n'));
+}
+
+int lineEnds(const std::string& s, std::size_t from, std::size_t to)
+{
+    int n = 0;
+    for (std::size_t i = from; i < to; ++i)
+        n += isLineEnd(s, i) ? 1 : 0;
+    return n;
+}
+
 // Skips blanks and comments from pos; returns the first position of real text.
 std::size_t skipBlanksAndComments(const std::string& s, std::size_t pos)
 {
@@ -27,7 +41,7 @@ std::size_t skipBlanksAndComments(const std::string& s, std::size_t pos)
         if (std::isspace(static_cast<unsigned char>(s[pos]))) {
             ++pos;
         } else if (s.compare(pos, 2, "--") == 0) {
-            const std::size_t nl = s.find('\n', pos);
+            const std::size_t nl = s.find_first_of("\r\n", pos);
             pos = nl == std::string::npos ? s.size() : nl + 1;
         } else if (s.compare(pos, 2, "/*") == 0) {
             const std::size_t end = s.find("*/", pos + 2);
@@ -169,14 +183,13 @@ std::size_t skipInert(const std::string& s, std::size_t pos, int& line)
 {
     const char c = s[pos];
     if (s.compare(pos, 2, "--") == 0) {
-        const std::size_t nl = s.find('\n', pos);
+        const std::size_t nl = s.find_first_of("\r\n", pos);
         return nl == std::string::npos ? s.size() : nl;
     }
     if (s.compare(pos, 2, "/*") == 0) {
         const std::size_t end = s.find("*/", pos + 2);
         const std::size_t stop = end == std::string::npos ? s.size() : end + 2;
-        line += static_cast<int>(std::count(s.begin() + static_cast<std::ptrdiff_t>(pos),
-                                            s.begin() + static_cast<std::ptrdiff_t>(stop), '\n'));
+        line += lineEnds(s, pos, stop);
         return stop;
     }
     if (c != '\'' && c != '"')
@@ -190,7 +203,7 @@ std::size_t skipInert(const std::string& s, std::size_t pos, int& line)
             }
             break;
         }
-        if (s[i] == '\n')
+        if (isLineEnd(s, i))
             ++line;
         ++i;
     }
@@ -211,7 +224,7 @@ std::vector<ScriptItem> SplitScript(const std::string& s)
         const std::string raw = s.substr(start, end - start);
         const std::size_t real = skipBlanksAndComments(raw, 0);
         if (real < raw.size()) {
-            const int itemLine = startLine + static_cast<int>(std::count(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(real), '\n'));
+            const int itemLine = startLine + lineEnds(raw, 0, real);
             ScriptItem item = classify(std::string(TrimWhiteSpace(raw)), itemLine);
             if (item.kind == ScriptItem::Kind::SetTerm && !item.arg.empty())
                 term = item.arg;
@@ -222,7 +235,7 @@ std::vector<ScriptItem> SplitScript(const std::string& s)
 
     std::size_t pos = 0;
     while (pos < s.size()) {
-        if (s[pos] == '\n') {
+        if (isLineEnd(s, pos)) {
             ++line;
             ++pos;
             continue;

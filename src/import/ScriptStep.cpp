@@ -5,6 +5,7 @@
 #include "support/Errors.h"
 #include "support/PathMap.h"
 #include "support/ResourceStrings.h"
+#include "support/TextDecoding.h"
 
 #include <fstream>
 #include <optional>
@@ -14,6 +15,7 @@ namespace rv {
 
 namespace {
 
+// The script's text as Latin-1 bytes: a UTF-8 or UTF-16 file (with its byte-order mark) converted.
 std::string readScript(const std::string& path)
 {
     std::ifstream in(MapPath(path), std::ios::binary);
@@ -21,7 +23,7 @@ std::string readScript(const std::string& path)
         throw EFileError(str::Format(str::ScriptUnreadable, path));
     std::ostringstream text;
     text << in.rdbuf();
-    return text.str();
+    return DecodeTextFile(text.str(), path, TextTarget::Latin1);
 }
 
 // FNV-1a, 64 bits: tells a script from the one whose position was recorded.

@@ -10,7 +10,7 @@ namespace rv {
 
 WizardSettings ReadSettingsFile(const std::string& fileName)
 {
-    const IniProfile ini(fileName);
+    const IniProfile ini(fileName, TextTarget::Utf8);
     WizardSettings s;
     s.FileName = fileName;
     s.RegistryFile = ini.ReadString("Installation", "RegistryFile", s.RegistryFile);
@@ -20,6 +20,12 @@ WizardSettings ReadSettingsFile(const std::string& fileName)
     s.Password = ini.ReadString("Login", "Password");
     s.Hotline = ini.ReadString("Support", "Hotline");
     s.LockTimeout = ini.ReadInteger("Database", "LockTimeout", s.LockTimeout);
+    auto separator = [&](const char* key, char fallback) {
+        const std::string text = ini.ReadString("Import", key, std::string(1, fallback));
+        return text.empty() ? '\0' : text[0];
+    };
+    s.DecimalSeparator = separator("DecimalSeparator", s.DecimalSeparator);
+    s.ThousandsSeparator = separator("ThousandsSeparator", s.ThousandsSeparator);
     return s;
 }
 

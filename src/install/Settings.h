@@ -12,6 +12,8 @@ struct WizardSettings {
     std::string Password; // never printed, logged or shown
     std::string Hotline;
     int LockTimeout = 60;   // seconds a statement waits for a row another connection holds
+    char DecimalSeparator = ',';   // of numbers in data files; the German convention of the packages
+    char ThousandsSeparator = '.'; // '\0': none
     std::string FileName;   // where the settings came from; empty for the built-in defaults
 };
 

@@ -5,8 +5,6 @@
 #include "support/Text.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 namespace rv {
 
@@ -16,20 +14,15 @@ constexpr std::size_t kMaxValue = 2047;
 
 } // namespace
 
-IniProfile::IniProfile(const std::string& fileName)
+IniProfile::IniProfile(const std::string& fileName, TextTarget target)
 {
-    std::ifstream in(MapPath(fileName), std::ios::binary);
-    if (!in)
-        return;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    parse(buffer.str());
+    parse(DecodeTextFile(ReadFileBytes(MapPath(fileName)), fileName, target));
 }
 
-IniProfile IniProfile::FromText(const std::string& text)
+IniProfile IniProfile::FromText(const std::string& text, TextTarget target)
 {
     IniProfile ini;
-    ini.parse(text);
+    ini.parse(DecodeTextFile(text, "<text>", target));
     return ini;
 }
 
@@ -56,11 +49,10 @@ void IniProfile::parse(const std::string& text)
         }
         if (!current || !currentIsFirst)
             continue;
+        // A line without "=" is a key without value, as the profile functions read it.
         const std::size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
         const std::string key = UpperAscii(std::string(TrimBlanksAndTabs(line.substr(0, eq))));
-        std::string value = std::string(TrimBlanksAndTabs(line.substr(eq + 1)));
+        std::string value = eq == std::string::npos ? std::string() : std::string(TrimBlanksAndTabs(line.substr(eq + 1)));
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
             value = value.substr(1, value.size() - 2);
         if (value.size() > kMaxValue)
@@ -69,7 +61,7 @@ void IniProfile::parse(const std::string& text)
             int32_t number = 0;
             if (!key.empty() && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; })
                 && key[0] != '0' && TryStrToInt(key, number))
-                current->lastNumberedKey = std::max(current->lastNumberedKey, static_cast<int>(number));
+                current->numberedKeys.push_back(number);
         }
     }
 }
@@ -95,10 +87,14 @@ bool IniProfile::HasSection(const std::string& section) const
     return sections_.count(UpperAscii(section)) != 0;
 }
 
-int IniProfile::LastNumberedKey(const std::string& section) const
+std::vector<int> IniProfile::NumberedKeys(const std::string& section) const
 {
     const auto s = sections_.find(UpperAscii(section));
-    return s == sections_.end() ? 0 : s->second.lastNumberedKey;
+    if (s == sections_.end())
+        return {};
+    std::vector<int> keys = s->second.numberedKeys;
+    std::sort(keys.begin(), keys.end());
+    return keys;
 }
 
 std::vector<std::string> ReadIniList(const IniProfile& ini, const std::string& section, int* count)
@@ -109,9 +105,17 @@ std::vector<std::string> ReadIniList(const IniProfile& ini, const std::string& s
     if (count)
         *count = n;
     std::vector<std::string> entries;
-    const int last = std::min<int>(n, ini.LastNumberedKey(section));
-    for (int i = 1; i <= last; ++i)
-        entries.push_back(ini.ReadString(section, std::to_string(i)));
+    int previous = 0; // the last key taken
+    for (const int key : ini.NumberedKeys(section)) {
+        if (key > n)
+            break;
+        if (key > previous + 1)
+            entries.emplace_back(); // the missing keys before this one
+        entries.push_back(ini.ReadString(section, std::to_string(key)));
+        previous = key;
+    }
+    if (n > previous)
+        entries.emplace_back(); // the missing keys after the last one present
     return entries;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "support/TextDecoding.h"
+
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -8,24 +10,26 @@ namespace rv {
 // A file in the Windows profile format, read with the semantics of the profile functions:
 // section and key names without regard to case, the value after the first "=" trimmed of blanks
 // and of one pair of enclosing quotes, cut after 2047 characters, the first of a repeated key
-// and the first of a repeated section counting. A missing file, section or key reads as empty.
-// Values are 8-bit text, kept byte for byte.
+// and the first of a repeated section counting; a line without "=" inside a section is a key with
+// an empty value. A missing file, section or key reads as empty. Values are 8-bit text, kept byte
+// for byte; a file with a byte-order mark (UTF-8, or UTF-16 as Notepad's "Unicode") is converted to
+// the target first.
 class IniProfile {
 public:
-    // Reads the file through the path mapping; a file that cannot be read is an empty profile.
-    explicit IniProfile(const std::string& fileName);
+    // Reads the file through the path mapping. A missing file is an empty profile; one that
+    // exists and cannot be read, or cannot be converted, raises EFileError naming it.
+    explicit IniProfile(const std::string& fileName, TextTarget target = TextTarget::Latin1);
 
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& defaultValue = {}) const;
     // A missing key, or a text that is no whole number, yields the default.
     int ReadInteger(const std::string& section, const std::string& key, int defaultValue) const;
     bool HasSection(const std::string& section) const;
-    // The largest key of the section that is a positive decimal number (0 when none): keys of a
-    // list beyond it are all missing, so a list reader may stop there.
-    int LastNumberedKey(const std::string& section) const;
+    // The keys of the section that are positive decimal numbers, ascending: the entries of a list.
+    std::vector<int> NumberedKeys(const std::string& section) const;
 
-    // Parses profile text (exposed for tests and fuzzing).
-    static IniProfile FromText(const std::string& text);
+    // Parses the bytes of a profile file (exposed for tests and fuzzing).
+    static IniProfile FromText(const std::string& text, TextTarget target = TextTarget::Latin1);
 
 private:
     IniProfile() = default;
@@ -33,13 +37,15 @@ private:
 
     struct Section {
         std::unordered_map<std::string, std::string> values; // key in upper case
-        int lastNumberedKey = 0;
+        std::vector<int> numberedKeys;
     };
     std::unordered_map<std::string, Section> sections_; // section name in upper case
 };
 
 // Reads a list section: "COUNT" and the keys 1..COUNT; a missing or empty key gives an empty
-// entry. Keys after the last one present are all empty, so the list stops there.
+// entry. Every reader of a list treats a run of missing keys as it treats one (an empty group or
+// version entry changes nothing, an empty file or field entry fails its conversion), so each run
+// stands as one empty entry: a huge COUNT, or a huge key, costs nothing.
 std::vector<std::string> ReadIniList(const IniProfile& ini, const std::string& section, int* count = nullptr);
 
 } // namespace rv

@@ -10,6 +10,7 @@
 #include "support/WholeNumber.h"
 
 #include <cctype>
+#include <optional>
 
 namespace rv {
 
@@ -24,6 +25,20 @@ std::string TVersionGate::ReadPackageValue(const std::string& section, const std
 }
 
 void TVersionGate::ibdbAfterConnect(Connection& connection)
+{
+    failed_ = false;
+    try {
+        checkVersions(connection);
+    } catch (const EFileError&) {
+        failed_ = true; // the package's own errors; those of the database pass as they are
+        throw;
+    } catch (const EConvertError&) {
+        failed_ = true;
+        throw;
+    }
+}
+
+void TVersionGate::checkVersions(Connection& connection)
 {
     int32_t dbVers = 0;
     if (!TryStrToInt(ReadPackageValue("COMMON", "DBVERS"), dbVers))
@@ -68,7 +83,13 @@ void TVersionGate::checkReservedFileIds() const
 {
     for (const std::string& entry : versionList_) {
         const std::string descFile = packageDir_ + FieldValue(entry, ';', 2) + FieldValue(entry, ';', 3);
-        const IniProfile description(descFile);
+        std::optional<IniProfile> read;
+        try {
+            read.emplace(descFile);
+        } catch (const EFileError&) {
+            continue; // the run reports a description file it cannot read, where it reads it
+        }
+        const IniProfile& description = *read;
         for (const std::string& group : ReadIniList(description, edition_))
             for (const std::string& file : ReadIniList(description, FieldValue(group, ';', 1))) {
                 int32_t fileId = 0;

@@ -20,6 +20,7 @@ public:
     TVersionGate(ImportSession& session, RunPort& port, const std::string& packageDir);
 
     void ibdbAfterConnect(Connection& connection);
+    void checkVersions(Connection& connection);
     std::string ReadPackageValue(const std::string& section, const std::string& key) const;
     void BuildVersionList();
 
@@ -30,6 +31,9 @@ public:
     // An earlier run recorded a version that asked for the stock-link reconciliation and did not
     // finish it: this run reconciles, even with no version pending.
     bool ReconcilePending() const { return reconcilePending_; }
+    // The last gate could not read the package (an unreadable or undecodable package file, a bad
+    // version entry, a reserved file id): its error went to the caller of the connect.
+    bool Failed() const { return failed_; }
 
 private:
     bool readReconcilePending(Connection& connection) const;
@@ -43,6 +47,7 @@ private:
     std::vector<std::string> versionList_;
     std::string edition_;
     bool reconcilePending_ = false;
+    bool failed_ = false;
 };
 
 } // namespace rv

@@ -17,15 +17,53 @@ bool exists(const std::string& p)
     return ::stat(p.c_str(), &st) == 0;
 }
 
+// A file name as characters: UTF-8 where the bytes are valid UTF-8, Latin-1 otherwise (the names
+// in packages are Latin-1; unpacking an archive on Linux may have written them in UTF-8). Letters
+// are folded to lower case, ASCII and Latin-1 alike, so that names compare without regard to case.
+std::u32string foldedName(const std::string& name)
+{
+    std::u32string utf8, latin1;
+    bool valid = true;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        latin1 += b;
+        const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+        if (!valid || extra < 0 || i + static_cast<std::size_t>(extra) >= name.size() + (extra == 0 ? 1 : 0)) {
+            valid = false;
+            ++i;
+            continue;
+        }
+        char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+        for (int k = 1; k <= extra && valid; ++k) {
+            const auto n = static_cast<unsigned char>(name[i + static_cast<std::size_t>(k)]);
+            valid = (n & 0xC0) == 0x80;
+            c = (c << 6) | (n & 0x3F);
+            latin1 += n;
+        }
+        utf8 += c;
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    std::u32string folded = valid ? utf8 : latin1;
+    for (char32_t& c : folded)
+        if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+            c += 0x20;
+    return folded;
+}
+
+// The entry of the folder that names the same file without regard to case and to the name's
+// encoding; of several, the first in byte order, so that the choice never depends on the order
+// in which the folder lists them.
 std::string findIgnoringCase(const std::string& dir, const std::string& name)
 {
+    const std::u32string wanted = foldedName(name);
+    std::string best;
     std::error_code ec;
     for (fs::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string candidate = it->path().filename().string();
-        if (::strcasecmp(candidate.c_str(), name.c_str()) == 0)
-            return candidate;
+        if (foldedName(candidate) == wanted && (best.empty() || candidate < best))
+            best = candidate;
     }
-    return {};
+    return best;
 }
 
 } // namespace
@@ -61,6 +99,21 @@ std::string MapPath(const std::string& path)
         pos = next + 1;
     }
     return result;
+}
+
+bool IsInsideFolder(const std::string& path, const std::string& folder)
+{
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(MapPath(path), ec);
+    if (ec)
+        return false;
+    fs::path base = fs::weakly_canonical(MapPath(folder), ec);
+    if (ec)
+        return false;
+    if (base.filename().empty()) // "folder/": the trailing separator is no component
+        base = base.parent_path();
+    const auto mismatch = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
+    return mismatch.first == base.end();
 }
 
 bool FileExists(const std::string& path)

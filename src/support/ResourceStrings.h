@@ -82,6 +82,8 @@ inline constexpr const char* NotAFloat = "'%s' ist kein gültiger Gleitkommawert
 
 // Import run
 inline constexpr const char* ReservedFileId = "%s: die Datei-ID %s ist für das Importprotokoll des Assistenten reserviert";
+inline constexpr const char* NulInStatement = "update.sql, Zeile %s: die Anweisung enthält ein NUL-Byte und wird nicht ausgeführt";
+inline constexpr const char* OutsidePackage = "Der Eintrag \"%s\" verweist auf eine Datei außerhalb des Paketordners";
 inline constexpr const char* ScriptUnreadable = "Skriptdatei %s kann nicht gelesen werden";
 inline constexpr const char* ImportVersionStart = "Import der Version ";
 inline constexpr const char* ImportVersionStarted = " gestartet";
@@ -126,6 +128,11 @@ inline constexpr const char* FileCannotOpen = "Datei %s kann nicht geöffnet wer
 inline constexpr const char* FileNotReadable = "Datei %s ist keine lesbare Datei";
 inline constexpr const char* FileEmpty = "Datei %s ist leer und kann nicht eingelesen werden";
 inline constexpr const char* FileCannotRead = "Datei %s kann nicht gelesen werden: %s";
+inline constexpr const char* TextFileError = "Datei %s, Zeile %s: %s";
+inline constexpr const char* NotInLatin1 = "das Zeichen %s ist in Latin-1 nicht darstellbar";
+inline constexpr const char* BadUtf8 = "ungültige UTF-8-Zeichenfolge";
+inline constexpr const char* BadUtf16 = "ungültige UTF-16-Zeichenfolge";
+inline constexpr const char* FileChanged = "Datei %s wurde während des Einlesens verändert";
 inline constexpr const char* FileTooManyLines = "Die Datei hat zu viele Zeilen";
 inline constexpr const char* SettingsFileMissing = "Einstellungsdatei %s nicht gefunden";
 inline constexpr const char* InfoNotAvailable = "<Info nicht verfügbar>";
@@ -165,7 +172,7 @@ inline constexpr const char* UnattendedUsage =
     "  --skip-bad-fields    nicht lesbare Felder ueberspringen (Vorgabe: Abbruch)\n"
     "\n"
     "Exit-Status: 0 fertig oder aktuell, 2 Aufruffehler oder RVIMPORT.INI fehlt,\n"
-    "3 keine Verbindung, 6 fehlgeschlagen, 8 Datenbank veraltet, 9 abgebrochen,\n"
+    "3 keine Verbindung, 4 Updatepaket nicht lesbar, 6 fehlgeschlagen, 8 Datenbank veraltet, 9 abgebrochen,\n"
     "10 Daten zu alt, 11 Gruppe fehlgeschlagen, 12 Skript fehlgeschlagen\n";
 inline constexpr const char* OptionNeedsValue = "%s erwartet einen Wert";
 inline constexpr const char* UnknownOption = "Unbekannte Option: %s";
@@ -176,6 +183,7 @@ inline constexpr const char* NoConnectionBecause = "Keine Verbindung zur Datenba
 inline constexpr const char* SeeErrorAbove = "siehe Fehler oben";
 inline constexpr const char* InstallationNotFound =
     "Installation nicht gefunden oder Verbindung fehlgeschlagen; --database oder --server angeben";
+inline constexpr const char* PackageUnreadable = "Das Updatepaket kann nicht gelesen werden; an der Datenbank wurde nichts geändert";
 inline constexpr const char* ConsoleUpdate = "  Update %s";
 inline constexpr const char* ConsoleYes = "Ja";
 inline constexpr const char* ConsoleBadField = "Feld kann nicht übernommen werden, Zeile: %s -> %s";

@@ -504,13 +504,13 @@ TEST(BadInput, ClearErrorsAndNoHang)
         {"version entry with too few fields", [](TestPackage& p) { p.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=81\n"); },
          11, "Gruppe konnte nicht"},
         {"non-numeric version", [](TestPackage& p) { p.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=8x1;a;b\\;c\n"); },
-         3, "kein gültiger Integerwert"},
+         4, "kein gültiger Integerwert"},
         {"empty description file", [](TestPackage& p) { p.write("DV81/DV81.INI", ""); }, 11, "Gruppe konnte nicht"},
         {"binary description file", [&](TestPackage& p) { p.write("DV81/DV81.INI", binary); }, 11, "Gruppe konnte"},
         {"huge group COUNT", [](TestPackage& p) {
              p.write("DV81/DV81.INI", "[P]\nCOUNT=2000000000\n1=Stammdaten;GRP;5\n[GRP]\nCOUNT=999999999\n"
                                       "1=10;H;HERST.TXT;INS_HERSTELLER;F\n[F]\nCOUNT=88888888\n1=HERST_ID;1;6;2\n");
-         }, 0, "erfolgreich"},
+         }, 11, "'' ist kein gültiger Integerwert"}, // the missing file entries are empty ones
         {"file entry with too few fields", [](TestPackage& p) {
              p.write("DV81/DV81.INI", "[P]\nCOUNT=1\n1=S;G;5\n[G]\nCOUNT=1\n1=10;H\n");
          }, 0, "erfolgreich"},

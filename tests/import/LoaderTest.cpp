@@ -1,7 +1,7 @@
 #include "WizardHarness.h"
 #include "import/DataFileLoader.h"
 #include "import/LenientNumber.h"
-#include "import/MappedLineReader.h"
+#include "import/LineReader.h"
 #include "support/Errors.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ struct LoaderCase {
     std::vector<std::string> files;     // file entries "id;caption;FILE;PROC;FIELDS"
     std::map<std::string, std::string> data;
     std::string fieldSections;          // [F...] sections
-    const char* locale = "C";
+    const char* locale = "C"; // the separators: "C" point decimal and none for thousands, "de_DE.UTF-8" the German ones, "en_US.UTF-8" the English ones
     std::vector<MsgResult> answers;     // to the bad-field questions
     std::vector<std::string> rows;      // CALL_LOG as PROC|TXT|NUM|DECVAL
     TImportState state = TImportState::isFinished;
@@ -57,19 +57,19 @@ TEST(Loader, TableOfCases)
         {"start past the end and negative width give empty values",
          {"10;x;D.TXT;LOG_ROW;F"}, {{"D.TXT", "ABC\n"}}, "[F]\nCOUNT=2\n1=TXT;9;2;1\n2=NUM;1;-1;2\n", "C", {},
          {"LOG_ROW||0|-|"}},
-        {"trimmed text, decimals with one and two points (C locale)",
+        {"trimmed text, decimals with one and two points (point decimal, no thousands separator)",
          {"10;x;D.TXT;LOG_ROW;F"},
          {{"D.TXT", "  AB        12   12.50   \n"
                     "x         -3    1.2.3   \n"
                     "y          1.9  -0.5    \n"}},
          kAll, "C", {}, {"LOG_ROW|AB|12|12.5|", "LOG_ROW|x|-3|1.2|", "LOG_ROW|y|1|-0.5|"}},
-        {"the same in a comma-decimal locale; a point there is a thousands separator",
+        {"the same with the German separators of the default settings; a point is a thousands separator",
          {"10;x;D.TXT;LOG_ROW;F"},
          {{"D.TXT", "AB          12  12.50  \n"
                     "x         1.234  1.2.3  \n"
                     "y          (3    -0.5   \n"}},
          kAll, "de_DE.UTF-8", {}, {"LOG_ROW|AB|12|12.5|", "LOG_ROW|x|1234|1.2|", "LOG_ROW|y|3|-0.5|"}},
-        {"point-decimal locale with its comma thousands separator",
+        {"point decimal with a comma thousands separator",
          {"10;x;D.TXT;LOG_ROW;F"}, {{"D.TXT", "a         1,234 12.50   \n"}}, kAll, "en_US.UTF-8", {},
          {"LOG_ROW|a|1234|12.5|"}},
         {"a parameter the procedure lacks is passed over",
@@ -105,8 +105,13 @@ TEST(Loader, TableOfCases)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ::setenv("LC_NUMERIC", c.locale, 1);
-        ::unsetenv("LC_ALL");
+        // The separators come from the settings ([Import]), named here by the convention they
+        // follow; the process's own locale is set to another one and changes nothing.
+        WizardSettings settings;
+        const std::string convention = c.locale;
+        settings.DecimalSeparator = convention == "de_DE.UTF-8" ? ',' : '.';
+        settings.ThousandsSeparator = convention == "de_DE.UTF-8" ? '.' : convention == "C" ? '\0' : ',';
+        ::setenv("LC_ALL", convention == "C" ? "de_DE.UTF-8" : "C", 1);
         TestPackage package;
         package.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;N;V\\;V.INI\n");
         std::string files = "[G]\nCOUNT=" + std::to_string(c.files.size()) + "\n";
@@ -115,7 +120,7 @@ TEST(Loader, TableOfCases)
         package.write("V/V.INI", "[P]\nCOUNT=1\n1=G;G;10\n" + files + c.fieldSections);
         for (const auto& [file, content] : c.data)
             package.write("V/" + file, content);
-        UpdateSetup setup(package, false, "P");
+        UpdateSetup setup(package, false, "P", settings);
         auto& [db, w] = setup;
         w.view.answers.assign(c.answers.begin(), c.answers.end());
         ASSERT_TRUE(w.openUpdateInfo());
@@ -128,7 +133,7 @@ TEST(Loader, TableOfCases)
         w.frm->FormClose();
         EXPECT_EQ(callLog(db), c.rows);
     }
-    ::unsetenv("LC_NUMERIC");
+    ::unsetenv("LC_ALL");
 }
 
 TEST(Loader, TheBadFieldQuestionShowsTheRawLine)
@@ -229,7 +234,7 @@ TEST(LenientNumber, ExamplesInThreeLocales)
     }
 }
 
-TEST(MappedLineReader, LinesAndBadFiles)
+TEST(LineReader, LinesAndBadFiles)
 {
     TempDir dir;
     const std::pair<std::string, std::vector<std::string>> files[] = {
@@ -242,16 +247,16 @@ TEST(MappedLineReader, LinesAndBadFiles)
     };
     for (const auto& [content, lines] : files) {
         dir.write("f.txt", content);
-        MappedLineReader reader(dir.file("f.txt"));
+        LineReader reader(dir.file("f.txt"));
         ASSERT_EQ(reader.LineCount(), static_cast<int>(lines.size()));
         for (std::size_t i = 0; i < lines.size(); ++i)
             EXPECT_EQ(reader.Line(static_cast<int>(i + 1)), lines[i]);
     }
     dir.write("empty.txt", "");
-    EXPECT_THROW(MappedLineReader(dir.file("empty.txt")), EFileError);
-    EXPECT_THROW(MappedLineReader(dir.file("missing.txt")), EFileError);
+    EXPECT_THROW(LineReader(dir.file("empty.txt")), EFileError);
+    EXPECT_THROW(LineReader(dir.file("missing.txt")), EFileError);
     dir.write("long.txt", std::string(10 * 1024 * 1024, 'x'));
-    MappedLineReader longLine(dir.file("long.txt"));
+    LineReader longLine(dir.file("long.txt"));
     EXPECT_EQ(longLine.LineCount(), 1);
     EXPECT_EQ(longLine.Line(1).size(), 10u * 1024 * 1024);
 }

@@ -95,14 +95,19 @@ TEST(IniProfile, ReadsWithTheProfileRules)
     EXPECT_EQ(ini.ReadString("missing", "x", "dflt"), "dflt");
     EXPECT_EQ(ini.ReadInteger("common", "Quoted", 10), 10);
     int count = 0;
-    EXPECT_EQ(ReadIniList(ini, "VERSIONS", &count), (std::vector<std::string>{"a", "", "c"}));
+    // Keys 2, 4 and 5 are missing: empty entries, the ones after the last key present as one.
+    EXPECT_EQ(ReadIniList(ini, "VERSIONS", &count), (std::vector<std::string>{"a", "", "c", ""}));
     EXPECT_EQ(count, 5);
+    // A line without "=" is a key without value; the first of a key counts, so it hides the later one.
+    const auto hidden = IniProfile::FromText("[L]\nCOUNT\nCOUNT=3\n1=a\n");
+    EXPECT_EQ(hidden.ReadString("L", "COUNT", "none"), "");
+    EXPECT_TRUE(ReadIniList(hidden, "L").empty());
 
     const auto longValue = IniProfile::FromText("[s]\nk=" + std::string(3000, 'x') + "\n");
     EXPECT_EQ(longValue.ReadString("s", "k").size(), 2047u);
 }
 
-TEST(IniProfile, BadFilesReadAsEmpty)
+TEST(IniProfile, MissingAndGarbageFiles)
 {
     EXPECT_EQ(IniProfile("/nonexistent/file.ini").ReadString("a", "b"), "");
     std::string garbage;
@@ -111,8 +116,11 @@ TEST(IniProfile, BadFilesReadAsEmpty)
     const auto ini = IniProfile::FromText(garbage);
     EXPECT_EQ(ini.ReadString("VERSIONS", "COUNT"), "");
     EXPECT_TRUE(ReadIniList(IniProfile::FromText("[VERSIONS]\nno equals here\n"), "VERSIONS").empty());
-    // A huge COUNT with two keys present stops after the last key.
-    EXPECT_EQ(ReadIniList(IniProfile::FromText("[L]\nCOUNT=2000000000\n1=a\n2=b\n"), "L").size(), 2u);
+    // Garbage after a byte-order mark is no text of any kind.
+    EXPECT_THROW(IniProfile::FromText("\xEF\xBB\xBF[L]\n\xFF\xFE\n"), EFileError);
+    // A huge COUNT with two keys present: the missing keys after them stand as one empty entry.
+    EXPECT_EQ(ReadIniList(IniProfile::FromText("[L]\nCOUNT=2000000000\n1=a\n2=b\n"), "L"),
+              (std::vector<std::string>{"a", "b", ""}));
 }
 
 } // namespace

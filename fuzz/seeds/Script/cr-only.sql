@@ -1,0 +1,1 @@
+-- commentINSERT INTO T VALUES (1);-- anotherINSERT INTO T VALUES (2);

@@ -1,0 +1,189 @@
+#include "import/LineReader.h"
+
+#include "support/Errors.h"
+#include "support/ResourceStrings.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rv {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 20;
+
+bool isBreak(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+bool isPair(char first, char second)
+{
+    return (first == '\r' && second == '\n') || (first == '\n' && second == '\r');
+}
+
+// Counts lines over consecutive blocks of a file.
+class LineCounter {
+public:
+    void add(const char* data, std::size_t size)
+    {
+        for (std::size_t i = 0; i < size; ++i) {
+            const char c = data[i];
+            if (pending_ && isPair(pending_, c)) {
+                pending_ = 0;
+                continue;
+            }
+            pending_ = 0;
+            if (isBreak(c)) {
+                ++lines_;
+                pending_ = c;
+                inLine_ = false;
+            } else {
+                inLine_ = true;
+            }
+        }
+    }
+    std::size_t lines() const { return lines_ + (inLine_ ? 1 : 0); }
+
+private:
+    std::size_t lines_ = 0;
+    char pending_ = 0;
+    bool inLine_ = false;
+};
+
+} // namespace
+
+LineReader::LineReader(const std::string& path) : path_(path)
+{
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0)
+        throw EFileError(str::Format(str::FileCannotOpen, path, std::strerror(errno)));
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        throw EFileError(str::Format(str::FileNotReadable, path));
+    }
+    if (st.st_size == 0) {
+        ::close(fd_);
+        throw EFileError(str::Format(str::FileEmpty, path));
+    }
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    buffer_.resize(kBufferSize);
+}
+
+LineReader::~LineReader()
+{
+    ::close(fd_);
+}
+
+std::size_t LineReader::CountLines(const char* data, std::size_t size)
+{
+    LineCounter counter;
+    counter.add(data, size);
+    return counter.lines();
+}
+
+void LineReader::rewind()
+{
+    if (::lseek(fd_, 0, SEEK_SET) < 0)
+        throw EFileError(str::Format(str::FileCannotRead, path_, std::strerror(errno)));
+    begin_ = end_ = 0;
+    eof_ = false;
+    lineNo_ = 0;
+}
+
+std::size_t LineReader::fill()
+{
+    if (eof_)
+        return 0;
+    if (begin_ > 0) { // keep the unread part at the front
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (end_ == buffer_.size())
+        buffer_.resize(buffer_.size() * 2); // a line longer than the buffer
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw EFileError(str::Format(str::FileCannotRead, path_, std::strerror(errno)));
+        if (n == 0)
+            eof_ = true;
+        end_ += static_cast<std::size_t>(n);
+        return static_cast<std::size_t>(n);
+    }
+}
+
+int LineReader::LineCount()
+{
+    if (lineCount_ < 0) {
+        rewind();
+        LineCounter counter;
+        while (fill() > 0) {
+            counter.add(buffer_.data(), end_);
+            begin_ = end_;
+        }
+        if (counter.lines() > 0x7FFFFFFF)
+            throw EFileError(str::FileTooManyLines);
+        lineCount_ = static_cast<int>(counter.lines());
+        rewind();
+    }
+    return lineCount_;
+}
+
+std::string_view LineReader::next()
+{
+    // The line's break and the character after it must be in the buffer (a pair may follow).
+    std::size_t scanned = begin_;
+    for (;;) {
+        const char* start = buffer_.data() + scanned;
+        const char* stop = buffer_.data() + end_;
+        const char* brk = std::find_if(start, stop, isBreak);
+        if (brk != stop && (brk + 1 != stop || eof_)) {
+            const std::size_t lineEnd = static_cast<std::size_t>(brk - buffer_.data());
+            std::size_t following = lineEnd + 1;
+            if (following < end_ && isPair(*brk, buffer_[following]))
+                ++following;
+            const std::string_view line(buffer_.data() + begin_, lineEnd - begin_);
+            begin_ = following;
+            return line;
+        }
+        if (eof_) { // a last line without a break
+            const std::string_view line(buffer_.data() + begin_, end_ - begin_);
+            begin_ = end_;
+            return line;
+        }
+        const std::size_t offset = scanned - begin_;
+        const std::size_t done = brk == stop ? end_ - begin_ : offset + static_cast<std::size_t>(brk - start);
+        fill(); // moves the unread part to the front
+        scanned = begin_ + std::min(done, end_ - begin_);
+    }
+}
+
+std::string_view LineReader::Line(int n)
+{
+    if (n <= lineNo_) // only forward reading is cheap; start over for an earlier line
+        rewind();
+    std::string_view line;
+    while (lineNo_ < n) {
+        if (begin_ == end_ && fill() == 0) {
+            // Fewer lines than counted: the file was cut or changed while it was read.
+            if (lineCount_ >= 0 && n <= lineCount_)
+                throw EFileError(str::Format(str::FileChanged, path_));
+            return {};
+        }
+        line = next();
+        ++lineNo_;
+        if (eof_ && begin_ == end_ && lineCount_ >= 0 && lineNo_ < lineCount_)
+            throw EFileError(str::Format(str::FileChanged, path_)); // the text ends before the lines counted
+    }
+    return line;
+}
+
+} // namespace rv

@@ -1,0 +1,20 @@
+#pragma once
+#include <string>
+
+namespace rv {
+
+// What a text file is read as: the 8-bit Latin-1 bytes the package and installation files are made
+// of (Windows' profile files), or UTF-8 (the wizard's own settings file).
+enum class TextTarget { Latin1, Utf8 };
+
+// The text of a file, by its byte-order mark: UTF-8 (EF BB BF) and UTF-16 little or big endian
+// (FF FE, FE FF) are converted to the target and lose the mark; text without a mark is returned as
+// it is, byte for byte. A character that the target cannot hold, or a malformed sequence, raises
+// EFileError naming the file and the line.
+std::string DecodeTextFile(const std::string& bytes, const std::string& fileName, TextTarget target);
+
+// Reads a whole file as it is: "" for a file that does not exist; EFileError naming the file for
+// one that exists but cannot be read (permissions, a folder).
+std::string ReadFileBytes(const std::string& path);
+
+} // namespace rv
