@@ -1,5 +1,7 @@
 #include "support/PathMap.h"
 
+#include "support/TextDecoding.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <strings.h>
@@ -22,28 +24,17 @@ bool exists(const std::string& p)
 // are folded to lower case, ASCII and Latin-1 alike, so that names compare without regard to case.
 std::u32string foldedName(const std::string& name)
 {
-    std::u32string utf8, latin1;
-    bool valid = true;
+    std::u32string folded;
     for (std::size_t i = 0; i < name.size();) {
-        const auto b = static_cast<unsigned char>(name[i]);
-        latin1 += b;
-        const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-        if (!valid || extra < 0 || i + static_cast<std::size_t>(extra) >= name.size() + (extra == 0 ? 1 : 0)) {
-            valid = false;
-            ++i;
-            continue;
+        char32_t c = 0;
+        if (!NextUtf8(name, i, c)) { // not UTF-8: the bytes are Latin-1 characters
+            folded.assign(name.begin(), name.end());
+            for (char32_t& ch : folded)
+                ch &= 0xFF;
+            break;
         }
-        char32_t c = extra == 0 ? b : b & (0x3F >> extra);
-        for (int k = 1; k <= extra && valid; ++k) {
-            const auto n = static_cast<unsigned char>(name[i + static_cast<std::size_t>(k)]);
-            valid = (n & 0xC0) == 0x80;
-            c = (c << 6) | (n & 0x3F);
-            latin1 += n;
-        }
-        utf8 += c;
-        i += static_cast<std::size_t>(extra) + 1;
+        folded += c;
     }
-    std::u32string folded = valid ? utf8 : latin1;
     for (char32_t& c : folded)
         if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
             c += 0x20;

@@ -12,9 +12,7 @@
 
 namespace rv {
 
-namespace {
-
-void appendUtf8(std::string& out, char32_t c)
+void AppendUtf8(std::string& out, char32_t c)
 {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -33,6 +31,29 @@ void appendUtf8(std::string& out, char32_t c)
     }
 }
 
+bool NextUtf8(std::string_view s, std::size_t& i, char32_t& c)
+{
+    const auto b = static_cast<unsigned char>(s[i]);
+    const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size() + (extra == 0 ? 1 : 0))
+        return false;
+    char32_t value = extra == 0 ? b : b & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+        const auto n = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+        if ((n & 0xC0) != 0x80)
+            return false;
+        value = (value << 6) | (n & 0x3F);
+    }
+    constexpr char32_t least[] = {0, 0x80, 0x800, 0x10000};
+    if (value < least[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return false;
+    c = value;
+    i += static_cast<std::size_t>(extra) + 1;
+    return true;
+}
+
+namespace {
+
 // Collects decoded characters into the target, counting lines for the messages.
 class Sink {
 public:
@@ -44,7 +65,7 @@ public:
                 fail(str::Format(str::NotInLatin1, hex(c)));
             out_ += static_cast<char>(static_cast<unsigned char>(c));
         } else {
-            appendUtf8(out_, c);
+            AppendUtf8(out_, c);
         }
         if (c == '\n')
             ++line_;
@@ -71,22 +92,10 @@ private:
 std::string fromUtf8(const std::string& bytes, std::size_t from, Sink sink)
 {
     for (std::size_t i = from; i < bytes.size();) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-        if (extra < 0 || i + static_cast<std::size_t>(extra) >= bytes.size() + (extra == 0 ? 1 : 0))
-            sink.fail(str::BadUtf8);
-        char32_t c = extra == 0 ? b : b & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            const auto n = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-            if ((n & 0xC0) != 0x80)
-                sink.fail(str::BadUtf8);
-            c = (c << 6) | (n & 0x3F);
-        }
-        const char32_t least[] = {0, 0x80, 0x800, 0x10000};
-        if (c < least[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        char32_t c = 0;
+        if (!NextUtf8(bytes, i, c))
             sink.fail(str::BadUtf8);
         sink.put(c);
-        i += static_cast<std::size_t>(extra) + 1;
     }
     return sink.take();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace rv {
 
@@ -12,6 +13,12 @@ enum class TextTarget { Latin1, Utf8 };
 // it is, byte for byte. A character that the target cannot hold, or a malformed sequence, raises
 // EFileError naming the file and the line.
 std::string DecodeTextFile(const std::string& bytes, const std::string& fileName, TextTarget target);
+
+// Appends the UTF-8 form of one character.
+void AppendUtf8(std::string& out, char32_t c);
+// Reads the UTF-8 character at s[i] into c and moves i past it; false (i unchanged) for a malformed,
+// overlong or surrogate sequence.
+bool NextUtf8(std::string_view s, std::size_t& i, char32_t& c);
 
 // Reads a whole file as it is: "" for a file that does not exist; EFileError naming the file for
 // one that exists but cannot be read (permissions, a folder).
