@@ -72,7 +72,8 @@ LineReader::LineReader(const std::string& path) : path_(path)
         throw EFileError(str::Format(str::FileEmpty, path));
     }
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-    buffer_.resize(kBufferSize);
+    // A small file needs no more than its own size (and one byte to see its end).
+    buffer_.resize(std::min<std::size_t>(kBufferSize, static_cast<std::size_t>(st.st_size) + 1));
 }
 
 LineReader::~LineReader()
