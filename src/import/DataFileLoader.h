@@ -13,6 +13,8 @@
 
 namespace rv {
 
+class LineReader;
+
 // When the loader sends many lines per round trip: over TCP/IP (measured: several times faster
 // there), never, or always (the embedded engine gains nothing from it; for measuring).
 enum class LineBatching { OverNetwork, Never, Always };
@@ -54,7 +56,7 @@ private:
     void readDescriptors(const std::vector<std::string>& fieldList);
     void setParameter(Descriptor& d, const std::string& value);
     bool sendsBlocks() const;
-    void loadLines(class LineReader& reader, int32_t fileId, int32_t first);
+    void loadLines(LineReader& reader, int32_t fileId, int32_t first);
 
     ImportSession& session_;
     RunPort& port_;

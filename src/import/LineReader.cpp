@@ -140,10 +140,10 @@ int LineReader::LineCount()
 
 std::string_view LineReader::next()
 {
-    // The line's break and the character after it must be in the buffer (a pair may follow).
-    std::size_t scanned = begin_;
+    // The line's break and the character after it must be in the buffer (a pair may follow); a
+    // line that crosses the end of the buffer is scanned again after the buffer is refilled.
     for (;;) {
-        const char* start = buffer_.data() + scanned;
+        const char* start = buffer_.data() + begin_;
         const char* stop = buffer_.data() + end_;
         const char* brk = std::find_if(start, stop, isBreak);
         if (brk != stop && (brk + 1 != stop || eof_)) {
@@ -151,19 +151,16 @@ std::string_view LineReader::next()
             std::size_t following = lineEnd + 1;
             if (following < end_ && isPair(*brk, buffer_[following]))
                 ++following;
-            const std::string_view line(buffer_.data() + begin_, lineEnd - begin_);
+            const std::string_view line(start, lineEnd - begin_);
             begin_ = following;
             return line;
         }
         if (eof_) { // a last line without a break
-            const std::string_view line(buffer_.data() + begin_, end_ - begin_);
+            const std::string_view line(start, end_ - begin_);
             begin_ = end_;
             return line;
         }
-        const std::size_t offset = scanned - begin_;
-        const std::size_t done = brk == stop ? end_ - begin_ : offset + static_cast<std::size_t>(brk - start);
         fill(); // moves the unread part to the front
-        scanned = begin_ + std::min(done, end_ - begin_);
     }
 }
 

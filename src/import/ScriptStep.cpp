@@ -7,9 +7,7 @@
 #include "support/ResourceStrings.h"
 #include "support/TextDecoding.h"
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 namespace rv {
 
@@ -18,12 +16,9 @@ namespace {
 // The script's text as Latin-1 bytes: a UTF-8 or UTF-16 file (with its byte-order mark) converted.
 std::string readScript(const std::string& path)
 {
-    std::ifstream in(MapPath(path), std::ios::binary);
-    if (!in)
+    if (!FileExists(path))
         throw EFileError(str::Format(str::ScriptUnreadable, path));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return DecodeTextFile(text.str(), path, TextTarget::Latin1);
+    return DecodeTextFile(ReadFileBytes(MapPath(path)), path, TextTarget::Latin1);
 }
 
 // FNV-1a, 64 bits: tells a script from the one whose position was recorded.
@@ -42,9 +37,7 @@ uint64_t textHash(const std::string& text)
 class ScriptPosition {
 public:
     ScriptPosition(ImportSession& session, int32_t version, const std::string& text)
-        : log_(session.ibdb, &session.IBOTransaction), version_(version),
-          low_(static_cast<int32_t>(static_cast<uint32_t>(textHash(text)))),
-          high_(static_cast<int32_t>(static_cast<uint32_t>(textHash(text) >> 32)))
+        : ScriptPosition(session, version, textHash(text))
     {
     }
     // Items done by earlier runs of the same text; 0 for a script not run before or changed since.
@@ -65,6 +58,13 @@ public:
     }
 
 private:
+    ScriptPosition(ImportSession& session, int32_t version, uint64_t hash)
+        : log_(session.ibdb, &session.IBOTransaction), version_(version),
+          low_(static_cast<int32_t>(static_cast<uint32_t>(hash))),
+          high_(static_cast<int32_t>(static_cast<uint32_t>(hash >> 32)))
+    {
+    }
+
     TImportLog log_;
     int32_t version_, low_, high_;
 };

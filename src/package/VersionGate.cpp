@@ -19,14 +19,22 @@ TVersionGate::TVersionGate(ImportSession& session, RunPort& port, const std::str
 {
 }
 
+const IniProfile& TVersionGate::package() const
+{
+    if (!package_)
+        package_.emplace(packageDir_ + "RVIMPORT.INI");
+    return *package_;
+}
+
 std::string TVersionGate::ReadPackageValue(const std::string& section, const std::string& key) const
 {
-    return IniProfile(packageDir_ + "RVIMPORT.INI").ReadString(section, key);
+    return package().ReadString(section, key);
 }
 
 void TVersionGate::ibdbAfterConnect(Connection& connection)
 {
     failed_ = false;
+    package_.reset(); // read anew at every connect, once
     try {
         checkVersions(connection);
     } catch (const EFileError&) {
@@ -103,8 +111,7 @@ void TVersionGate::BuildVersionList()
 {
     port_.ClearList(Control::JvInstallLabel);
     versionList_.clear();
-    const IniProfile package(packageDir_ + "RVIMPORT.INI");
-    for (const std::string& entry : ReadIniList(package, "VERSIONS")) {
+    for (const std::string& entry : ReadIniList(package(), "VERSIONS")) {
         if (FieldCount(entry, ';') == 0)
             continue;
         const int32_t version = StrToInt(FieldValue(entry, ';', 0));

@@ -3,9 +3,11 @@
 // and the version gate that compares the package with the connected database. Built on db/ (the
 // gate reads configuration values) and support/.
 #include "db/ImportSession.h"
+#include "package/IniProfile.h"
 #include "support/RunPort.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,7 @@ public:
     bool Failed() const { return failed_; }
 
 private:
+    const IniProfile& package() const; // "RVIMPORT.INI", as read at this connect
     bool readReconcilePending(Connection& connection) const;
     // A file entry of a pending version that uses a file id the import log reserves for the
     // wizard's own marks would overwrite them: such a package is refused before anything changes.
@@ -44,6 +47,7 @@ private:
     ImportSession& session_;
     RunPort& port_;
     const std::string& packageDir_;
+    mutable std::optional<IniProfile> package_;
     std::vector<std::string> versionList_;
     std::string edition_;
     bool reconcilePending_ = false;
