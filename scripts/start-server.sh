@@ -16,6 +16,10 @@ if ! listening; then
 create or alter user $user password '$password' using plugin Srp;
 grant create database to user $user;
 commit;
+-- The tests' backups and restores go through the server's service manager, which serves only an
+-- administrator or the database's owner; the test databases are made by the embedded engine.
+create or alter global mapping rv_test_admin using plugin Srp from user $user to role rdb\$admin;
+commit;
 SQL
   run mkdir -p /run/firebird3.0
   run chown firebird:firebird /run/firebird3.0

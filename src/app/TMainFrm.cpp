@@ -27,13 +27,14 @@ std::string packageFolder(std::string exeDir)
 TMainFrm::TMainFrm(WizardView& view, WizardSettings settings, std::string exeDir)
     : view_(view), settings_(std::move(settings)), FExeDir(packageFolder(std::move(exeDir))),
       gate_(session_, *this, FExeDir), loader_(session_, *this), script_(session_, *this),
-      reconciler_(session_, *this),
-      run_(session_, *this, gate_, loader_, script_, [this] { reconciler_.ReconcileStockLinks(); }, FExeDir),
+      backup_(session_, *this), reconciler_(session_, *this),
+      run_(session_, *this, gate_, backup_, loader_, script_, [this] { reconciler_.ReconcileStockLinks(); }, FExeDir),
       FBConnectFrame(std::make_unique<TFBConnectFrame>(view_))
 {
     session_.ibdb.AfterConnect = [this](Connection& c) { ibdbAfterConnect(c); };
     session_.ibdb.LockTimeout = settings_.LockTimeout;
     loader_.Format = NumberFormat{settings_.DecimalSeparator, settings_.ThousandsSeparator};
+    backup_.Settings = BackupSettings{settings_.BackupFolder, settings_.BackupKeep};
 }
 
 TMainFrm::~TMainFrm()

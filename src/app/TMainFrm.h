@@ -110,6 +110,7 @@ public:
     const TVersionGate& Gate() const { return gate_; }
     TDataFileLoader& Loader() { return loader_; }
     TImportRun& Run() { return run_; }
+    TBackupStep& Backup() { return backup_; }
     TStockLinkReconciler& Reconciler() { return reconciler_; }
 
 private:
@@ -141,6 +142,7 @@ private:
     TVersionGate gate_;
     TDataFileLoader loader_;
     TScriptStep script_;
+    TBackupStep backup_;
     TStockLinkReconciler reconciler_;
     TImportRun run_;
     std::unique_ptr<TFBConnectFrame> FBConnectFrame;

@@ -23,16 +23,19 @@ bool IsUnattended(const std::vector<std::string>& args)
     return false;
 }
 
+std::string TakeOptionValue(const std::vector<std::string>& args, std::size_t& i)
+{
+    if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
+        throw std::invalid_argument(str::Format(str::OptionNeedsValue, args[i]));
+    return args[++i];
+}
+
 UnattendedOptions ParseUnattended(const std::vector<std::string>& args)
 {
     UnattendedOptions o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
-                throw std::invalid_argument(str::Format(str::OptionNeedsValue, a));
-            return args[++i];
-        };
+        auto value = [&] { return TakeOptionValue(args, i); };
         if (a == "--unattended") {
         } else if (a == "--confirm-backup") {
             o.confirmBackup = true;
@@ -50,6 +53,9 @@ UnattendedOptions ParseUnattended(const std::vector<std::string>& args)
             o.database = value();
         } else if (a == "--server") {
             o.server = value();
+        } else if (a == "--backup") {
+            o.backupDir = value();
+            o.confirmBackup = true; // the wizard makes the backup itself
         } else {
             throw std::invalid_argument(str::Format(str::UnknownOption, a));
         }
@@ -77,6 +83,8 @@ int RunUnattended(const UnattendedOptions& options, const std::string& programDi
     WizardSettings settings;
     try {
         settings = LoadSettings(options.settingsFile, packageDir + "/");
+        if (options.backupDir)
+            settings.BackupFolder = *options.backupDir;
     } catch (const std::exception& e) {
         std::fprintf(err, "%s\n", e.what());
         return kExitUsage;
@@ -120,6 +128,8 @@ int RunUnattended(const UnattendedOptions& options, const std::string& programDi
         return static_cast<int>(TImportState::isFailed);
     }
     view.printFinalPage();
+    if (frm.Backup().Failed())
+        return kExitBackupFailed;
     const int status = exitStatus(frm.State());
     frm.FormClose();
     return status;

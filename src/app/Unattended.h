@@ -16,16 +16,22 @@ struct UnattendedOptions {
     std::string settingsFile;
     std::optional<std::string> database;
     std::optional<std::string> server;
+    std::optional<std::string> backupDir; // --backup: overrides [Backup] Folder
 };
 
 // Exit statuses of the unattended mode besides the state numbers.
 constexpr int kExitUsage = 2;
 constexpr int kExitNoConnection = 3;
 constexpr int kExitPackageUnreadable = 4; // before any change: the package file or a version entry
+constexpr int kExitBackupFailed = 5;      // the backup before an update, or a restore: nothing was changed
+constexpr int kExitCancelled = 9;         // as the state isCancelled
 
 bool IsUnattended(const std::vector<std::string>& args);
 // Parses the arguments after the program name; a usage error raises std::invalid_argument.
 UnattendedOptions ParseUnattended(const std::vector<std::string>& args);
+// The value of the option at args[i], which must follow it and not be an option itself; i moves on
+// to it. std::invalid_argument otherwise.
+std::string TakeOptionValue(const std::vector<std::string>& args, std::size_t& i);
 const char* UnattendedUsage();
 class TerminationSignals;
 

@@ -2,6 +2,7 @@
 #include "support/ResourceStrings.h"
 #include "app/TMainFrm.h"
 #include "app/TerminationSignals.h"
+#include "app/Restore.h"
 #include "app/Unattended.h"
 #include "app/qt/QtWizardWindow.h"
 #include "db/FbApi.h"
@@ -33,6 +34,8 @@ int main(int argc, char** argv)
     rv::TerminationSignals terminationSignals; // before the Firebird client or Qt start threads
     rv::fb::ShutdownOnExit firebirdShutdown;
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (rv::IsRestore(args))
+        return rv::RunRestore(args, programFolder(), stdout, stderr, terminationSignals);
     if (rv::IsUnattended(args)) {
         rv::UnattendedOptions options;
         try {

@@ -14,6 +14,8 @@ namespace rv {
 //   (version, -1)      statements of the version's update script that are done
 //   (version, -2, -3)  the script text's hash, low and high half: a changed script starts anew
 //   (0, -4)            1 while a stock-link reconciliation is pending, 0 once it is done
+//   (0, -5)            1 once the backup of an unfinished update was made, 0 when that update has
+//                      finished: a run that resumes it makes no new backup
 // Older wizards ask only for the file ids of their packages and never see the marks.
 namespace importlog {
 constexpr int32_t kScriptPosition = -1;
@@ -21,6 +23,7 @@ constexpr int32_t kScriptHashLow = -2;
 constexpr int32_t kScriptHashHigh = -3;
 constexpr int32_t kReconcilePending = -4;
 constexpr int32_t kReconcileVersion = 0;
+constexpr int32_t kBackupMade = -5; // under version 0, as kReconcilePending
 // The ids reserved for the wizard's marks, and a margin for more.
 constexpr int32_t kFirstReserved = -9;
 constexpr int32_t kLastReserved = -1;

@@ -40,9 +40,10 @@ std::string presentProcedure(TFBMetaInfo& meta, const std::string& name)
 
 } // namespace
 
-TImportRun::TImportRun(ImportSession& session, RunPort& port, const TVersionGate& gate, TDataFileLoader& loader,
-                       TScriptStep& script, std::function<void()> reconcileStockLinks, const std::string& packageDir)
-    : session_(session), port_(port), gate_(gate), loader_(loader), script_(script),
+TImportRun::TImportRun(ImportSession& session, RunPort& port, const TVersionGate& gate, TBackupStep& backup,
+                       TDataFileLoader& loader, TScriptStep& script, std::function<void()> reconcileStockLinks,
+                       const std::string& packageDir)
+    : session_(session), port_(port), gate_(gate), backup_(backup), loader_(loader), script_(script),
       reconcileStockLinks_(std::move(reconcileStockLinks)), packageDir_(packageDir)
 {
 }
@@ -57,6 +58,8 @@ void TImportRun::JvWizardFinishButtonClick()
     port_.SetState(TImportState::isImporting);
     // A copy: the list belongs to the gate, which a reconnect from the window could rebuild.
     const std::vector<std::string> versions = gate_.FVersionList();
+    if (!versions.empty() && !backup_.BackUpBeforeFirstChange())
+        return; // nothing was changed; the state says why
     for (std::size_t v = 0; v < versions.size() && port_.State() == TImportState::isImporting; ++v)
         importVersion(versions[v]);
 
@@ -65,9 +68,12 @@ void TImportRun::JvWizardFinishButtonClick()
         reconcileStockLinks_();
     }
     if (port_.State() == TImportState::isDbCheck || port_.State() == TImportState::isImporting) {
+        backup_.UpdateFinished();
         FEndTime = std::chrono::system_clock::now();
         showTimes();
         port_.SetState(TImportState::isFinished);
+        if (!backup_.File().empty())
+            port_.ShowText(Control::lblMsg, std::string(str::MsgFinished) + "\n\n" + str::Format(str::BackupMadeAt, backup_.File()));
     }
 }
 

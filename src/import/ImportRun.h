@@ -4,6 +4,7 @@
 // and the script step with its splitter and runner. Built on package/, db/ and support/; shares the
 // ImportSession and speaks to the person through a RunPort.
 #include "db/ImportSession.h"
+#include "import/BackupStep.h"
 #include "import/DataFileLoader.h"
 #include "import/ScriptStep.h"
 #include "package/IniProfile.h"
@@ -19,7 +20,7 @@
 
 namespace rv {
 
-// The update itself, started by Finish: every pending version of the gate in turn, its groups and
+// The update itself, started by Finish: the backup (when one is due), every pending version of the gate in turn, its groups and
 // their files (through the loader), its script, its initialisation procedures and its new data
 // version; then, when a file entry of the run had file id 60 or more or an earlier run left the
 // reconciliation pending, the reconciliation. A version that asks for it marks it pending in the
@@ -27,8 +28,9 @@ namespace rv {
 class TImportRun {
 public:
     // reconcileStockLinks: the stock-link reconciliation, run after the versions when needed.
-    TImportRun(ImportSession& session, RunPort& port, const TVersionGate& gate, TDataFileLoader& loader,
-               TScriptStep& script, std::function<void()> reconcileStockLinks, const std::string& packageDir);
+    TImportRun(ImportSession& session, RunPort& port, const TVersionGate& gate, TBackupStep& backup,
+               TDataFileLoader& loader, TScriptStep& script, std::function<void()> reconcileStockLinks,
+               const std::string& packageDir);
 
     void JvWizardFinishButtonClick();
 
@@ -54,6 +56,7 @@ private:
     ImportSession& session_;
     RunPort& port_;
     const TVersionGate& gate_;
+    TBackupStep& backup_;
     TDataFileLoader& loader_;
     TScriptStep& script_;
     std::function<void()> reconcileStockLinks_;

@@ -26,6 +26,8 @@ WizardSettings ReadSettingsFile(const std::string& fileName)
     };
     s.DecimalSeparator = separator("DecimalSeparator", s.DecimalSeparator);
     s.ThousandsSeparator = separator("ThousandsSeparator", s.ThousandsSeparator);
+    s.BackupFolder = ini.ReadString("Backup", "Folder");
+    s.BackupKeep = ini.ReadInteger("Backup", "Keep", s.BackupKeep);
     return s;
 }
 

@@ -14,6 +14,8 @@ struct WizardSettings {
     int LockTimeout = 60;   // seconds a statement waits for a row another connection holds
     char DecimalSeparator = ',';   // of numbers in data files; the German convention of the packages
     char ThousandsSeparator = '.'; // '\0': none
+    std::string BackupFolder; // [Backup] Folder: where the backup before an update goes; empty: none
+    int BackupKeep = 3;       // [Backup] Keep: backups of the database kept after an update; 0: all
     std::string FileName;   // where the settings came from; empty for the built-in defaults
 };
 

@@ -159,7 +159,9 @@ inline constexpr const char* ServerPrompt = "Name oder IP-Adresse des Servers:";
 inline constexpr const char* UnattendedUsage =
     "Aufruf: rvimport --unattended --confirm-backup --confirm-no-users\n"
     "                 [--package DIR] [--settings FILE] [--database FILE]\n"
-    "                 [--server HOST [--database PATH]] [--skip-bad-fields]\n"
+    "                 [--server HOST [--database PATH]] [--skip-bad-fields] [--backup DIR]\n"
+    "       rvimport --restore FILE (--database FILE | --server HOST [--database PATH])\n"
+    "                 [--replace] [--settings FILE]\n"
     "\n"
     "  --confirm-backup     eine Datensicherung wurde durchgefuehrt\n"
     "  --confirm-no-users   kein Benutzer arbeitet mit dem Programm\n"
@@ -170,9 +172,14 @@ inline constexpr const char* UnattendedUsage =
     "  --server HOST        Datenbankserver (Client/Server); mit --database der Pfad\n"
     "                       auf dem Server, sonst der Alias \"rv\"\n"
     "  --skip-bad-fields    nicht lesbare Felder ueberspringen (Vorgabe: Abbruch)\n"
+    "  --backup DIR         vor der ersten Änderung eine Datensicherung in DIR anlegen\n"
+    "                       (statt [Backup] Folder; steht auch für --confirm-backup)\n"
+    "  --restore FILE       eine Datensicherung in die Datenbank zurückspielen\n"
+    "  --replace            mit --restore: eine vorhandene Datenbank überschreiben\n"
     "\n"
     "Exit-Status: 0 fertig oder aktuell, 2 Aufruffehler oder RVIMPORT.INI fehlt,\n"
-    "3 keine Verbindung, 4 Updatepaket nicht lesbar, 6 fehlgeschlagen, 8 Datenbank veraltet, 9 abgebrochen,\n"
+    "3 keine Verbindung, 4 Updatepaket nicht lesbar, 5 Datensicherung oder Wiederherstellung\n"
+    "fehlgeschlagen, 6 fehlgeschlagen, 8 Datenbank veraltet, 9 abgebrochen,\n"
     "10 Daten zu alt, 11 Gruppe fehlgeschlagen, 12 Skript fehlgeschlagen\n";
 inline constexpr const char* OptionNeedsValue = "%s erwartet einen Wert";
 inline constexpr const char* UnknownOption = "Unbekannte Option: %s";
@@ -191,5 +198,22 @@ inline constexpr const char* ConsoleSkipped = "übersprungen";
 inline constexpr const char* ConsoleAbort = "Abbruch";
 inline constexpr const char* ConsoleError = "Fehler: %s";
 inline constexpr const char* ConsoleDbError = "Datenbankfehler, Fehler-Nr. %s";
+
+// The backup before an update, and the way back.
+inline constexpr const char* BackupRunning = "Datensicherung der Datenbank";
+inline constexpr const char* BackupFailed =
+    "Die Datensicherung nach %s ist fehlgeschlagen. An der Datenbank wurde nichts geändert.\n\nUrsache: %s";
+inline constexpr const char* BackupMadeAt = "Die Datensicherung vor dem Update: %s";
+inline constexpr const char* BackupCancelled = "Die Datensicherung wurde abgebrochen.";
+inline constexpr const char* RestoreNeedsDatabase =
+    "--restore braucht die Zieldatenbank: --database DATEI oder --server HOST [--database PFAD]";
+inline constexpr const char* RestoreRunning = "Wiederherstellung von %s nach %s ...";
+inline constexpr const char* RestoreTargetExists =
+    "Die Datenbank %s gibt es schon; zum Überschreiben --replace angeben";
+inline constexpr const char* RestoreTargetInUse =
+    "Die Datenbank %s wird gerade benutzt und wird nicht überschrieben";
+inline constexpr const char* RestoreDone = "Wiederhergestellt: %s, Datenversion %s";
+inline constexpr const char* RestoreFailed = "Die Wiederherstellung ist fehlgeschlagen: %s";
+inline constexpr const char* RestoreCancelled = "Die Wiederherstellung wurde abgebrochen.";
 
 } // namespace rv::str

@@ -1,5 +1,4 @@
-#include "ProgramRunner.h"
-#include "WizardHarness.h"
+#include "UnattendedSetup.h"
 
 #include <gtest/gtest.h>
 
@@ -10,40 +9,6 @@ namespace {
 
 using namespace test;
 
-struct Unattended {
-    std::unique_ptr<TestPackage> package;
-    TestDatabase db;
-    explicit Unattended(std::unique_ptr<TestPackage> p, bool onServer = false, int dataVersion = 80)
-        : package(std::move(p)), db(ConfigScheme::ConfigTable, onServer)
-    {
-        db.setConfig(10102, std::to_string(dataVersion));
-        db.setConfig(10001, "P");
-        if (onServer) {
-            package->write("rvimport.conf", "[Login]\nUserName=" + TestServer::get().user +
-                                                "\nPassword=" + TestServer::get().password + "\n");
-        }
-    }
-    std::vector<std::string> args() const
-    {
-        std::vector<std::string> a{"--unattended", "--confirm-backup", "--confirm-no-users", "--package",
-                                   package->folder()};
-        if (db.onServer()) {
-            a.insert(a.end(), {"--server", TestServer::get().host, "--database", db.file(), "--settings",
-                               package->path("rvimport.conf")});
-        } else {
-            a.insert(a.end(), {"--database", db.file()});
-        }
-        return a;
-    }
-    ProgramResult run(const std::function<void(int, const std::string&)>& during = {}) const
-    {
-        return RunProgram(args(), during);
-    }
-    int64_t dataVersion() const
-    {
-        return db.scalar("select cast(cfg_value as integer) from sys_config where cfg_id = 10102");
-    }
-};
 
 class UnattendedRun : public ::testing::TestWithParam<bool> {};
 

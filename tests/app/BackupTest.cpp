@@ -1,0 +1,181 @@
+#include "UnattendedSetup.h"
+
+#include "db/ImportLog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace rv {
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kTables{"HERSTELLER", "TEILE", "TEILE_MAP", "IMPORT_LOG", "SYS_CONFIG", "INIT_LOG"};
+
+// The files of a folder, by name.
+std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A folder of backups that the server may write into as well.
+struct BackupFolder {
+    TempDir dir;
+    std::string path() const { return dir.path(); }
+    std::vector<std::string> backups() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& name : filesIn(dir.path()))
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".fbk") == 0)
+                out.push_back(name);
+        return out;
+    }
+};
+
+// rvimport --restore BACKUP --replace, into the database of the run.
+ProgramResult restoreOver(const Unattended& u, const std::string& backup)
+{
+    std::vector<std::string> args{"--restore", backup, "--replace"};
+    for (const std::string& a : u.target(u.db.file()))
+        args.push_back(a);
+    return RunProgram(args);
+}
+
+class Backup : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Backup, OneBeforeTheFirstChangeWhichRestoresTheDatabaseAsItWas)
+{
+    Unattended u(TestPackage::Example(), GetParam());
+    const std::string before = u.db.dump(kTables);
+    BackupFolder folder;
+
+    const auto r = u.run({"--backup", folder.path()});
+    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_EQ(folder.backups().size(), 1u) << r.output;
+    const std::string backup = folder.backups().front();
+    EXPECT_EQ(backup.rfind("rv-80-", 0), 0u) << backup; // database name and data version before the run
+    EXPECT_EQ(filesIn(folder.path()).size(), 1u) << "no partial file stays";
+    EXPECT_LT(r.output.find("Datensicherung der Datenbank"), r.output.find("Import der Version 81 gestartet"));
+    EXPECT_EQ(u.dataVersion(), 83);
+
+    // Up to date: nothing to back up.
+    const auto again = u.run({"--backup", folder.path()});
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_EQ(folder.backups().size(), 1u);
+
+    // The way back: the database as it was before the update.
+    const auto back = restoreOver(u, folder.path() + "/" + backup);
+    ASSERT_EQ(back.status, 0) << back.output;
+    EXPECT_NE(back.output.find("Datenversion 80"), std::string::npos) << back.output;
+    EXPECT_EQ(u.db.dump(kTables), before);
+}
+
+TEST_P(Backup, AFailingBackupChangesNothingAndNamesItsCause)
+{
+    Unattended u(TestPackage::Example(), GetParam());
+    const std::string before = u.db.dump(kTables);
+    TempDir dir;
+    dir.write("file", "not a folder");
+
+    const auto r = u.run({"--backup", dir.file("file") + "/backups"}); // below a file: even root cannot
+    EXPECT_EQ(r.status, 5) << r.output;
+    EXPECT_NE(r.output.find("Die Datensicherung nach " + dir.file("file") + "/backups/rv-80-"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("Not a directory"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Import der Version"), std::string::npos) << r.output;
+    EXPECT_EQ(u.db.dump(kTables), before);
+}
+
+TEST_P(Backup, KeepsTheNewestOfTheDatabaseOnceTheUpdateHasFinished)
+{
+    BackupFolder folder;
+    Unattended u(TestPackage::Example(), GetParam(), 80, "[Backup]\nFolder=" + folder.path() + "\nKeep=2\n");
+    for (const char* old : {"rv-79-20240101-080000.fbk", "rv-78-20230101-080000.fbk", "rv-77-20220101-080000.fbk",
+                            "kunde-80-20200101-080000.fbk", "rv-notes.fbk"})
+        folder.dir.write(old, "x");
+
+    const auto r = u.run();
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto left = folder.backups();
+    ASSERT_EQ(left.size(), 4u) << ::testing::PrintToString(left);
+    EXPECT_NE(std::find(left.begin(), left.end(), "rv-79-20240101-080000.fbk"), left.end());
+    EXPECT_NE(std::find(left.begin(), left.end(), "kunde-80-20200101-080000.fbk"), left.end()); // another database
+    EXPECT_NE(std::find(left.begin(), left.end(), "rv-notes.fbk"), left.end()); // not a backup's name
+    EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const std::string& n) { return n.rfind("rv-80-", 0) == 0; }), 1);
+}
+
+TEST_P(Backup, AnUnfinishedUpdateKeepsItsFirstBackup)
+{
+    BackupFolder folder;
+    auto package = TestPackage::Example();
+    package->write("DV83/update.sql", "UPDATE NO_SUCH_TABLE SET X = 1;\n");
+    Unattended u(std::move(package), GetParam(), 80, "[Backup]\nFolder=" + folder.path() + "\nKeep=1\n");
+    folder.dir.write("rv-70-20200101-080000.fbk", "an older update's backup");
+
+    const auto failed = u.run();
+    EXPECT_EQ(failed.status, 12) << failed.output;
+    EXPECT_EQ(folder.backups().size(), 2u) << "nothing is removed while the update is unfinished";
+
+    u.package->write("DV83/update.sql", "UPDATE HERSTELLER SET BEZEICHNUNG = 'Neu' WHERE HERST_ID = 1;\n");
+    const auto resumed = u.run();
+    ASSERT_EQ(resumed.status, 0) << resumed.output;
+    EXPECT_EQ(resumed.output.find("Datensicherung der Datenbank"), std::string::npos) << "the resumed run makes none";
+    const auto left = folder.backups();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front().rfind("rv-80-", 0), 0u) << "the backup from before the update stays";
+    EXPECT_EQ(u.db.scalar("select records_write from import_log where version = 0 and file_id = " +
+                          std::to_string(importlog::kBackupMade)),
+              0);
+}
+
+TEST_P(Backup, RestoreRefusesADatabaseInUse)
+{
+    Unattended u(TestPackage::Example(), GetParam());
+    BackupFolder folder;
+    ASSERT_EQ(u.run({"--backup", folder.path()}).status, 0);
+    const auto open = u.db.open(); // someone works with it
+    const std::string before = u.db.dump(kTables);
+
+    const auto r = restoreOver(u, folder.path() + "/" + folder.backups().front());
+    EXPECT_EQ(r.status, 5) << r.output;
+    EXPECT_NE(r.output.find("Die Wiederherstellung ist fehlgeschlagen"), std::string::npos) << r.output;
+    EXPECT_EQ(u.db.dump(kTables), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, Backup, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Server" : "Local"; });
+
+TEST(Restore, AnExistingFileNeedsReplaceAndAMissingBackupFails)
+{
+    Unattended u(TestPackage::Example());
+    BackupFolder folder;
+    ASSERT_EQ(u.run({"--backup", folder.path()}).status, 0);
+    const std::string backup = folder.path() + "/" + folder.backups().front();
+
+    const auto exists = RunProgram({"--restore", backup, "--database", u.db.file()});
+    EXPECT_EQ(exists.status, 5) << exists.output;
+    EXPECT_NE(exists.output.find("--replace"), std::string::npos) << exists.output;
+    EXPECT_EQ(u.dataVersion(), 83);
+
+    const auto missing = RunProgram({"--restore", folder.path() + "/none.fbk", "--database", folder.path() + "/new.fdb"});
+    EXPECT_EQ(missing.status, 5) << missing.output;
+    EXPECT_FALSE(fs::exists(folder.path() + "/new.fdb"));
+    EXPECT_FALSE(fs::exists(folder.path() + "/new.fdb.restoring"));
+
+    const auto fresh = RunProgram({"--restore", backup, "--database", folder.path() + "/new.fdb"});
+    EXPECT_EQ(fresh.status, 0) << fresh.output;
+    EXPECT_NE(fresh.output.find("Datenversion 80"), std::string::npos) << fresh.output;
+
+    const auto usage = RunProgram({"--restore", backup});
+    EXPECT_EQ(usage.status, 2) << usage.output;
+}
+
+} // namespace
+} // namespace rv
