@@ -1,4 +1,5 @@
 #include "ProgramRunner.h"
+#include "TestDatabase.h"
 
 #include <cerrno>
 #include <csignal>
@@ -9,6 +10,18 @@
 #include <unistd.h>
 
 namespace rv::test {
+
+const std::string& TestStateHome()
+{
+    // Not under the tests' usual prefix, which holds the test login's password as a word.
+    static const TempDir home("rvstate");
+    return home.path();
+}
+
+std::string TestRunLog()
+{
+    return TestStateHome() + "/ravendix/rvimport.log";
+}
 
 ProgramResult RunProgram(const std::vector<std::string>& args,
                          const std::function<void(int, const std::string&)>& during,
@@ -21,6 +34,7 @@ ProgramResult RunProgramFile(const std::string& program, const std::vector<std::
                              const std::function<void(int, const std::string&)>& during,
                              const std::vector<std::string>& environment)
 {
+    const std::string stateHome = "XDG_STATE_HOME=" + TestStateHome();
     int pipeFd[2];
     if (::pipe(pipeFd) != 0)
         return {};
@@ -30,6 +44,7 @@ ProgramResult RunProgramFile(const std::string& program, const std::vector<std::
         ::dup2(pipeFd[1], 2);
         ::close(pipeFd[0]);
         ::close(pipeFd[1]);
+        ::putenv(const_cast<char*>(stateHome.c_str())); // the run log of the tests, not the user's
         for (const auto& e : environment)
             ::putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> argv;

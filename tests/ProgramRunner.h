@@ -5,6 +5,11 @@
 
 namespace rv::test {
 
+// The state folder ($XDG_STATE_HOME) of the programs the tests start, one per test process, and
+// the run log they write there.
+const std::string& TestStateHome();
+std::string TestRunLog();
+
 // The real program, started as an administrator would start it.
 struct ProgramResult {
     int status = -1;      // exit status, or 128 + signal when killed

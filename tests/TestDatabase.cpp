@@ -19,10 +19,10 @@ namespace fs = std::filesystem;
 
 namespace rv::test {
 
-TempDir::TempDir()
+TempDir::TempDir(const std::string& prefix)
 {
-    char pattern[] = "/tmp/rvtest-XXXXXX";
-    if (!::mkdtemp(pattern))
+    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
     ::chmod(path_.c_str(), 0777); // the server runs as its own user

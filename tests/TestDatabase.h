@@ -11,7 +11,7 @@ namespace rv::test {
 // A folder of its own under /tmp, removed with everything in it.
 class TempDir {
 public:
-    TempDir();
+    explicit TempDir(const std::string& prefix = "rvtest");
     ~TempDir();
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }

@@ -118,6 +118,12 @@ void TMainFrm::startupConnection()
         try {
             session_.ibdb.Connect();
         } catch (...) {
+            if (gate_.Failed()) {
+                // Connected, but the versions cannot be checked: no update until a connect succeeds.
+                SetPageEnabled(Page::pgDbConfig, true);
+                reportGateFailure();
+                return; // the unattended mode ends with the gate's status
+            }
             SetPageEnabled(Page::pgDbConfig, true);
             throw; // the unattended mode reports why it could not connect
         }
@@ -138,10 +144,16 @@ void TMainFrm::startupConnection()
     FBConnectFrame->SetLocal(FInstallInfo.Local);
     FBConnectFrame->SetMode(FInstallInfo.Mode);
     setHelpCaption();
+    log_.Write(str::Format(str::LogInstallation, std::to_string(FInstallInfo.Mode),
+                           FInstallInfo.Local ? "Einzelplatz" : "Client/Server", FInstallInfo.SettingsFile));
     try {
         connectFromInstallation();
     } catch (...) {
         SetPageEnabled(Page::pgDbConfig, true);
+        if (gate_.Failed())
+            reportGateFailure(); // connected, but the versions cannot be checked: say why
+        else
+            log_.Write(str::Format(str::LogNoConnection, ErrorText(std::current_exception())));
     }
 }
 
@@ -175,7 +187,8 @@ void TMainFrm::SetState(TImportState state)
     view_.SetVisible(Control::lblEndTime, state == TImportState::isFinished);
     auto info = [&](const char* title, const std::string& message) {
         view_.SetPageTitle(Page::pgInfo, title);
-        view_.SetText(Control::lblMsg, message);
+        view_.SetText(Control::lblMsg, finalMessage(state, message));
+        log_.Write(str::Format(str::LogFinalState, StateName(state)));
         SetActivePage(Page::pgInfo);
     };
     const std::string hotline = " " + settings_.Hotline;
@@ -199,6 +212,47 @@ void TMainFrm::SetState(TImportState state)
     const bool working = state == TImportState::isIntro || state == TImportState::isDbCheck
         || state == TImportState::isImporting;
     view_.SetButtonCaption(btnCancel, working ? str::BtnCancel : str::BtnClose);
+}
+
+std::string TMainFrm::finalMessage(TImportState state, const std::string& message) const
+{
+    std::string text = message;
+    const bool failed = state == TImportState::isFailed || state == TImportState::isGroupFailed
+        || state == TImportState::isScriptFailed;
+    if (failed && !cause_.empty())
+        text += std::string("\n\n") + str::CauseHeading + "\n" + cause_;
+    if (state == TImportState::isFinished && !backup_.File().empty())
+        text += "\n\n" + str::Format(str::BackupMadeAt, backup_.File());
+    if (!log_.File().empty())
+        text += "\n\n" + str::Format(str::LogNamed, log_.File());
+    return text;
+}
+
+void TMainFrm::Warn(const std::string& text)
+{
+    log_.Write(str::Format(str::WarningLine, text));
+    view_.ShowWarning(text);
+}
+
+void TMainFrm::SetCause(const std::string& cause)
+{
+    cause_ = cause;
+    log_.Write(std::string(str::CauseHeading) + " " + cause);
+}
+
+std::string TMainFrm::OpenLog(const std::string& file, std::FILE* fallback)
+{
+    const std::string chosen = !file.empty() ? file : !settings_.LogFile.empty() ? settings_.LogFile : RunLog::DefaultFile();
+    log_.Open(chosen, fallback);
+    logStart();
+    return log_.Warning();
+}
+
+void TMainFrm::logStart()
+{
+    const TvlVersionInfo info;
+    log_.Write(str::Format(str::LogProgramStart, info.FileVersion, FExeDir));
+    log_.Write(str::Format(str::LogSettings, settings_.FileName.empty() ? str::LogBuiltInSettings : settings_.FileName));
 }
 
 void TMainFrm::SetPageEnabled(Page page, bool enabled)
@@ -249,7 +303,17 @@ void TMainFrm::FinishButtonClick()
     if (activePage_ != Page::pgUpdateInfo || running_ > 0)
         return;
     ++running_;
-    Handle([&] { JvWizardFinishButtonClick(); });
+    cause_.clear();
+    log_.Write(str::LogRunStart);
+    Handle([&] {
+        try {
+            JvWizardFinishButtonClick();
+        } catch (...) {
+            runInterrupted(std::current_exception());
+            if (!IsCancel(std::current_exception()))
+                throw; // the error's own message or dialog as well
+        }
+    });
     --running_;
     if (closeAfterRun_ && !closed_) {
         Handle([&] { FormClose(); });
@@ -278,6 +342,29 @@ void TMainFrm::ApplicationEventsIdle()
 {
     if (activePage_ == Page::pgIntro && !closed_)
         view_.SetNextEnabled(view_.Checked(Control::cbBackup) && view_.Checked(Control::cbNoUser));
+}
+
+void TMainFrm::runInterrupted(const std::exception_ptr& error)
+{
+    if (IsCancel(error)) {
+        log_.Write(str::LogStatementCancelled);
+        if (FState != TImportState::isCancelled)
+            SetState(TImportState::isCancelled);
+        return;
+    }
+    if (FState == TImportState::isImporting || FState == TImportState::isDbCheck) {
+        SetCause(ErrorText(error));
+        SetState(TImportState::isFailed);
+    } else if (cause_.empty()) {
+        SetCause(ErrorText(error)); // the state was set where it failed; the page gets the cause
+        SetState(FState);
+    }
+}
+
+void TMainFrm::reportGateFailure()
+{
+    SetCause(gate_.FailureCause());
+    view_.MessageBox(str::Format(str::GateFailed, gate_.FailureCause()), MsgIcon::Error, MsgButtons::Ok);
 }
 
 // --- closing -------------------------------------------------------------------------------
@@ -333,6 +420,7 @@ void TMainFrm::requestClose(bool confirmed)
 
 void TMainFrm::ApplicationEventsException(std::exception_ptr error)
 {
+    log_.Write(str::Format(str::LogError, ErrorText(error)));
     try {
         std::rethrow_exception(error);
     } catch (const EIB_ISCError& e) {
@@ -383,13 +471,19 @@ void TMainFrm::pgDbConfigNextButtonClick(bool& stop)
     } else {
         session_.ibdb.protocol = Protocol::cpTCP_IP;
         session_.ibdb.Server = FBConnectFrame->ServerName();
-        // Without an installation the page asked for the file as well: use it.
-        session_.ibdb.Path = FInstallInfo.Mode == 4 || FInstallInfo.Mode == 0 ? FBConnectFrame->DatabaseFile() : "rv";
+        // Where the page asked for the file (mode 4, no installation, or an installation whose
+        // registry could not be read), it is the database: use it.
+        session_.ibdb.Path = FBConnectFrame->Mode() == 4 || FBConnectFrame->Mode() == 0 ? FBConnectFrame->DatabaseFile() : "rv";
     }
     try {
         session_.ibdb.Connect();
     } catch (...) {
         stop = true;
+        if (gate_.Failed()) {
+            reportGateFailure();
+            return;
+        }
+        log_.Write(str::Format(str::LogNoConnection, ErrorText(std::current_exception())));
         view_.MessageBox(str::ConnectFailed, MsgIcon::Error, MsgButtons::Ok);
     }
 }

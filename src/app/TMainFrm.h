@@ -12,6 +12,7 @@
 #include "package/VersionGate.h"
 #include "reconcile/StockLinkReconciler.h"
 #include "support/ImportState.h"
+#include "support/RunLog.h"
 #include "support/WizardView.h"
 
 #include <chrono>
@@ -46,6 +47,12 @@ public:
     TMainFrm& operator=(const TMainFrm&) = delete;
 
     // --- start-up and closing ---
+    // Opens the run log: the given file, else the settings' [Log] File, else the default place.
+    // Returns a warning for the person when the log goes to the standard error output.
+    std::string OpenLog(const std::string& file, std::FILE* fallback);
+    const std::string& LogFile() const { return log_.File(); }
+    // Why the last run or connect failed, as the final page shows it; empty when nothing failed.
+    const std::string& Cause() const { return cause_; }
     // false: the package file is missing; the message was shown and the program ends (exit code 0).
     bool FormCreate();
     void InitTexts();
@@ -124,11 +131,21 @@ private:
         return view_.MessageBox(text, icon, buttons);
     }
     void ProcessEvents() override { view_.ProcessMessages(); }
+    void Log(const std::string& line) override { log_.Write(line); }
+    void Warn(const std::string& text) override;
+    void SetCause(const std::string& cause) override;
 
     void startupConnection();
     void connectFromInstallation();
     void setHelpCaption();
     void requestClose(bool confirmed);
+    // The run left by an error: it fails with the error as its cause, or ends as cancelled when
+    // the error is a statement cancelled through the engine.
+    void runInterrupted(const std::exception_ptr& error);
+    // The connection stands but the version gate failed: its cause is shown and logged.
+    void reportGateFailure();
+    void logStart();
+    std::string finalMessage(TImportState state, const std::string& message) const;
 
     WizardView& view_;
     WizardSettings settings_;
@@ -137,6 +154,8 @@ private:
     TImportState FState = TImportState::isNone;
     TInstallInfo FInstallInfo;
     std::string FConnectSection;
+    RunLog log_;
+    std::string cause_;
 
     ImportSession session_;
     TVersionGate gate_;

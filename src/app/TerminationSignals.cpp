@@ -1,12 +1,17 @@
 #include "app/TerminationSignals.h"
 
+#include <algorithm>
 #include <csignal>
+#include <utility>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace rv {
 
 namespace {
+
 sigset_t terminationSet()
 {
     sigset_t set;
@@ -15,34 +20,116 @@ sigset_t terminationSet()
     sigaddset(&set, SIGTERM);
     return set;
 }
+
+bool makePipe(int& readEnd, int& writeEnd)
+{
+    int fds[2];
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
+        return false;
+    readEnd = fds[0];
+    writeEnd = fds[1];
+    return true;
+}
+
+void closeFd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+void drain(int fd)
+{
+    char buffer[64];
+    while (::read(fd, buffer, sizeof buffer) > 0) {
+    }
+}
+
 } // namespace
 
 TerminationSignals::TerminationSignals()
 {
-    // Without a descriptor the signals keep their usual handling: the wizard still works.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Without the descriptors the signals keep their usual handling: the wizard still works.
     const sigset_t set = terminationSet();
     if (::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
         return;
-    fd_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-    if (fd_ < 0)
+    signalFd_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (signalFd_ < 0 || !makePipe(wakeRead_, wakeWrite_) || !makePipe(stopRead_, stopWrite_)) {
+        closeFd(signalFd_);
+        closeFd(wakeRead_);
+        closeFd(wakeWrite_);
         ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        return;
+    }
+    watcher_ = std::thread([this] { watch(); });
 }
 
 TerminationSignals::~TerminationSignals()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (watcher_.joinable()) {
+        const char stop = 1;
+        (void)!::write(stopWrite_, &stop, 1);
+        watcher_.join();
+    }
+    for (int* fd : {&signalFd_, &wakeRead_, &wakeWrite_, &stopRead_, &stopWrite_})
+        closeFd(*fd);
+}
+
+void TerminationSignals::SetStopRunningStatement(std::function<void()> stop)
+{
+    const std::lock_guard lock(mutex_);
+    stopRunningStatement_ = std::move(stop);
 }
 
 bool TerminationSignals::Take()
 {
-    if (fd_ < 0)
+    if (wakeRead_ < 0)
         return false;
-    signalfd_siginfo info;
-    bool any = false;
-    while (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
-        any = true;
-    return any;
+    drain(wakeRead_);
+    const std::lock_guard lock(mutex_);
+    return std::exchange(pending_, false);
+}
+
+void TerminationSignals::watch()
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point arrived{};
+    bool stopDue = false; // a signal waits and its statement has not been stopped yet
+    for (;;) {
+        pollfd fds[2] = {{signalFd_, POLLIN, 0}, {stopRead_, POLLIN, 0}};
+        int timeout = -1;
+        if (stopDue)
+            timeout = static_cast<int>(std::max<long long>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(arrived + kGrace - Clock::now()).count()));
+        if (::poll(fds, 2, timeout) < 0)
+            continue;
+        if (fds[1].revents != 0)
+            return;
+        if (fds[0].revents != 0) {
+            signalfd_siginfo info;
+            bool any = false;
+            while (::read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+                any = true;
+            if (any) {
+                const std::lock_guard lock(mutex_);
+                pending_ = true;
+                arrived = Clock::now();
+                stopDue = true;
+                const char wake = 1;
+                (void)!::write(wakeWrite_, &wake, 1);
+            }
+            continue;
+        }
+        if (stopDue && Clock::now() >= arrived + kGrace) {
+            stopDue = false;
+            // Under the lock, so that a Take() either came first (the wizard handles the signal
+            // itself) or sees the stopped statement's error after this.
+            const std::lock_guard lock(mutex_);
+            if (pending_ && stopRunningStatement_)
+                stopRunningStatement_();
+        }
+    }
 }
 
 } // namespace rv

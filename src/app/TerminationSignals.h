@@ -1,14 +1,27 @@
 #pragma once
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace rv {
 
 // SIGINT and SIGTERM (`kill`, Ctrl+C, the end of the desktop session) ask the wizard to end: a run
-// is cancelled as confirmed, at its next progress point. The Firebird client would otherwise take
-// them for a shutdown of its own engine and leave the wizard on a dead connection. So the signals
-// are blocked in every thread and read from a descriptor where the wizard handles input: the
-// window's event loop, or the console view's progress points.
+// is cancelled as confirmed. The Firebird client would otherwise take them for a shutdown of its
+// own engine and leave the wizard on a dead connection. So the signals are blocked in every thread
+// and read by a watcher thread of their own, which wakes the wizard where it handles input (the
+// window's event loop, the console view's progress points) through fd(). A statement that holds
+// the wizard's thread longer than kGrace (an endless script statement, a row-lock wait) never
+// reaches such a point: then the watcher stops it through the engine (StopRunningStatement), and
+// the run ends as cancelled.
+//
+// SIGPIPE is ignored: a closed output (`rvimport --unattended ... | head`) is an output error that
+// the console view turns into a cancel, not a death in the middle of a commit.
 class TerminationSignals {
 public:
+    static constexpr std::chrono::milliseconds kGrace{1500};
+
     // Must be made before any other thread exists: threads inherit the blocked signals.
     TerminationSignals();
     ~TerminationSignals();
@@ -16,12 +29,39 @@ public:
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
     // Readable while a signal waits; -1 when the signals keep their usual handling.
-    int fd() const { return fd_; }
-    // Whether a signal arrived since the last call; never waits.
+    int fd() const { return wakeRead_; }
+    // Whether a signal arrived since the last call; never waits. Taking it tells the watcher that
+    // the wizard handles it itself.
     bool Take();
+    // What the watcher calls when a signal is not taken within kGrace (once per signal), on its
+    // own thread.
+    void SetStopRunningStatement(std::function<void()> stop);
+
+    // Holds the watcher's way to stop a statement for as long as the wizard lives.
+    class StopWhile {
+    public:
+        StopWhile(TerminationSignals& signals, std::function<void()> stop) : signals_(signals)
+        {
+            signals_.SetStopRunningStatement(std::move(stop));
+        }
+        ~StopWhile() { signals_.SetStopRunningStatement({}); }
+        StopWhile(const StopWhile&) = delete;
+        StopWhile& operator=(const StopWhile&) = delete;
+
+    private:
+        TerminationSignals& signals_;
+    };
 
 private:
-    int fd_ = -1;
+    void watch();
+
+    int signalFd_ = -1;
+    int wakeRead_ = -1, wakeWrite_ = -1;
+    int stopRead_ = -1, stopWrite_ = -1;
+    std::mutex mutex_;
+    bool pending_ = false; // a signal not taken yet
+    std::function<void()> stopRunningStatement_;
+    std::thread watcher_;
 };
 
 } // namespace rv

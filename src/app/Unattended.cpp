@@ -53,6 +53,8 @@ UnattendedOptions ParseUnattended(const std::vector<std::string>& args)
             o.database = value();
         } else if (a == "--server") {
             o.server = value();
+        } else if (a == "--log") {
+            o.logFile = value();
         } else if (a == "--backup") {
             o.backupDir = value();
             o.confirmBackup = true; // the wizard makes the backup itself
@@ -93,6 +95,7 @@ int RunUnattended(const UnattendedOptions& options, const std::string& programDi
     ConsoleView view(out, err, options.skipBadFields);
     TMainFrm frm(view, settings, packageDir);
     view.endRequested = [&] { return signals.Take(); };
+    const TerminationSignals::StopWhile stopper(signals, [&] { frm.Database().CancelRunningStatement(); });
     view.onEnd = [&] { frm.EndRequest(); };
     if (options.database || options.server) {
         ConnectionChoice choice;
@@ -102,13 +105,20 @@ int RunUnattended(const UnattendedOptions& options, const std::string& programDi
         frm.SetConnectionChoice(choice);
     }
 
+    const std::string logWarning = frm.OpenLog(options.logFile, err);
+    if (!logWarning.empty())
+        std::fprintf(err, "%s\n", logWarning.c_str());
     if (!frm.FormCreate())
         return kExitUsage;
 
-    // The connection stands, but the package could not be read (its error was printed above).
+    // The connection stands, but the versions could not be checked: nothing was changed.
     if (frm.Gate().Failed()) {
-        std::fprintf(err, "%s\n", str::PackageUnreadable);
-        return kExitPackageUnreadable;
+        // The message with its cause was printed above.
+        if (frm.Gate().PackageFault()) {
+            std::fprintf(err, "%s\n", str::PackageUnreadable);
+            return kExitPackageUnreadable;
+        }
+        return static_cast<int>(TImportState::isFailed);
     }
     // Start-up makes the location page reachable exactly when it could not connect.
     if (!frm.Database().Connected() || frm.PageEnabled(Page::pgDbConfig)) {

@@ -17,6 +17,7 @@ struct UnattendedOptions {
     std::optional<std::string> database;
     std::optional<std::string> server;
     std::optional<std::string> backupDir; // --backup: overrides [Backup] Folder
+    std::string logFile;                  // --log: overrides [Log] File
 };
 
 // Exit statuses of the unattended mode besides the state numbers.

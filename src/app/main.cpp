@@ -64,6 +64,8 @@ int main(int argc, char** argv)
     rv::QtWizardWindow window;
     rv::TMainFrm frm(window, settings, folder);
     window.setController(&frm);
+    const rv::TerminationSignals::StopWhile stopper(terminationSignals,
+                                                    [&] { frm.Database().CancelRunningStatement(); });
     std::unique_ptr<QSocketNotifier> signalNotifier;
     if (terminationSignals.fd() >= 0) {
         signalNotifier = std::make_unique<QSocketNotifier>(terminationSignals.fd(), QSocketNotifier::Read);
@@ -72,6 +74,9 @@ int main(int argc, char** argv)
                 window.endProgram();
         });
     }
+    const std::string logWarning = frm.OpenLog({}, stderr);
+    if (!logWarning.empty())
+        std::fprintf(stderr, "%s\n", logWarning.c_str());
     if (!frm.FormCreate())
         return 0;
     window.show();

@@ -72,7 +72,9 @@ void Connection::Connect()
         dpb.text(isc_dpb_lc_ctype, CharSet);
         dpb.number(isc_dpb_sql_dialect, SQLDialect);
         const fb::Handle<IProvider> provider(fb::master()->getDispatcher());
-        attachment_.reset(provider->attachDatabase(&status, target.c_str(), dpb.length(), dpb.buffer()));
+        IAttachment* attachment = provider->attachDatabase(&status, target.c_str(), dpb.length(), dpb.buffer());
+        const std::lock_guard lock(attachmentMutex_);
+        attachment_.reset(attachment);
     });
     if (AfterConnect)
         AfterConnect(*this);
@@ -88,10 +90,39 @@ void Connection::Disconnect()
         client->connectionClosing();
     default_->connectionClosing();
     fb::Status status;
+    const std::lock_guard lock(attachmentMutex_);
     try {
         attachment_.end([&](IAttachment* a) { a->detach(&status); });
     } catch (const FbException&) {
         attachment_.reset();
+    }
+}
+
+void Connection::CancelRunningStatement() noexcept
+{
+    const std::lock_guard lock(attachmentMutex_);
+    if (!attachment_)
+        return;
+    fb::Status status;
+    try {
+        attachment_->cancelOperation(&status, fb_cancel_raise);
+    } catch (const FbException&) {
+        // nothing runs that could be cancelled, or the connection is gone
+    }
+}
+
+void Connection::ClearCancel() noexcept
+{
+    const std::lock_guard lock(attachmentMutex_);
+    if (!attachment_)
+        return;
+    // Enabling after disabling drops a raised cancel that no statement has taken yet.
+    for (const int option : {fb_cancel_disable, fb_cancel_enable}) {
+        fb::Status status;
+        try {
+            attachment_->cancelOperation(&status, option);
+        } catch (const FbException&) {
+        }
     }
 }
 

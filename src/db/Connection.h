@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -54,6 +55,12 @@ public:
     Transaction& DefaultTransaction() { return *default_; }
     int dialect() const { return SQLDialect; }
 
+    // Safe from another thread: stops the statement running on this connection, which fails with
+    // isc::cancelled (a termination signal). Raised while no statement runs, the cancel would fail
+    // the next call: the cancel path clears it with ClearCancel before its own commit.
+    void CancelRunningStatement() noexcept;
+    void ClearCancel() noexcept;
+
     void addClient(ConnectionClient* client) { clients_.insert(client); }
     void removeClient(ConnectionClient* client) { clients_.erase(client); }
 
@@ -65,6 +72,7 @@ public:
 
 private:
     fb::Handle<Firebird::IAttachment> attachment_;
+    mutable std::mutex attachmentMutex_; // the attachment as another thread's cancel sees it
     std::unique_ptr<Transaction> default_;
     std::set<ConnectionClient*> clients_;
 };

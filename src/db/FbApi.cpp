@@ -2,6 +2,8 @@
 #include "db/FbHandle.h"
 
 #include "db/IBErrors.h"
+#include "support/Latin1.h"
+#include "support/ResourceStrings.h"
 
 #include <ibase.h>
 #include <sstream>
@@ -18,6 +20,40 @@ EIB_ISCError::EIB_ISCError(int32_t errcode, std::vector<std::string> errorMessag
       }()),
       ERRCODE(errcode), ErrorMessage(std::move(errorMessage)), SQLMessage(std::move(sqlMessage)), SQL(std::move(sql))
 {
+}
+
+std::string ErrorText(const std::exception& error)
+{
+    const auto* isc = dynamic_cast<const EIB_ISCError*>(&error);
+    if (!isc)
+        return error.what();
+    std::string text;
+    for (const auto* lines : {&isc->ErrorMessage, &isc->SQLMessage})
+        for (const std::string& line : *lines)
+            text += (text.empty() ? "" : "\n") + Latin1ToUtf8(line);
+    return text.empty() ? std::string(error.what()) : text;
+}
+
+std::string ErrorText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return ErrorText(e);
+    } catch (...) {
+        return str::UnknownError;
+    }
+}
+
+bool IsCancel(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const EIB_ISCError& e) {
+        return e.ERRCODE == isc::cancelled;
+    } catch (...) {
+        return false;
+    }
 }
 
 namespace fb {

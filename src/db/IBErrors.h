@@ -2,6 +2,7 @@
 #include "support/Errors.h"
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,14 @@ constexpr int32_t login = 335544472;
 constexpr int32_t prcnotdef = 335544511; // procedure not defined
 constexpr int32_t lock_conflict = 335544345;
 constexpr int32_t network_error = 335544721;
+constexpr int32_t cancelled = 335544794; // a statement cancelled through the engine (a termination signal)
 } // namespace isc
+
+// The full text of an error for the person and the run log, in UTF-8: the server's message lines
+// and SQL error lines, or the program's own message.
+std::string ErrorText(const std::exception& error);
+std::string ErrorText(const std::exception_ptr& error);
+// A statement stopped by a cancel through the engine: the run ends as cancelled, not as failed.
+bool IsCancel(const std::exception_ptr& error);
 
 } // namespace rv

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -160,6 +161,7 @@ bool TBackupStep::BackUpBeforeFirstChange()
     port_.ShowText(Control::lblImportInfo, file);
     port_.ShowProgress(Control::SingleStep, 0);
     port_.ProcessEvents();
+    const auto start = std::chrono::steady_clock::now();
     try {
         std::error_code ec;
         fs::create_directories(Settings.Folder, ec); // a folder that cannot be made fails below, named
@@ -172,12 +174,17 @@ bool TBackupStep::BackUpBeforeFirstChange()
         if (port_.State() != TImportState::isImporting)
             return false; // cancelled while the service was asked: the cancel is the outcome
         failed_ = true;
-        cause_ = e.what();
+        cause_ = ErrorText(e);
+        port_.SetCause(str::Format(str::BackupFailed, file, cause_));
         port_.SetState(TImportState::isFailed);
-        port_.ShowText(Control::lblMsg, str::Format(str::BackupFailed, file, cause_));
         return false;
     }
     file_ = file;
+    std::error_code ec;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f",
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    port_.Log(str::Format(str::LogBackup, file, std::to_string(fs::file_size(file, ec)), seconds));
     log.Set(importlog::kReconcileVersion, importlog::kBackupMade, 1);
     port_.ShowProgress(Control::SingleStep, 100);
     return true;

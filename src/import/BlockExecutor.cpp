@@ -119,7 +119,9 @@ void TBlockExecutor::Flush()
     }
     try {
         statement->execute(procedure_.transaction(), values_);
-    } catch (const EIB_ISCError&) {
+    } catch (const EIB_ISCError& e) {
+        if (e.ERRCODE == isc::cancelled)
+            throw; // stopped, not refused: nothing of the block counts
         replay(); // the block was undone as a whole; find the failing line
         return;
     }
@@ -138,7 +140,8 @@ void TBlockExecutor::replay()
         try {
             procedure_.ExecProc();
         } catch (...) {
-            onFailedLine_();
+            if (!IsCancel(std::current_exception()))
+                onFailedLine_();
             throw;
         }
     }

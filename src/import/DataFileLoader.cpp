@@ -1,5 +1,9 @@
 // Loading one data file: line reader, field conversion, commits, import log and progress.
+#include "db/IBErrors.h"
 #include "import/DataFileLoader.h"
+
+#include <chrono>
+#include <cstdio>
 
 #include "db/Value.h"
 #include "import/LineReader.h"
@@ -119,7 +123,8 @@ void TDataFileLoader::ImportLine(std::string_view line)
     try {
         stp.ExecProc();
     } catch (...) {
-        port_.SetState(TImportState::isFailed);
+        if (!IsCancel(std::current_exception()))
+            port_.SetState(TImportState::isFailed);
         throw;
     }
 }
@@ -149,6 +154,7 @@ bool TDataFileLoader::sendsBlocks() const
 void TDataFileLoader::LoadDataFile(const std::string& path, int32_t fileId, const std::vector<std::string>& fieldList)
 {
     LineReader reader(MapPath(path));
+    fileName_ = MapPath(path);
     try {
         // A logged count below 1 (a cancel before the fifth line) starts the file from its beginning.
         int32_t s = GetImportRecords(session_.FCurDataVersion, fileId);
@@ -165,7 +171,8 @@ void TDataFileLoader::LoadDataFile(const std::string& path, int32_t fileId, cons
         port_.ShowProgress(Control::SingleStep, 0);
     } catch (...) {
         block_.reset();
-        port_.SetState(TImportState::isFailed);
+        if (!IsCancel(std::current_exception()))
+            port_.SetState(TImportState::isFailed);
         throw;
     }
 }
@@ -176,6 +183,8 @@ void TDataFileLoader::loadLines(LineReader& reader, int32_t fileId, int32_t firs
     Transaction& transaction = session_.IBOTransaction;
     int32_t& FRecNo = session_.FRecNo;
     int32_t i = first;
+    int commits = 0;
+    const auto started = std::chrono::steady_clock::now();
     while (i <= FLineCount && port_.State() == TImportState::isImporting) {
         ImportLine(reader.Line(i));
         const bool commitPoint = i % kCommitInterval == 0 || i == FLineCount;
@@ -184,6 +193,7 @@ void TDataFileLoader::loadLines(LineReader& reader, int32_t fileId, int32_t firs
         if (commitPoint) {
             transaction.Commit();
             UpdateImportRecords(session_.FCurDataVersion, fileId, i);
+            ++commits;
         }
         ++i;
         if (port_.State() == TImportState::isImporting && (FRecNo % step == 0 || FRecNo == FLineCount)) {
@@ -197,10 +207,24 @@ void TDataFileLoader::loadLines(LineReader& reader, int32_t fileId, int32_t firs
     if (port_.State() == TImportState::isFailed) {
         transaction.Rollback();
     } else if (port_.State() == TImportState::isCancelled) {
+        session_.ibdb.ClearCancel(); // a cancel the engine still holds would fail this commit
         Flush();
         transaction.Commit();
         UpdateImportRecords(session_.FCurDataVersion, fileId, i - kResumeMargin);
+        ++commits;
     }
+    logFile(fileId, first, i - first, commits, std::chrono::steady_clock::now() - started);
+}
+
+void TDataFileLoader::logFile(int32_t fileId, int32_t first, int32_t lines, int commits,
+                              std::chrono::steady_clock::duration took)
+{
+    const double seconds = std::chrono::duration<double>(took).count();
+    char secondsText[32], rate[32];
+    std::snprintf(secondsText, sizeof secondsText, "%.2f", seconds);
+    std::snprintf(rate, sizeof rate, "%.0f", seconds > 0 ? lines / seconds : 0.0);
+    port_.Log(str::Format(str::LogDataFile, fileName_, std::to_string(session_.FCurDataVersion), std::to_string(fileId),
+                          std::to_string(first), std::to_string(lines), std::to_string(commits), secondsText, rate));
 }
 
 } // namespace rv

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,10 +54,13 @@ private:
         int32_t start = 0, width = 0, type = 0;
         int param = -2; // -2: not looked up yet, -1: the procedure has no such parameter
     };
+    std::string fileName_; // of the file being loaded
     void readDescriptors(const std::vector<std::string>& fieldList);
     void setParameter(Descriptor& d, const std::string& value);
     bool sendsBlocks() const;
     void loadLines(LineReader& reader, int32_t fileId, int32_t first);
+    // The run log's line of a file: where it started, lines, commits, time and rate.
+    void logFile(int32_t fileId, int32_t first, int32_t lines, int commits, std::chrono::steady_clock::duration took);
 
     ImportSession& session_;
     RunPort& port_;

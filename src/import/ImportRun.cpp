@@ -1,6 +1,7 @@
 #include "import/ImportRun.h"
 
 #include "db/FBMetaInfo.h"
+#include "db/IBErrors.h"
 #include "db/ImportLog.h"
 #include "package/FieldList.h"
 #include "package/IniProfile.h"
@@ -29,13 +30,17 @@ std::string longTime(std::chrono::system_clock::time_point t)
 }
 
 // The catalogue keeps unquoted names in upper case; the run names its initialisation procedures in
-// lower case. A procedure counts as present under either spelling, and is called by the one found.
-std::string presentProcedure(TFBMetaInfo& meta, const std::string& name)
+// lower case. The one called is the one an unquoted call reaches, the upper-case name. A procedure
+// kept only under its quoted lower-case name cannot be called in dialect 1, where "..." is a
+// string: it is passed over, and the person is told.
+std::string presentProcedure(TFBMetaInfo& meta, const std::string& name, RunPort& port)
 {
-    if (meta.ProcedureExists(name))
-        return name;
     const std::string upper = UpperAscii(name);
-    return meta.ProcedureExists(upper) ? upper : std::string();
+    if (meta.ProcedureExists(upper))
+        return upper;
+    if (meta.ProcedureExists(name))
+        port.Warn(str::Format(str::InitProcedureQuotedOnly, name));
+    return {};
 }
 
 } // namespace
@@ -72,8 +77,6 @@ void TImportRun::JvWizardFinishButtonClick()
         FEndTime = std::chrono::system_clock::now();
         showTimes();
         port_.SetState(TImportState::isFinished);
-        if (!backup_.File().empty())
-            port_.ShowText(Control::lblMsg, std::string(str::MsgFinished) + "\n\n" + str::Format(str::BackupMadeAt, backup_.File()));
     }
 }
 
@@ -91,12 +94,17 @@ void TImportRun::importVersion(const std::string& entry)
             throw EFileError(str::Format(str::OutsidePackage, entry));
         importGroups(folder);
     } catch (...) {
-        port_.SetState(TImportState::isGroupFailed);
+        if (!IsCancel(std::current_exception())) {
+            port_.SetCause(str::Format(str::VersionFailedBecause, version, ErrorText(std::current_exception())));
+            port_.SetState(TImportState::isGroupFailed);
+        }
         throw;
     }
     if (port_.State() != TImportState::isImporting)
         return;
     runScript(folder, version);
+    if (port_.State() == TImportState::isCancelled)
+        return; // the script resumes at its next run; the version is not done
     runInitialisationProcedures();
     // The mark goes in first: a run that ends after this data version and before the
     // reconciliation has finished leaves it for the next run.
@@ -109,6 +117,9 @@ void TImportRun::importGroups(const std::string& folder)
 {
     std::vector<std::string> groups;
     if (!LoadGroupList(groups)) {
+        const std::string shown = MapPath(FDescFile); // the name on disk
+        port_.SetCause(FileExists(FDescFile) ? str::Format(str::DescriptionWithoutGroups, shown, gate_.FEdition())
+                                             : str::Format(str::DescriptionMissing, shown));
         port_.SetState(TImportState::isGroupFailed);
         return;
     }
@@ -157,7 +168,7 @@ void TImportRun::runInitialisationProcedures()
     TFBMetaInfo meta(session_.ibdb);
     for (const char* name :
          {"init_all_ebay_shop_mapping", "init_all_ebay_titel_mapping", "init_all_ebay_versand_mappping"}) {
-        const std::string present = presentProcedure(meta, name);
+        const std::string present = presentProcedure(meta, name, port_);
         if (!present.empty())
             ExecProcedure(present);
     }
@@ -226,7 +237,12 @@ void TImportRun::ExecProcedure(const std::string& name)
         session_.stp.ExecProc();
         transaction.Commit();
     } catch (...) {
+        const std::exception_ptr error = std::current_exception();
         transaction.Rollback(); // only a failing rollback passes an error on
+        if (IsCancel(error))
+            throw; // the version is not done: its data version stays unwritten
+        // The run goes on as if it had succeeded; the person and the log learn of it.
+        port_.Warn(str::Format(str::InitProcedureFailed, name, ErrorText(error)));
     }
 }
 

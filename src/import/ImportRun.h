@@ -39,7 +39,8 @@ public:
     int32_t SumGroupRecords(const std::vector<std::string>& list);
     bool LoadFileList(std::vector<std::string>& list, const std::string& section);
     void LoadFieldList(const std::string& section);
-    // Runs an initialisation procedure in its own transaction; its failure is dropped.
+    // Runs an initialisation procedure in its own transaction; its failure leaves the run's outcome
+    // as it is and is reported as a warning.
     void ExecProcedure(const std::string& name);
 
 private:

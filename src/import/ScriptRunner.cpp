@@ -25,6 +25,7 @@ void TScriptRunner::Execute(const std::string& script, int resumeAt)
 {
     const std::vector<ScriptItem> items = SplitScript(script);
     int ignoreCount = 0;
+    int statements = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const ScriptItem& item = items[i];
         const int next = static_cast<int>(i) + 1;
@@ -60,7 +61,9 @@ void TScriptRunner::Execute(const std::string& script, int resumeAt)
             continue;
         case ScriptItem::Kind::Statement: break;
         }
+        ++statements;
         if (!replay) {
+            current_ = {statements, item.line, item.text};
             // The client library takes the text up to its first NUL: such a statement would run
             // cut short, and never does. It fails as a statement the server rejects.
             if (item.text.find('\0') != std::string::npos)

@@ -38,6 +38,14 @@ public:
     int StatementsExecuted() const { return executed_; }
     // Items done: all after a complete run; the position of the failing statement after an error.
     int ItemsDone() const { return done_; }
+    // The statement being executed, or the one that failed: its number among the script's
+    // statements (from 1), its line in the script and its text.
+    struct Statement {
+        int number = 0;
+        int line = 0;
+        std::string text;
+    };
+    const Statement& Current() const { return current_; }
 
 private:
     void commit(int done);
@@ -46,6 +54,7 @@ private:
     Transaction& transaction_;
     int executed_ = 0;
     int done_ = 0;
+    Statement current_;
     bool commitDefinitions_ = true;
     bool commitEachStatement_ = false; // SET AUTODDL ON
 };

@@ -1,8 +1,10 @@
 #include "import/ScriptStep.h"
 
+#include "db/IBErrors.h"
 #include "db/ImportLog.h"
 #include "import/ScriptRunner.h"
 #include "support/Errors.h"
+#include "support/Latin1.h"
 #include "support/PathMap.h"
 #include "support/ResourceStrings.h"
 #include "support/TextDecoding.h"
@@ -88,14 +90,39 @@ void TScriptStep::ExecScript(const std::string& path)
         runner.Execute(text, resumeAt);
         position->Record(runner.ItemsDone());
         session_.IBOTransaction.Commit();
+        port_.Log(str::Format(str::LogScript, MapPath(path), std::to_string(runner.StatementsExecuted()),
+                              std::to_string(runner.ItemsDone())));
     } catch (...) {
-        // What ran before the failing statement stays; the user sees the failure page. The
-        // position stays at the failing statement, where a run after a kill here starts again.
+        const std::exception_ptr error = std::current_exception();
+        // What ran before the failing (or cancelled) statement stays; the position stays at that
+        // statement, where the next run starts again.
+        if (IsCancel(error))
+            session_.ibdb.ClearCancel(); // a cancel raised after the statement must not fail the commit
         if (running)
             position->Record(runner.ItemsDone());
         session_.IBOTransaction.Commit();
+        port_.Log(str::Format(str::LogScript, MapPath(path), std::to_string(runner.StatementsExecuted()),
+                              std::to_string(runner.ItemsDone())));
+        if (IsCancel(error)) {
+            if (port_.State() == TImportState::isImporting)
+                port_.SetState(TImportState::isCancelled);
+            return;
+        }
+        port_.SetCause(failureCause(path, runner, error, running));
         port_.SetState(TImportState::isScriptFailed);
     }
+}
+
+std::string TScriptStep::failureCause(const std::string& path, const TScriptRunner& runner,
+                                      const std::exception_ptr& error, bool running)
+{
+    const std::string shown = MapPath(path); // the name on disk
+    if (!running || runner.Current().number == 0)
+        return shown + ": " + ErrorText(error); // the file itself could not be read
+    const TScriptRunner::Statement& s = runner.Current();
+    const std::string firstLine = Latin1ToUtf8(s.text.substr(0, s.text.find_first_of("\r\n")));
+    return str::Format(str::ScriptFailedAt, shown, std::to_string(s.number), std::to_string(s.line), firstLine,
+                       ErrorText(error));
 }
 
 } // namespace rv

@@ -2,9 +2,12 @@
 #include "db/ImportSession.h"
 #include "support/RunPort.h"
 
+#include <exception>
 #include <string>
 
 namespace rv {
+
+class TScriptRunner;
 
 // The update script of a version ("update.sql"): read, split and run in the data transaction by
 // TScriptRunner. What ran before a failing statement stays committed; the failure is the state
@@ -15,6 +18,10 @@ public:
     void ExecScript(const std::string& path);
 
 private:
+    // The failing statement (number, line, first line) and the server's message.
+    static std::string failureCause(const std::string& path, const TScriptRunner& runner,
+                                    const std::exception_ptr& error, bool running);
+
     ImportSession& session_;
     RunPort& port_;
 };

@@ -26,6 +26,7 @@ WizardSettings ReadSettingsFile(const std::string& fileName)
     };
     s.DecimalSeparator = separator("DecimalSeparator", s.DecimalSeparator);
     s.ThousandsSeparator = separator("ThousandsSeparator", s.ThousandsSeparator);
+    s.LogFile = ini.ReadString("Log", "File");
     s.BackupFolder = ini.ReadString("Backup", "Folder");
     s.BackupKeep = ini.ReadInteger("Backup", "Keep", s.BackupKeep);
     return s;

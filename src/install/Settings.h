@@ -16,6 +16,7 @@ struct WizardSettings {
     char ThousandsSeparator = '.'; // '\0': none
     std::string BackupFolder; // [Backup] Folder: where the backup before an update goes; empty: none
     int BackupKeep = 3;       // [Backup] Keep: backups of the database kept after an update; 0: all
+    std::string LogFile;      // [Log] File: the run log; empty: the default place
     std::string FileName;   // where the settings came from; empty for the built-in defaults
 };
 

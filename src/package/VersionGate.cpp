@@ -34,14 +34,26 @@ std::string TVersionGate::ReadPackageValue(const std::string& section, const std
 void TVersionGate::ibdbAfterConnect(Connection& connection)
 {
     failed_ = false;
+    packageFault_ = false;
+    failureCause_.clear();
     package_.reset(); // read anew at every connect, once
+    port_.Log(str::Format(str::LogConnected, connection.ConnectionString()));
     try {
         checkVersions(connection);
-    } catch (const EFileError&) {
-        failed_ = true; // the package's own errors; those of the database pass as they are
-        throw;
-    } catch (const EConvertError&) {
+    } catch (...) {
+        // The connection stands; the package (its own errors) or the database's configuration
+        // could not be read. Nothing was changed.
         failed_ = true;
+        try {
+            throw;
+        } catch (const EFileError&) {
+            packageFault_ = true;
+        } catch (const EConvertError&) {
+            packageFault_ = true;
+        } catch (...) {
+        }
+        failureCause_ = ErrorText(std::current_exception());
+        port_.Log(std::string(str::CauseHeading) + " " + failureCause_);
         throw;
     }
 }
@@ -74,6 +86,13 @@ void TVersionGate::checkVersions(Connection& connection)
     reconcilePending_ = readReconcilePending(connection);
     BuildVersionList();
     checkReservedFileIds();
+    std::string pending;
+    for (const std::string& entry : versionList_)
+        pending += (pending.empty() ? "" : ", ") + FieldValue(entry, ';', 0);
+    port_.Log(str::Format(str::LogVersions, std::to_string(databaseVersion), std::to_string(dbVers),
+                          std::to_string(session_.FCurDataVersion), std::to_string(dataVers), edition_,
+                          pending.empty() ? "-" : pending)
+              + (reconcilePending_ ? str::LogReconcilePending : ""));
 }
 
 bool TVersionGate::readReconcilePending(Connection& connection) const

@@ -33,9 +33,13 @@ public:
     // An earlier run recorded a version that asked for the stock-link reconciliation and did not
     // finish it: this run reconciles, even with no version pending.
     bool ReconcilePending() const { return reconcilePending_; }
-    // The last gate could not read the package (an unreadable or undecodable package file, a bad
-    // version entry, a reserved file id): its error went to the caller of the connect.
+    // The last gate failed after the connect had succeeded: its error went to the caller of the
+    // connect, and nothing was changed. PackageFault: the package could not be read (an unreadable
+    // or undecodable package file, a bad version entry, a reserved file id); otherwise the
+    // database's configuration could not be read.
     bool Failed() const { return failed_; }
+    bool PackageFault() const { return packageFault_; }
+    const std::string& FailureCause() const { return failureCause_; }
 
 private:
     const IniProfile& package() const; // "RVIMPORT.INI", as read at this connect
@@ -52,6 +56,8 @@ private:
     std::string edition_;
     bool reconcilePending_ = false;
     bool failed_ = false;
+    bool packageFault_ = false;
+    std::string failureCause_;
 };
 
 } // namespace rv

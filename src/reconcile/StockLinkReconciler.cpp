@@ -1,5 +1,6 @@
 #include "reconcile/StockLinkReconciler.h"
 
+#include "db/IBErrors.h"
 #include "db/ImportLog.h"
 #include "support/ResourceStrings.h"
 
@@ -102,7 +103,8 @@ void TStockLinkReconciler::ReconcileStockLinks()
         port_.ShowProgress(Control::DBStep, 0);
         memData_.Close();
         query.Close();
-        port_.SetState(TImportState::isFailed);
+        if (!IsCancel(std::current_exception())) // a cancel keeps the pending mark and ends as cancelled
+            port_.SetState(TImportState::isFailed);
         throw;
     }
 }

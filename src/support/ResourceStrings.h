@@ -160,6 +160,7 @@ inline constexpr const char* UnattendedUsage =
     "Aufruf: rvimport --unattended --confirm-backup --confirm-no-users\n"
     "                 [--package DIR] [--settings FILE] [--database FILE]\n"
     "                 [--server HOST [--database PATH]] [--skip-bad-fields] [--backup DIR]\n"
+    "                 [--log FILE]\n"
     "       rvimport --restore FILE (--database FILE | --server HOST [--database PATH])\n"
     "                 [--replace] [--settings FILE]\n"
     "\n"
@@ -172,6 +173,8 @@ inline constexpr const char* UnattendedUsage =
     "  --server HOST        Datenbankserver (Client/Server); mit --database der Pfad\n"
     "                       auf dem Server, sonst der Alias \"rv\"\n"
     "  --skip-bad-fields    nicht lesbare Felder ueberspringen (Vorgabe: Abbruch)\n"
+    "  --log FILE           Protokolldatei (statt [Log] File; Vorgabe:\n"
+    "                       $XDG_STATE_HOME/ravendix/rvimport.log)\n"
     "  --backup DIR         vor der ersten Änderung eine Datensicherung in DIR anlegen\n"
     "                       (statt [Backup] Folder; steht auch für --confirm-backup)\n"
     "  --restore FILE       eine Datensicherung in die Datenbank zurückspielen\n"
@@ -199,10 +202,45 @@ inline constexpr const char* ConsoleAbort = "Abbruch";
 inline constexpr const char* ConsoleError = "Fehler: %s";
 inline constexpr const char* ConsoleDbError = "Datenbankfehler, Fehler-Nr. %s";
 
+// The run log and the causes of failures.
+inline constexpr const char* LogToStandardError =
+    "Warnung: weder XDG_STATE_HOME noch HOME ist gesetzt; das Protokoll geht in die Fehlerausgabe";
+inline constexpr const char* LogUnwritable = "Warnung: Protokolldatei %s kann nicht geschrieben werden (%s); das Protokoll geht in die Fehlerausgabe";
+inline constexpr const char* LogNamed = "Protokoll: %s";
+inline constexpr const char* CauseHeading = "Ursache:";
+inline constexpr const char* GateFailed =
+    "Die Verbindung zur Datenbank steht, aber die Versionen können nicht geprüft werden; an der Datenbank "
+    "wurde nichts geändert.\n\nUrsache:\n%s";
+inline constexpr const char* LogProgramStart = "rvimport %s gestartet, Paketordner %s";
+inline constexpr const char* LogSettings = "Einstellungen: %s";
+inline constexpr const char* LogBuiltInSettings = "eingebaute Vorgaben";
+inline constexpr const char* LogInstallation = "Installation: Modus %s, %s, Einstellungsdatei %s";
+inline constexpr const char* LogConnected = "Verbunden mit %s";
+inline constexpr const char* LogVersions =
+    "Strukturversion %s (Paket %s), Datenversion %s (Paket ab %s), Ausgabe %s, anstehende Versionen: %s";
+inline constexpr const char* LogReconcilePending = ", Abgleich der Lagerverknüpfungen steht aus";
+inline constexpr const char* LogNoConnection = "Keine Verbindung: %s";
+inline constexpr const char* LogError = "Fehler: %s";
+inline constexpr const char* LogRunStart = "Update gestartet";
+inline constexpr const char* LogFinalState = "Ende: %s";
+inline constexpr const char* LogStatementCancelled = "Laufende Anweisung durch die Datenbank abgebrochen";
+inline constexpr const char* LogDataFile = "Datei %s (Version %s, Datei-Id %s): ab Zeile %s, %s Zeilen, %s Commits, %s s, %s Zeilen/s";
+inline constexpr const char* LogScript = "Skript %s: %s Anweisungen ausgeführt, %s Einträge erledigt";
+inline constexpr const char* LogBackup = "Datensicherung %s: %s Bytes, %s s";
+inline constexpr const char* ScriptFailedAt = "%s, Anweisung %s (Zeile %s): %s\n%s";
+inline constexpr const char* VersionFailedBecause = "Version %s: %s";
+inline constexpr const char* DescriptionMissing = "Die Beschreibungsdatei %s fehlt";
+inline constexpr const char* DescriptionWithoutGroups = "Die Beschreibungsdatei %s hat keine Gruppen im Abschnitt [%s]";
+inline constexpr const char* InitProcedureFailed = "Initialisierungsprozedur %s: %s";
+inline constexpr const char* InitProcedureQuotedOnly =
+    "Initialisierungsprozedur %s gibt es nur mit kleingeschriebenem Namen in Anführungszeichen; "
+    "im Dialekt 1 ist sie nicht aufrufbar und wird übergangen";
+inline constexpr const char* WarningLine = "Warnung: %s";
+
 // The backup before an update, and the way back.
 inline constexpr const char* BackupRunning = "Datensicherung der Datenbank";
 inline constexpr const char* BackupFailed =
-    "Die Datensicherung nach %s ist fehlgeschlagen. An der Datenbank wurde nichts geändert.\n\nUrsache: %s";
+    "Die Datensicherung nach %s ist fehlgeschlagen; an der Datenbank wurde nichts geändert:\n%s";
 inline constexpr const char* BackupMadeAt = "Die Datensicherung vor dem Update: %s";
 inline constexpr const char* BackupCancelled = "Die Datensicherung wurde abgebrochen.";
 inline constexpr const char* RestoreNeedsDatabase =

@@ -29,6 +29,14 @@ public:
     virtual void ProcessEvents() = 0;
     virtual TImportState State() const = 0;
     virtual void SetState(TImportState state) = 0;
+
+    // A line of the run log (what was done, with figures); nothing the person sees.
+    virtual void Log(const std::string& line) = 0;
+    // An error that does not change the run's outcome (an initialisation procedure, a configuration
+    // value): the run log and the unattended output get it.
+    virtual void Warn(const std::string& text) = 0;
+    // Why the run is about to enter a failure state: shown with the final page, and logged.
+    virtual void SetCause(const std::string& cause) = 0;
 };
 
 } // namespace rv

@@ -39,6 +39,9 @@ public:
     virtual bool ChooseComputer(std::string& name) = 0;
     virtual bool ChooseDatabaseFile(std::string& fileName) = 0;
 
+    // An error that leaves the run's outcome as it is; the unattended output prints it.
+    virtual void ShowWarning(const std::string&) {}
+
     // The program is to end once control is back in the event loop.
     virtual void RequestTerminate() = 0;
     // The window goes away now (the program ends when the work under it has returned).

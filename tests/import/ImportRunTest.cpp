@@ -100,7 +100,9 @@ TEST(ImportRunStates, MissingEditionSectionEndsInGroupFailed)
     UpdateRun r(std::move(p));
     r.finish();
     EXPECT_EQ(r.w->frm->State(), TImportState::isGroupFailed);
-    EXPECT_EQ(r.w->view.texts["lblMsg"], str::MsgGroupFailed);
+    // The page's own text, then why.
+    EXPECT_EQ(r.w->view.texts["lblMsg"].rfind(std::string(str::MsgGroupFailed) + "\n\nUrsache:\n", 0), 0u);
+    EXPECT_NE(r.w->view.texts["lblMsg"].find("DV82/DV82.INI hat keine Gruppen im Abschnitt [P]"), std::string::npos);
     EXPECT_TRUE(r.w->view.boxes.empty());
     EXPECT_EQ(r.dataVersion(), 81);
     EXPECT_EQ(r.count("hersteller"), 5);
@@ -134,7 +136,9 @@ TEST(ImportRunStates, AFailingScriptKeepsWhatRanAndRecordsTheVersion)
     UpdateRun r(std::move(p));
     r.finish();
     EXPECT_EQ(r.w->frm->State(), TImportState::isScriptFailed);
-    EXPECT_EQ(r.w->view.texts["lblMsg"], str::MsgScriptFailed);
+    EXPECT_EQ(r.w->view.texts["lblMsg"].rfind(std::string(str::MsgScriptFailed) + "\n\nUrsache:\n", 0), 0u);
+    EXPECT_NE(r.w->view.texts["lblMsg"].find("update.sql, Anweisung 3 (Zeile 3): INSERT INTO NO_SUCH_TABLE VALUES (1)\n"),
+              std::string::npos) << r.w->view.texts["lblMsg"];
     EXPECT_TRUE(r.w->view.dbErrors.empty());
     EXPECT_TRUE(r.w->view.boxes.empty());
     EXPECT_EQ(r.db.scalar("select count(*) from init_log where seq in (1001, 1002)"), 2);

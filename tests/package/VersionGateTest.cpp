@@ -74,7 +74,8 @@ TEST(VersionGate, ABadVersionFieldIsAFailedConnection)
     ASSERT_TRUE(w.start());
     EXPECT_TRUE(w.frm->PageEnabled(Page::pgDbConfig));
 
-    // From the location page: the message, the page stays; the entries before the bad one stay.
+    // From the location page: connected, but the versions cannot be checked: the message names the
+    // bad entry, the page stays; the entries before the bad one stay.
     w.confirmIntro();
     w.frm->NextButtonClick();
     ASSERT_EQ(w.frm->ActivePage(), Page::pgDbConfig);
@@ -83,7 +84,7 @@ TEST(VersionGate, ABadVersionFieldIsAFailedConnection)
     w.frm->NextButtonClick();
     EXPECT_EQ(w.frm->ActivePage(), Page::pgDbConfig);
     ASSERT_EQ(w.view.boxes.size(), 1u);
-    EXPECT_EQ(w.view.boxes[0].text, str::ConnectFailed);
+    EXPECT_EQ(w.view.boxes[0].text, str::Format(str::GateFailed, "'91 ' ist kein gültiger Integerwert"));
     EXPECT_EQ(w.frm->Gate().FVersionList(), std::vector<std::string>{"90;a"});
     EXPECT_EQ(w.frm->State(), TImportState::isIntro);
 }

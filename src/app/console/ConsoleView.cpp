@@ -87,7 +87,10 @@ void ConsoleView::AddListLine(Control, const std::string& line)
 
 void ConsoleView::ProcessMessages()
 {
-    if (endRequested && onEnd && endRequested()) {
+    // A closed output (the reader of a pipe went away) ends the run as a signal does: nobody reads
+    // what it would print, and a run that keeps going unseen is worse than one that stops cleanly.
+    const bool outputLost = std::ferror(out_) != 0;
+    if (onEnd && (outputLost || (endRequested && endRequested()))) {
         endProgressLine();
         onEnd();
     }
@@ -122,6 +125,13 @@ void ConsoleView::ShowDbError(int32_t code, const std::vector<std::string>& erro
         std::fprintf(err_, "  %s\n", line.c_str());
     for (const auto& line : sql)
         std::fprintf(err_, "  SQL: %s\n", line.c_str());
+}
+
+void ConsoleView::ShowWarning(const std::string& text)
+{
+    endProgressLine();
+    std::fprintf(err_, "%s\n", str::Format(str::WarningLine, text).c_str());
+    std::fflush(err_);
 }
 
 void ConsoleView::printFinalPage()

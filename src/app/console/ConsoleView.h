@@ -37,6 +37,7 @@ public:
                      const std::vector<std::string>& sqlMessage, const std::vector<std::string>& sql) override;
     bool ChooseComputer(std::string&) override { return false; }
     bool ChooseDatabaseFile(std::string&) override { return false; }
+    void ShowWarning(const std::string& text) override;
     void RequestTerminate() override { terminateRequested_ = true; }
     void CloseWindow() override {}
 

@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace rv {
+
+// The run log: a plain UTF-8 text file to which every run appends what it did and every error with
+// its full text, one time-stamped line each, so that the administrator or the hotline can see
+// afterwards what happened. Kept small: at more than kRotateBytes at the start of a run the file
+// becomes "<file>.1" (one old file is kept) and a new one begins. Never holds a password.
+class RunLog {
+public:
+    static constexpr std::uintmax_t kRotateBytes = 1024 * 1024;
+
+    RunLog() = default;
+    ~RunLog();
+    RunLog(const RunLog&) = delete;
+    RunLog& operator=(const RunLog&) = delete;
+
+    // The default place: $XDG_STATE_HOME/ravendix/rvimport.log, else
+    // $HOME/.local/state/ravendix/rvimport.log; empty without either.
+    static std::string DefaultFile();
+
+    // Opens `file` for appending (its folder is made when missing). Without a file, or when it
+    // cannot be opened, the lines go to `fallback` (the standard error output) and Warning() says
+    // why.
+    void Open(const std::string& file, std::FILE* fallback);
+    void Write(const std::string& line);
+    // The file written to; empty when the lines go to the standard error output.
+    const std::string& File() const { return file_; }
+    const std::string& Warning() const { return warning_; }
+
+private:
+    std::FILE* out_ = nullptr;
+    bool ownsOut_ = false;
+    std::string file_;
+    std::string warning_;
+};
+
+} // namespace rv
