@@ -9,6 +9,7 @@
 #include "support/ResourceStrings.h"
 #include "support/TextDecoding.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace rv {
@@ -21,6 +22,21 @@ std::string readScript(const std::string& path)
     if (!FileExists(path))
         throw EFileError(str::Format(str::ScriptUnreadable, path));
     return DecodeTextFile(ReadFileBytes(MapPath(path)), path, TextTarget::Latin1);
+}
+
+// The statement's first line that holds more than a comment: what the person finds in the file.
+std::string firstCodeLine(const std::string& statement)
+{
+    std::size_t start = 0;
+    while (start < statement.size()) {
+        const std::size_t end = std::min(statement.find_first_of("\r\n", start), statement.size());
+        std::string line = statement.substr(start, end - start);
+        const std::size_t code = line.find_first_not_of(" \t");
+        if (code != std::string::npos && line.compare(code, 2, "--") != 0)
+            return line.substr(code);
+        start = end + 1;
+    }
+    return statement;
 }
 
 // FNV-1a, 64 bits: tells a script from the one whose position was recorded.
@@ -120,7 +136,7 @@ std::string TScriptStep::failureCause(const std::string& path, const TScriptRunn
     if (!running || runner.Current().number == 0)
         return shown + ": " + ErrorText(error); // the file itself could not be read
     const TScriptRunner::Statement& s = runner.Current();
-    const std::string firstLine = Latin1ToUtf8(s.text.substr(0, s.text.find_first_of("\r\n")));
+    const std::string firstLine = Latin1ToUtf8(firstCodeLine(s.text));
     return str::Format(str::ScriptFailedAt, shown, std::to_string(s.number), std::to_string(s.line), firstLine,
                        ErrorText(error));
 }

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/Transaction.h"
 #include "support/ResourceStrings.h"
+#include "support/RunLog.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,43 @@ TEST(TerminationSignal, StopsALongStatementAndTheNextRunResumes)
         EXPECT_EQ(u.dataVersion(), 83);
         EXPECT_EQ(u.db.scalar("select records_write from import_log where version = 83 and file_id = -1"), 2);
     }
+}
+
+// `rvimport --unattended ... | head -1`: the reader goes away after the first line. The run ends
+// as cancelled, committed and logged, instead of dying on SIGPIPE in the middle of a file.
+TEST(TerminationSignal, AClosedOutputEndsTheRunAsACancel)
+{
+    Unattended u(TestPackage::Manufacturers(300000));
+    std::string command = "set -o pipefail; '" + std::string(RV_PROGRAM) + "'";
+    for (const std::string& a : u.args())
+        command += " '" + a + "'";
+    command += " | head -1 >/dev/null";
+    const auto r = RunProgramFile("/bin/bash", {"-c", command});
+    EXPECT_EQ(r.status, 9) << r.output;
+    const int64_t done = u.db.scalar("select coalesce(max(records_write), 0) from import_log where version = 90");
+    // A cancel commits the lines done and logs a few lines fewer, which the next run loads again.
+    const int64_t rows = u.db.scalar("select count(*) from hersteller");
+    EXPECT_GE(rows, done);
+    EXPECT_LE(rows - done, 5);
+    EXPECT_LT(rows, 300000) << "the run stopped";
+    EXPECT_NE(ReadFile(TestRunLog()).find("Ende: isCancelled"), std::string::npos);
+}
+
+TEST(RunLog, KeptSmallByMovingABigFileAside)
+{
+    TempDir dir;
+    const std::string file = dir.file("logs/run.log");
+    dir.write("logs/run.log", std::string(RunLog::kRotateBytes + 1, 'x'));
+    Unattended u(TestPackage::Manufacturers(10));
+    auto args = u.args();
+    args.insert(args.end(), {"--log", file});
+    const auto r = RunProgram(args);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(std::filesystem::file_size(file + ".1"), RunLog::kRotateBytes + 1);
+    const std::string log = ReadFile(file);
+    EXPECT_LT(log.size(), 10000u);
+    EXPECT_NE(log.find("Ende: isFinished"), std::string::npos) << log;
+    EXPECT_NE(r.output.find("Protokoll: " + file), std::string::npos) << r.output;
 }
 
 } // namespace

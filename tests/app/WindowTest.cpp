@@ -247,6 +247,29 @@ TEST(Window, AWholeRunFromTheLocationPageToTheEnd)
     EXPECT_FALSE(w.window.isVisible());
 }
 
+TEST(Window, AFailureShowsItsCauseUnderThePageText)
+{
+    auto package = TestPackage::Example();
+    package->write("DV83/update.sql", "-- 83\nUPDATE NO_SUCH_TABLE SET X = 1;\n");
+    TestDatabase db;
+    db.setConfig(10102, "80");
+    db.setConfig(10001, "P");
+    Window w(*package, &db);
+    ASSERT_TRUE(w.start());
+    w.confirmIntro();
+    ASSERT_EQ(w.window.shownPage(), Page::pgUpdateInfo);
+    w.click(btnFinish);
+    EXPECT_EQ(w.frm->State(), TImportState::isScriptFailed);
+    const std::string shown = w.text("lblMsg").toStdString();
+    EXPECT_EQ(shown.rfind(std::string(str::MsgScriptFailed) + "\n\nUrsache:\n", 0), 0u) << shown;
+    EXPECT_NE(shown.find("update.sql, Anweisung 1 (Zeile 2): UPDATE NO_SUCH_TABLE SET X = 1\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Table unknown"), std::string::npos) << shown;
+    // The whole cause fits on the page.
+    auto* label = w.control<QLabel>("lblMsg");
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+}
+
 TEST(Window, CancelQuestionDuringARun)
 {
     LargeRun run;

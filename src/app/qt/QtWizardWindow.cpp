@@ -307,8 +307,12 @@ void QtWizardWindow::buildDBCheck(QVBoxLayout* column)
 void QtWizardWindow::buildInfo(QVBoxLayout* column)
 {
     auto* msg = put(column, Control::lblMsg, label());
-    msg->setFixedHeight(75);
+    // The page's text, and under it the cause of a failure: as high as it needs, and selectable,
+    // so that it can be read out or copied for the hotline.
+    msg->setMinimumHeight(75);
+    msg->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     msg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    msg->setTextInteractionFlags(Qt::TextSelectableByMouse);
     put(column, Control::lblMsgClose, label()); // a click on it does nothing
     for (Control name : {Control::lblStartTime, Control::lblEndTime})
         put(column, name, label())->hide();
