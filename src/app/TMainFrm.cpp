@@ -35,6 +35,7 @@ TMainFrm::TMainFrm(WizardView& view, WizardSettings settings, std::string exeDir
     session_.ibdb.LockTimeout = settings_.LockTimeout;
     loader_.Format = NumberFormat{settings_.DecimalSeparator, settings_.ThousandsSeparator};
     backup_.Settings = BackupSettings{settings_.BackupFolder, settings_.BackupKeep};
+    session_.FConfig.OnDroppedError = [this](const std::string& text) { Warn(text); };
 }
 
 TMainFrm::~TMainFrm()
@@ -145,7 +146,7 @@ void TMainFrm::startupConnection()
     FBConnectFrame->SetMode(FInstallInfo.Mode);
     setHelpCaption();
     log_.Write(str::Format(str::LogInstallation, std::to_string(FInstallInfo.Mode),
-                           FInstallInfo.Local ? "Einzelplatz" : "Client/Server", FInstallInfo.SettingsFile));
+                           FInstallInfo.Local ? "Einzelplatz" : "Client/Server", MapPath(FInstallInfo.SettingsFile)));
     try {
         connectFromInstallation();
     } catch (...) {
@@ -251,7 +252,7 @@ std::string TMainFrm::OpenLog(const std::string& file, std::FILE* fallback)
 void TMainFrm::logStart()
 {
     const TvlVersionInfo info;
-    log_.Write(str::Format(str::LogProgramStart, info.FileVersion, FExeDir));
+    log_.Write(str::Format(str::LogProgramStart, info.FileVersion, MapPath(FExeDir)));
     log_.Write(str::Format(str::LogSettings, settings_.FileName.empty() ? str::LogBuiltInSettings : settings_.FileName));
 }
 

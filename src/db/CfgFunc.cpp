@@ -102,8 +102,11 @@ int32_t TrvConfig::ReadInteger(int32_t id, int32_t defaultValue)
         return ReadCfgIntValue(connection(), id, defaultValue);
     try {
         return StrToInt(ReadString(id, std::to_string(defaultValue)));
-    } catch (const std::exception&) {
-        return 0; // the table scheme yields 0 on any failure, not the default
+    } catch (const std::exception& e) {
+        // The table scheme yields 0 on any failure, not the default; the person learns of it.
+        if (OnDroppedError)
+            OnDroppedError(str::Format(str::ConfigValueUnreadable, std::to_string(id), ErrorText(e)));
+        return 0;
     }
 }
 

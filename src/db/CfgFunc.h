@@ -2,6 +2,7 @@
 #include "db/StoredProc.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,8 @@ public:
     void WriteInteger(int32_t id, int32_t value);
     void WriteString(int32_t id, const std::string& value);
     bool UseConfigTable() const { return useConfigTable_; }
+    // Told of a read error that yields 0 instead of failing (a warning for the person).
+    std::function<void(const std::string&)> OnDroppedError;
 
 private:
     Connection& connection() const;

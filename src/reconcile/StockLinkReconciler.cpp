@@ -1,5 +1,8 @@
 #include "reconcile/StockLinkReconciler.h"
 
+#include <chrono>
+#include <cstdio>
+
 #include "db/IBErrors.h"
 #include "db/ImportLog.h"
 #include "support/ResourceStrings.h"
@@ -95,10 +98,16 @@ void TStockLinkReconciler::ReconcileStockLinks()
 {
     port_.SetState(TImportState::isDbCheck);
     Query query(session_.ibdb, &session_.IBOTransaction);
+    const auto started = std::chrono::steady_clock::now();
+    port_.Log(str::LogReconcileStart);
     try {
         checkPartNumbers(query);
         removeDuplicateLinks(query);
         refreshArticleLinks(query);
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.2f",
+                      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        port_.Log(str::Format(str::LogReconcileDone, seconds));
     } catch (...) {
         port_.ShowProgress(Control::DBStep, 0);
         memData_.Close();

@@ -221,6 +221,8 @@ inline constexpr const char* LogVersions =
 inline constexpr const char* LogReconcilePending = ", Abgleich der Lagerverknüpfungen steht aus";
 inline constexpr const char* LogNoConnection = "Keine Verbindung: %s";
 inline constexpr const char* LogError = "Fehler: %s";
+inline constexpr const char* LogReconcileStart = "Abgleich der Lagerverknüpfungen gestartet";
+inline constexpr const char* LogReconcileDone = "Abgleich der Lagerverknüpfungen fertig, %s s";
 inline constexpr const char* LogRunStart = "Update gestartet";
 inline constexpr const char* LogFinalState = "Ende: %s";
 inline constexpr const char* LogStatementCancelled = "Laufende Anweisung durch die Datenbank abgebrochen";
@@ -231,6 +233,7 @@ inline constexpr const char* ScriptFailedAt = "%s, Anweisung %s (Zeile %s): %s\n
 inline constexpr const char* VersionFailedBecause = "Version %s: %s";
 inline constexpr const char* DescriptionMissing = "Die Beschreibungsdatei %s fehlt";
 inline constexpr const char* DescriptionWithoutGroups = "Die Beschreibungsdatei %s hat keine Gruppen im Abschnitt [%s]";
+inline constexpr const char* ConfigValueUnreadable = "Konfigurationswert %s nicht lesbar, es gilt 0: %s";
 inline constexpr const char* InitProcedureFailed = "Initialisierungsprozedur %s: %s";
 inline constexpr const char* InitProcedureQuotedOnly =
     "Initialisierungsprozedur %s gibt es nur mit kleingeschriebenem Namen in Anführungszeichen; "

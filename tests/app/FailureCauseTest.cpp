@@ -175,6 +175,16 @@ TEST(FailureCause, InitialisationProcedureErrorsAreWarnings)
     EXPECT_EQ(u.db.scalar("select count(*) from init_log where name = 'versand'"), 3); // the others ran
 }
 
+TEST(FailureCause, AnUnreadableConfigurationValueIsAWarning)
+{
+    Unattended u(TestPackage::Example());
+    u.db.setConfig(10102, "8O"); // a letter for a digit: read as 0, as the table scheme always did
+    const auto r = u.run();
+    EXPECT_EQ(r.status, 10) << r.output; // data version 0 is too old for the package
+    EXPECT_NE(r.output.find("Warnung: Konfigurationswert 10102 nicht lesbar, es gilt 0: '8O'"), std::string::npos)
+        << r.output;
+}
+
 TEST(FailureCause, BothSpellingsCallTheUpperCaseName)
 {
     Unattended u(TestPackage::Example());
