@@ -3,6 +3,7 @@
 #include "db/IBErrors.h"
 #include "db/ImportLog.h"
 #include "db/Services.h"
+#include "support/LocalTime.h"
 #include "support/ResourceStrings.h"
 
 #include <algorithm>
@@ -92,12 +93,7 @@ private:
 
 std::string timeStamp()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    ::localtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-    return buf;
+    return FormatLocalTime("%Y%m%d-%H%M%S");
 }
 
 // "<database>-<version>-YYYYMMDD-HHMMSS.fbk": the part after the version sorts by time.

@@ -7,6 +7,7 @@
 #include "package/IniProfile.h"
 #include "support/Errors.h"
 #include "support/Latin1.h"
+#include "support/LocalTime.h"
 #include "support/PathMap.h"
 #include "support/ResourceStrings.h"
 #include "support/Text.h"
@@ -21,12 +22,7 @@ namespace {
 // A time of day in the locale's long time format.
 std::string longTime(std::chrono::system_clock::time_point t)
 {
-    const std::time_t tt = std::chrono::system_clock::to_time_t(t);
-    std::tm tm{};
-    ::localtime_r(&tt, &tm);
-    char buf[64];
-    std::strftime(buf, sizeof buf, "%X", &tm);
-    return buf;
+    return FormatLocalTime("%X", std::chrono::system_clock::to_time_t(t));
 }
 
 // The catalogue keeps unquoted names in upper case; the run names its initialisation procedures in

@@ -1,5 +1,6 @@
 #include "support/RunLog.h"
 
+#include "support/LocalTime.h"
 #include "support/ResourceStrings.h"
 
 #include <cerrno>
@@ -16,12 +17,7 @@ namespace {
 
 std::string now()
 {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    ::localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
+    return FormatLocalTime("%Y-%m-%d %H:%M:%S");
 }
 
 } // namespace

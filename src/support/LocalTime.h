@@ -1,0 +1,16 @@
+#pragma once
+#include <ctime>
+#include <string>
+
+namespace rv {
+
+// A point in time as the local clock shows it, in a strftime format.
+inline std::string FormatLocalTime(const char* format, std::time_t t = std::time(nullptr))
+{
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    char buf[64];
+    return std::strftime(buf, sizeof buf, format, &tm) ? std::string(buf) : std::string();
+}
+
+} // namespace rv
