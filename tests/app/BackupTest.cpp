@@ -1,6 +1,7 @@
 #include "UnattendedSetup.h"
 
 #include "db/ImportLog.h"
+#include "support/ResourceStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,30 @@ TEST_P(Backup, RestoreRefusesADatabaseInUse)
     EXPECT_EQ(r.status, 5) << r.output;
     EXPECT_NE(r.output.find("Die Wiederherstellung ist fehlgeschlagen"), std::string::npos) << r.output;
     EXPECT_EQ(u.db.dump(kTables), before);
+}
+
+TEST_P(Backup, ACancelWhileItRunsChangesNothingAndLeavesNoFile)
+{
+    auto package = TestPackage::Example();
+    BackupFolder folder;
+    WizardSettings settings;
+    settings.BackupFolder = folder.path();
+    UpdateSetup setup(*package, GetParam(), "P", settings);
+    auto& [db, w] = setup;
+    const std::string before = db.dump(kTables);
+    ASSERT_TRUE(w.openUpdateInfo());
+    bool asked = false;
+    w.view.onProcessMessages = [&] {
+        if (!asked && w.view.texts["lblImportVers"] == str::BackupRunning) {
+            asked = true;
+            w.frm->CloseRequest(); // Cancel, and Yes to the question
+        }
+    };
+    w.frm->FinishButtonClick();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(w.frm->State(), TImportState::isCancelled);
+    EXPECT_TRUE(filesIn(folder.path()).empty()) << ::testing::PrintToString(filesIn(folder.path()));
+    EXPECT_EQ(db.dump(kTables), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, Backup, ::testing::Values(false, true),
