@@ -1,7 +1,7 @@
 // The backup before an update next to the update itself, on the demo installation: the unattended
 // run of the demo package without and with a backup, and a backup of the database once it holds
 // the package's data (what the next update's backup costs).
-//   rvbackupbench [LINES]   (lines per data file of the demo, default 100000)
+//   rvbackupbench [LINES]   (the demo's size, as LINES of scripts/demo.sh; default 100000)
 #include "ProgramRunner.h"
 #include "TestDatabase.h"
 #include "db/FbApi.h"
@@ -76,7 +76,7 @@ int main(int argc, char** argv)
         out.close();
         const double backupSeconds = secondsSince(start);
 
-        std::printf("demo, %d lines per data file (embedded)\n", lines);
+        std::printf("demo of size %d (embedded)\n", lines);
         std::printf("  update run:                   %7.2f s\n", runSeconds);
         std::printf("  update run with backup:       %7.2f s (backup of the database at data version 80)\n",
                     runWithBackupSeconds);
