@@ -146,7 +146,7 @@ void TMainFrm::startupConnection()
     FBConnectFrame->SetMode(FInstallInfo.Mode);
     setHelpCaption();
     log_.Write(str::Format(str::LogInstallation, std::to_string(FInstallInfo.Mode),
-                           FInstallInfo.Local ? "Einzelplatz" : "Client/Server", MapPath(FInstallInfo.SettingsFile)));
+                           FInstallInfo.Local ? str::LogLocal : str::LogClientServer, MapPath(FInstallInfo.SettingsFile)));
     try {
         connectFromInstallation();
     } catch (...) {

@@ -210,12 +210,22 @@ void TBackupStep::writeBackup(const std::string& file)
 
 void TBackupStep::UpdateFinished()
 {
-    if (Settings.Folder.empty())
-        return;
-    TImportLog log(session_.ibdb);
-    if (log.Get(importlog::kReconcileVersion, importlog::kBackupMade) != 0)
-        log.Set(importlog::kReconcileVersion, importlog::kBackupMade, 0);
-    removeOlderBackups();
+    try {
+        // Cleared even when backups have been switched off since: a mark left behind would keep
+        // every later update from making its backup.
+        TImportLog log(session_.ibdb);
+        if (log.Get(importlog::kReconcileVersion, importlog::kBackupMade) != 0)
+            log.Set(importlog::kReconcileVersion, importlog::kBackupMade, 0);
+        if (!Settings.Folder.empty())
+            removeOlderBackups();
+    } catch (const std::exception& e) {
+        const auto* isc = dynamic_cast<const EIB_ISCError*>(&e);
+        if (isc && isc->ERRCODE == isc::prcnotdef)
+            return; // a database without an import log has no mark either
+        // The update itself is done; what is left is that the next update makes no backup of its
+        // own (the mark stays), which the person learns of.
+        port_.Warn(ErrorText(e));
+    }
 }
 
 void TBackupStep::removeOlderBackups() const

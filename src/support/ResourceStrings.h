@@ -215,6 +215,8 @@ inline constexpr const char* LogProgramStart = "rvimport %s gestartet, Paketordn
 inline constexpr const char* LogSettings = "Einstellungen: %s";
 inline constexpr const char* LogBuiltInSettings = "eingebaute Vorgaben";
 inline constexpr const char* LogInstallation = "Installation: Modus %s, %s, Einstellungsdatei %s";
+inline constexpr const char* LogLocal = "Einzelplatz";
+inline constexpr const char* LogClientServer = "Client/Server";
 inline constexpr const char* LogConnected = "Verbunden mit %s";
 inline constexpr const char* LogVersions =
     "Strukturversion %s (Paket %s), Datenversion %s (Paket ab %s), Ausgabe %s, anstehende Versionen: %s";

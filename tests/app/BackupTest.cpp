@@ -177,6 +177,25 @@ TEST_P(Backup, ACancelWhileItRunsChangesNothingAndLeavesNoFile)
 INSTANTIATE_TEST_SUITE_P(Protocols, Backup, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Server" : "Local"; });
 
+// An update begun with a backup and finished without one (the folder setting taken away) still
+// clears its mark: else no later update would make a backup again.
+TEST(BackupMark, ClearedWhenTheUpdateFinishesWithBackupsOff)
+{
+    BackupFolder folder;
+    auto package = TestPackage::Example();
+    package->write("DV83/update.sql", "UPDATE NO_SUCH_TABLE SET X = 1;\n");
+    Unattended u(std::move(package));
+    ASSERT_EQ(u.run({"--backup", folder.path()}).status, 12);
+    const std::string mark = "select records_write from import_log where version = 0 and file_id = " +
+                             std::to_string(importlog::kBackupMade);
+    EXPECT_EQ(u.db.scalar(mark), 1);
+
+    u.package->write("DV83/update.sql", "UPDATE HERSTELLER SET BEZEICHNUNG = 'Neu' WHERE HERST_ID = 1;\n");
+    const auto finished = u.run();
+    ASSERT_EQ(finished.status, 0) << finished.output;
+    EXPECT_EQ(u.db.scalar(mark), 0);
+}
+
 TEST(Restore, AnExistingFileNeedsReplaceAndAMissingBackupFails)
 {
     Unattended u(TestPackage::Example());
