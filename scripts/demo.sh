@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up and starts the wizard on a demo installation: installs what is missing, builds, creates
 # demo/ (settings, registry file, embedded database at data version 80, a three-version package)
-# and starts the wizard there.   LINES=n sets the lines per data file (default 100000).
+# and starts the wizard there.   LINES=n sets the demo's size: n/2 lines in each of its six data
+# files (default 100000).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)

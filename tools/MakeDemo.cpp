@@ -124,19 +124,23 @@ int main(int argc, char** argv)
         const std::string fields = "[FLD_HERST]\r\nCOUNT=2\r\n1=HERST_ID;1;6;2\r\n2=BEZEICHNUNG;7;40;1\r\n"
                                    "[FLD_TEILE]\r\nCOUNT=3\r\n1=TEILE_ID;1;8;2\r\n2=TEILENR;9;20;1\r\n3=PREIS;29;10;3\r\n"
                                    "[FLD_MAP]\r\nCOUNT=3\r\n1=MASTERCODE;1;7;1\r\n2=HPTGRPNR;8;4;2\r\n3=ERSATZTEILNR;12;8;2\r\n";
-        const std::string n = std::to_string(lines);
+        // Each data file holds half the lines; the group counts are what the files hold, so that
+        // the overall bar ends at 100 % with each version.
+        const int perFile = lines / 2;
+        const std::string n = std::to_string(perFile);
         for (int v = 81; v <= 83; ++v) {
             const std::string dir = "DV" + std::to_string(v);
+            const std::string partLines = std::to_string(perFile + (v == 82 ? 2 : 0)); // version 82 adds the map
             std::string desc = "[L]\r\nCOUNT=1\r\n1=Stammdaten;GRP_STAMM;" + n + "\r\n[P]\r\nCOUNT=2\r\n"
-                               "1=Stammdaten;GRP_STAMM;" + n + "\r\n2=Teile;GRP_TEILE;" + std::to_string(lines + 2)
+                               "1=Stammdaten;GRP_STAMM;" + n + "\r\n2=Teile;GRP_TEILE;" + partLines
                                + "\r\n[GRP_STAMM]\r\nCOUNT=1\r\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;FLD_HERST\r\n"
                                  "[GRP_TEILE]\r\nCOUNT=" + (v == 82 ? "2" : "1") +
                                  "\r\n1=20;Teilenummern;TEILE.TXT;INS_TEILENR;FLD_TEILE\r\n";
             if (v == 82)
                 desc += "2=61;Ersatzteilnummern;MAP.TXT;INS_TEILE_MAP;FLD_MAP\r\n";
             writeFile(demo / dir / (dir + ".INI"), desc + fields);
-            writeFile(demo / dir / "HERST.TXT", manufacturers((v - 81) * 1000 + 1, lines / 2));
-            writeFile(demo / dir / "TEILE.TXT", parts((v - 81) * lines + 1, lines / 2));
+            writeFile(demo / dir / "HERST.TXT", manufacturers((v - 81) * 1000 + 1, perFile));
+            writeFile(demo / dir / "TEILE.TXT", parts((v - 81) * lines + 1, perFile));
         }
         writeFile(demo / "DV82" / "MAP.TXT", "A      0001      7\r\nA      0002      7\r\n");
         writeFile(demo / "DV83" / "update.sql",

@@ -4,6 +4,8 @@
 #include "app/TerminationSignals.h"
 #include "app/console/ConsoleView.h"
 #include "install/Settings.h"
+#include "package/FieldList.h"
+#include "support/Latin1.h"
 #include "support/ResourceStrings.h"
 
 #include <stdexcept>
@@ -18,7 +20,7 @@ const char* UnattendedUsage()
 bool IsUnattended(const std::vector<std::string>& args)
 {
     for (const auto& a : args)
-        if (a == "--unattended")
+        if (a == "--unattended" || a == "--check" || a == "--help" || a == "-h")
             return true;
     return false;
 }
@@ -43,6 +45,8 @@ UnattendedOptions ParseUnattended(const std::vector<std::string>& args)
             o.confirmNoUsers = true;
         } else if (a == "--skip-bad-fields") {
             o.skipBadFields = true;
+        } else if (a == "--check") {
+            o.check = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--package") {
@@ -62,12 +66,31 @@ UnattendedOptions ParseUnattended(const std::vector<std::string>& args)
             throw std::invalid_argument(str::Format(str::UnknownOption, a));
         }
     }
-    if (!o.help && !(o.confirmBackup && o.confirmNoUsers))
+    if (!o.help && !o.check && !(o.confirmBackup && o.confirmNoUsers))
         throw std::invalid_argument(str::ConfirmFlagsMissing);
     return o;
 }
 
 namespace {
+
+// --check: what the version gate found, and whether anything is pending (1) or not (0); a database
+// the package cannot update has the state's status.
+int reportCheck(TMainFrm& frm, std::FILE* out)
+{
+    const TVersionGate& gate = frm.Gate();
+    std::fprintf(out, "%s\n", str::Format(str::CheckStructure, std::to_string(gate.StructureVersion()),
+                                          std::to_string(gate.PackageStructureVersion())).c_str());
+    if (frm.State() == TImportState::isDbOutdated || frm.State() == TImportState::isDataTooOld)
+        return static_cast<int>(frm.State());
+    std::fprintf(out, "%s\n", str::Format(str::CheckData, std::to_string(frm.Session().FCurDataVersion), gate.FEdition()).c_str());
+    for (const std::string& entry : gate.FVersionList())
+        std::fprintf(out, "%s\n", str::Format(str::ConsoleUpdate, Latin1ToUtf8(FieldValue(entry, ';', 0) + " " + FieldValue(entry, ';', 1))).c_str());
+    if (gate.ReconcilePending())
+        std::fprintf(out, "%s\n", str::CheckReconcilePending);
+    const bool pending = !gate.FVersionList().empty() || gate.ReconcilePending();
+    std::fprintf(out, "%s\n", pending ? str::CheckPending : str::CheckUpToDate);
+    return pending ? 1 : 0;
+}
 
 int exitStatus(TImportState state)
 {
@@ -128,6 +151,8 @@ int RunUnattended(const UnattendedOptions& options, const std::string& programDi
                          .c_str());
         return kExitNoConnection;
     }
+    if (options.check)
+        return reportCheck(frm, out);
     if (frm.State() == TImportState::isIntro) {
         frm.NextButtonClick(); // the intro's boxes stand confirmed by the command line
         frm.FinishButtonClick();

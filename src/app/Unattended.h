@@ -12,6 +12,7 @@ struct UnattendedOptions {
     bool confirmNoUsers = false;
     bool skipBadFields = false;
     bool help = false;
+    bool check = false; // --check: the version gate only, nothing changes
     std::string packageDir;
     std::string settingsFile;
     std::optional<std::string> database;
@@ -27,6 +28,7 @@ constexpr int kExitPackageUnreadable = 4; // before any change: the package file
 constexpr int kExitBackupFailed = 5;      // the backup before an update, or a restore: nothing was changed
 constexpr int kExitCancelled = 9;         // as the state isCancelled
 
+// The program runs without a window: --unattended, --check or --help.
 bool IsUnattended(const std::vector<std::string>& args);
 // Parses the arguments after the program name; a usage error raises std::invalid_argument.
 UnattendedOptions ParseUnattended(const std::vector<std::string>& args);

@@ -12,7 +12,9 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -36,6 +38,10 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (rv::IsRestore(args))
         return rv::RunRestore(args, programFolder(), stdout, stderr, terminationSignals);
+    if (std::find(args.begin(), args.end(), "--version") != args.end()) {
+        std::printf("rvimport %s\n", rv::TvlVersionInfo().FileVersion.c_str());
+        return 0;
+    }
     if (rv::IsUnattended(args)) {
         rv::UnattendedOptions options;
         try {
@@ -51,7 +57,16 @@ int main(int argc, char** argv)
         return rv::RunUnattended(options, programFolder(), stdout, stderr, terminationSignals);
     }
 
-    // The wizard takes no arguments; whatever is given is ignored.
+    // The wizard takes no arguments; whatever is given is ignored. Without a display Qt would abort:
+    // say so in one line instead.
+    auto unset = [](const char* name) {
+        const char* v = std::getenv(name);
+        return !v || !*v;
+    };
+    if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "%s\n", rv::str::NoDisplay);
+        return rv::kExitUsage;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(rv::str::AppTitle));
     const std::string folder = programFolder();

@@ -66,6 +66,8 @@ void TVersionGate::checkVersions(Connection& connection)
     TrvConfig& config = session_.FConfig;
     config.SetDatabase(&connection);
     const int32_t databaseVersion = config.ReadInteger(10100, 10);
+    structureVersion_ = databaseVersion;
+    packageStructureVersion_ = dbVers;
     if (databaseVersion < dbVers) {
         port_.SetState(TImportState::isDbOutdated);
         return;

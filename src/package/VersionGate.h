@@ -33,6 +33,10 @@ public:
     // An earlier run recorded a version that asked for the stock-link reconciliation and did not
     // finish it: this run reconciles, even with no version pending.
     bool ReconcilePending() const { return reconcilePending_; }
+    // The database's structure version (configuration value 10100) and the package's DBVERS, as
+    // the last gate read them.
+    int32_t StructureVersion() const { return structureVersion_; }
+    int32_t PackageStructureVersion() const { return packageStructureVersion_; }
     // The last gate failed after the connect had succeeded: its error went to the caller of the
     // connect, and nothing was changed. PackageFault: the package could not be read (an unreadable
     // or undecodable package file, a bad version entry, a reserved file id); otherwise the
@@ -55,6 +59,7 @@ private:
     std::vector<std::string> versionList_;
     std::string edition_;
     bool reconcilePending_ = false;
+    int32_t structureVersion_ = 0, packageStructureVersion_ = 0;
     bool failed_ = false;
     bool packageFault_ = false;
     std::string failureCause_;

@@ -161,10 +161,13 @@ inline constexpr const char* UnattendedUsage =
     "                 [--package DIR] [--settings FILE] [--database FILE]\n"
     "                 [--server HOST [--database PATH]] [--skip-bad-fields] [--backup DIR]\n"
     "                 [--log FILE]\n"
+    "       rvimport --check [--package DIR] [--settings FILE] [--database FILE]\n"
+    "                 [--server HOST [--database PATH]]\n"
     "       rvimport --restore FILE (--database FILE | --server HOST [--database PATH])\n"
     "                 [--replace] [--settings FILE]\n"
+    "       rvimport --version | --help\n"
     "\n"
-    "  --confirm-backup     eine Datensicherung wurde durchgefuehrt\n"
+    "  --confirm-backup     eine Datensicherung wurde durchgeführt\n"
     "  --confirm-no-users   kein Benutzer arbeitet mit dem Programm\n"
     "  --package DIR        Ordner des Updatepakets (Vorgabe: Ordner des Programms)\n"
     "  --settings FILE      Einstellungsdatei (Vorgabe: rvimport.conf beim Programm,\n"
@@ -172,7 +175,9 @@ inline constexpr const char* UnattendedUsage =
     "  --database FILE      Einzelplatz-Datenbankdatei statt der Installation\n"
     "  --server HOST        Datenbankserver (Client/Server); mit --database der Pfad\n"
     "                       auf dem Server, sonst der Alias \"rv\"\n"
-    "  --skip-bad-fields    nicht lesbare Felder ueberspringen (Vorgabe: Abbruch)\n"
+    "  --skip-bad-fields    nicht lesbare Felder überspringen (Vorgabe: Abbruch)\n"
+    "  --check              nur prüfen: Versionen der Datenbank und anstehende Updates;\n"
+    "                       nichts wird geändert (Exit-Status 0 aktuell, 1 Updates stehen an)\n"
     "  --log FILE           Protokolldatei (statt [Log] File; Vorgabe:\n"
     "                       $XDG_STATE_HOME/ravendix/rvimport.log)\n"
     "  --backup DIR         vor der ersten Änderung eine Datensicherung in DIR anlegen\n"
@@ -180,10 +185,18 @@ inline constexpr const char* UnattendedUsage =
     "  --restore FILE       eine Datensicherung in die Datenbank zurückspielen\n"
     "  --replace            mit --restore: eine vorhandene Datenbank überschreiben\n"
     "\n"
-    "Exit-Status: 0 fertig oder aktuell, 2 Aufruffehler oder RVIMPORT.INI fehlt,\n"
+    "Exit-Status: 0 fertig oder aktuell, 1 (--check) Updates stehen an,\n"
+    "2 Aufruffehler, RVIMPORT.INI fehlt oder (Fenster) kein Bildschirm,\n"
     "3 keine Verbindung, 4 Updatepaket nicht lesbar, 5 Datensicherung oder Wiederherstellung\n"
     "fehlgeschlagen, 6 fehlgeschlagen, 8 Datenbank veraltet, 9 abgebrochen,\n"
     "10 Daten zu alt, 11 Gruppe fehlgeschlagen, 12 Skript fehlgeschlagen\n";
+inline constexpr const char* CheckStructure = "Strukturversion der Datenbank: %s (das Paket braucht %s)";
+inline constexpr const char* CheckData = "Datenversion: %s, Ausgabe %s";
+inline constexpr const char* CheckReconcilePending = "Der Abgleich der Lagerverknüpfungen steht aus";
+inline constexpr const char* CheckPending = "Es stehen Updates an";
+inline constexpr const char* CheckUpToDate = "Die Datenbank ist aktuell";
+inline constexpr const char* NoDisplay =
+    "rvimport: kein Bildschirm (DISPLAY und WAYLAND_DISPLAY sind nicht gesetzt); ohne Fenster: rvimport --unattended, siehe rvimport --help";
 inline constexpr const char* OptionNeedsValue = "%s erwartet einen Wert";
 inline constexpr const char* UnknownOption = "Unbekannte Option: %s";
 inline constexpr const char* ConfirmFlagsMissing =

@@ -88,11 +88,13 @@ KillPoint whenOutputAfter(std::string first, std::string then)
 }
 
 // A moment that may pass too quickly to be seen, or else a later one, so that a run that missed the
-// first is still interrupted and the points after it get their turn.
+// first is still interrupted and the points after it get their turn. The later one is looked at
+// first: it reads only the output, while the narrow one may ask the database, which on a loaded
+// machine can take longer than the rest of the run.
 KillPoint either(KillPoint narrow, KillPoint later)
 {
     return [narrow, later](const std::string& out, Clock::duration elapsed) {
-        return narrow(out, elapsed) || later(out, elapsed);
+        return later(out, elapsed) || narrow(out, elapsed);
     };
 }
 

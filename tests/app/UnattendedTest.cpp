@@ -1,4 +1,5 @@
 #include "UnattendedSetup.h"
+#include "support/ResourceStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,64 @@ TEST(Unattended, BadFieldsCancelOrAreSkipped)
         EXPECT_NE(r.output.find(".5.5Kaputt"), std::string::npos);
     }
 }
+
+// What works without a display and without a database.
+TEST(CommandLine, VersionHelpAndTheWindowWithoutADisplay)
+{
+    const auto version = RunProgram({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, std::string("rvimport ") + RV_VERSION + "\n");
+
+    const auto help = RunProgram({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("rvimport --check"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("durchgeführt"), std::string::npos) << help.output;
+
+    const auto window = RunProgram({}, {}, {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="});
+    EXPECT_EQ(window.status, 2) << window.output;
+    EXPECT_EQ(window.output, std::string(str::NoDisplay) + "\n");
+}
+
+// Every user table of the database, as text: what --check must leave as it was.
+std::string dumpAll(const TestDatabase& db)
+{
+    std::vector<std::string> tables;
+    for (const Row& row : db.query("select trim(rdb$relation_name) from rdb$relations "
+                                   "where rdb$system_flag = 0 and rdb$view_blr is null order by 1"))
+        tables.push_back(row[0].asString());
+    return db.dump(tables);
+}
+
+class Check : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Check, SaysWhatIsPendingAndChangesNothing)
+{
+    Unattended u(TestPackage::Example(), GetParam());
+    std::vector<std::string> args{"--check", "--package", u.package->folder()};
+    for (const std::string& a : u.target(u.db.file()))
+        args.push_back(a);
+    const std::string before = dumpAll(u.db);
+
+    const auto pending = RunProgram(args);
+    EXPECT_EQ(pending.status, 1) << pending.output;
+    for (const char* line : {"Strukturversion der Datenbank: 27 (das Paket braucht 27)\n", "Datenversion: 80, Ausgabe P\n",
+                             "  Update 81 Daten Januar\n  Update 82 Daten Februar\n", "Es stehen Updates an\n"})
+        EXPECT_NE(pending.output.find(line), std::string::npos) << line << "\n" << pending.output;
+    EXPECT_EQ(pending.output.find("Import der Version"), std::string::npos) << pending.output;
+    EXPECT_EQ(dumpAll(u.db), before);
+
+    ASSERT_EQ(u.run().status, 0);
+    const auto upToDate = RunProgram(args);
+    EXPECT_EQ(upToDate.status, 0) << upToDate.output;
+    EXPECT_NE(upToDate.output.find("Die Datenbank ist aktuell"), std::string::npos) << upToDate.output;
+
+    u.db.setConfig(10100, "20"); // the structure is older than the package needs
+    const auto outdated = RunProgram(args);
+    EXPECT_EQ(outdated.status, 8) << outdated.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, Check, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Server" : "Local"; });
 
 } // namespace
 } // namespace rv

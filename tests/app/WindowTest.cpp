@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -23,6 +24,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <chrono>
 #include <csignal>
@@ -533,17 +536,25 @@ TEST(Window, TheDemoInstallationFromStartToEnd)
     EXPECT_EQ(qobject_cast<QListWidget*>(window.control("JvInstallLabel"))->count(), 3);
 
     std::vector<Page> seen;
+    std::map<QString, int> overallBar; // the highest the overall bar showed, per version
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (seen.empty() || seen.back() != window.shownPage())
             seen.push_back(window.shownPage());
+        if (window.shownPage() == Page::pgProgress) {
+            int& highest = overallBar[qobject_cast<QLabel*>(window.control("lblImportVers"))->text()];
+            highest = std::max(highest, qobject_cast<QProgressBar*>(window.control("AllSteps"))->value());
+        }
     });
     watch.start();
     QTest::mouseClick(window.button(btnFinish), Qt::LeftButton);
     watch.stop();
     seen.push_back(window.shownPage());
     EXPECT_EQ(seen, (std::vector<Page>{Page::pgProgress, Page::pgDBCheck, Page::pgInfo}));
+    // The group counts of the demo are the lines of its files: each version ends at 100 %.
+    for (const char* version : {"81", "82", "83"})
+        EXPECT_EQ(overallBar[QString("Import der Version %1 gestartet").arg(version)], 100) << version;
     EXPECT_EQ(frm.State(), TImportState::isFinished);
     EXPECT_EQ(qobject_cast<QLabel*>(window.control("lblMsg"))->text().toStdString(), str::MsgFinished);
     EXPECT_TRUE(window.control("lblStartTime")->isVisible());
