@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -146,32 +145,25 @@ int RunRestore(const std::vector<std::string>& args, const std::string& programD
         services.Restore(
             restoreInto, [&](char* data, std::size_t size) { return backup.read(data, size); },
             o.replace && !local, [&] { return !signals.Take(); });
-        if (local && FileExists(database)) {
-            if (inUse(target))
+        if (local) {
+            if (FileExists(database) && inUse(target))
                 throw std::runtime_error(str::Format(str::RestoreTargetInUse, database));
-            fs::rename(restoreInto, database); // while we hold it, no one else opens the old one
+            fs::rename(restoreInto, database); // while we hold the old one, no one else opens it
             target.Disconnect();
-        } else if (local) {
-            fs::rename(restoreInto, database);
         }
         target.Connect();
         const int32_t version = dataVersionOf(target);
         target.Disconnect();
         std::fprintf(out, "%s\n", str::Format(str::RestoreDone, target.ConnectionString(), std::to_string(version)).c_str());
         return 0;
-    } catch (const EServiceCancelled& e) {
-        std::error_code ec;
-        if (local)
-            fs::remove(restoreInto, ec);
-        std::fprintf(err, "%s\n", e.what());
-        return kExitCancelled;
     } catch (const std::exception& e) {
         if (local) {
             std::error_code ec;
-            fs::remove(restoreInto, ec);
+            fs::remove(restoreInto, ec); // a part of a restore is no database
         }
-        std::fprintf(err, "%s\n", str::Format(str::RestoreFailed, e.what()).c_str());
-        return kExitBackupFailed;
+        const bool cancelled = dynamic_cast<const EServiceCancelled*>(&e) != nullptr;
+        std::fprintf(err, "%s\n", cancelled ? e.what() : str::Format(str::RestoreFailed, e.what()).c_str());
+        return cancelled ? kExitCancelled : kExitBackupFailed;
     }
 }
 

@@ -145,7 +145,6 @@ bool TBackupStep::BackUpBeforeFirstChange()
 {
     file_.clear();
     failed_ = false;
-    cause_.clear();
     if (Settings.Folder.empty())
         return true;
     TImportLog log(session_.ibdb);
@@ -170,8 +169,7 @@ bool TBackupStep::BackUpBeforeFirstChange()
         if (port_.State() != TImportState::isImporting)
             return false; // cancelled while the service was asked: the cancel is the outcome
         failed_ = true;
-        cause_ = ErrorText(e);
-        port_.SetCause(str::Format(str::BackupFailed, file, cause_));
+        port_.SetCause(str::Format(str::BackupFailed, file, ErrorText(e)));
         port_.SetState(TImportState::isFailed);
         return false;
     }

@@ -33,7 +33,6 @@ public:
 
     const std::string& File() const { return file_; } // the backup of this run, if any
     bool Failed() const { return failed_; }
-    const std::string& FailureCause() const { return cause_; }
 
 private:
     std::string fileNameFor(int32_t dataVersion) const;
@@ -45,7 +44,6 @@ private:
     RunPort& port_;
     std::string file_;
     bool failed_ = false;
-    std::string cause_;
 };
 
 } // namespace rv

@@ -96,6 +96,10 @@ void TScriptStep::ExecScript(const std::string& path)
     std::optional<ScriptPosition> position;
     TScriptRunner runner(session_.ibdb, session_.IBOTransaction);
     bool running = false;
+    auto logStatements = [&] {
+        port_.Log(str::Format(str::LogScript, MapPath(path), std::to_string(runner.StatementsExecuted()),
+                              std::to_string(runner.ItemsDone())));
+    };
     try {
         const std::string text = readScript(path);
         position.emplace(session_, session_.FCurDataVersion, text);
@@ -106,8 +110,7 @@ void TScriptStep::ExecScript(const std::string& path)
         runner.Execute(text, resumeAt);
         position->Record(runner.ItemsDone());
         session_.IBOTransaction.Commit();
-        port_.Log(str::Format(str::LogScript, MapPath(path), std::to_string(runner.StatementsExecuted()),
-                              std::to_string(runner.ItemsDone())));
+        logStatements();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         // What ran before the failing (or cancelled) statement stays; the position stays at that
@@ -117,8 +120,7 @@ void TScriptStep::ExecScript(const std::string& path)
         if (running)
             position->Record(runner.ItemsDone());
         session_.IBOTransaction.Commit();
-        port_.Log(str::Format(str::LogScript, MapPath(path), std::to_string(runner.StatementsExecuted()),
-                              std::to_string(runner.ItemsDone())));
+        logStatements();
         if (IsCancel(error)) {
             if (port_.State() == TImportState::isImporting)
                 port_.SetState(TImportState::isCancelled);
