@@ -41,6 +41,12 @@ void TempDir::write(const std::string& name, const std::string& content) const
     std::ofstream(p, std::ios::binary) << content;
 }
 
+void TempDir::writePrivate(const std::string& name, const std::string& content) const
+{
+    write(name, content);
+    fs::permissions(fs::path(path_) / name, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -16,6 +16,8 @@ public:
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
     void write(const std::string& name, const std::string& content) const;
+    // A file only its owner may read (mode 0600), as a settings file with a password must be.
+    void writePrivate(const std::string& name, const std::string& content) const;
 
 private:
     std::string path_;

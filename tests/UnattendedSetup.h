@@ -2,6 +2,7 @@
 #include "ProgramRunner.h"
 #include "WizardHarness.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,18 +26,18 @@ struct Unattended {
         if (onServer)
             conf += "[Login]\nUserName=" + TestServer::get().user + "\nPassword=" + TestServer::get().password + "\n";
         if (!conf.empty())
-            package->write("rvimport.conf", conf);
+            package->writePrivate("rvimport.conf", conf);
     }
     std::vector<std::string> args() const
     {
         std::vector<std::string> a{"--unattended", "--confirm-backup", "--confirm-no-users", "--package",
                                    package->folder()};
-        if (db.onServer()) {
-            a.insert(a.end(), {"--server", TestServer::get().host, "--database", db.file(), "--settings",
-                               package->path("rvimport.conf")});
-        } else {
-            a.insert(a.end(), {"--database", db.file()});
-        }
+        if (db.onServer())
+            a.insert(a.end(), {"--server", TestServer::get().host});
+        a.insert(a.end(), {"--database", db.file()});
+        // The settings are never read from the package's folder: they are named.
+        if (std::filesystem::exists(package->path("rvimport.conf")))
+            a.insert(a.end(), {"--settings", package->path("rvimport.conf")});
         return a;
     }
     ProgramResult run(const std::function<void(int, const std::string&)>& during = {}) const

@@ -13,6 +13,10 @@ namespace rv::test {
 class TestPackage {
 public:
     void write(const std::string& relative, const std::string& content) const { dir_.write(relative, content); }
+    void writePrivate(const std::string& relative, const std::string& content) const
+    {
+        dir_.writePrivate(relative, content);
+    }
     const std::string& folder() const { return dir_.path(); }
     std::string path(const std::string& relative) const { return dir_.file(relative); }
 

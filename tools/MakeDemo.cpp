@@ -142,7 +142,7 @@ int main(int argc, char** argv)
             writeFile(demo / dir / "HERST.TXT", manufacturers((v - 81) * 1000 + 1, perFile));
             writeFile(demo / dir / "TEILE.TXT", parts((v - 81) * lines + 1, perFile));
         }
-        writeFile(demo / "DV82" / "MAP.TXT", "A      0001      7\r\nA      0002      7\r\n");
+        writeFile(demo / "DV82" / "MAP.TXT", "A      0001       7\r\nA      0002       7\r\n");
         writeFile(demo / "DV83" / "update.sql",
                   "/* Version 83: a view of the parts and a procedure that marks the update */\r\n"
                   "CREATE VIEW VIEW_TEILE_PREIS (TEILE_ID, PREIS) AS SELECT TEILE_ID, PREIS FROM TEILE;\r\n"

@@ -99,6 +99,10 @@ bool TMainFrm::FormCreate()
         view_.MessageBox(str::PackageFileMissing, MsgIcon::Error, MsgButtons::Ok);
         return false;
     }
+    if (!settings_.PasswordRefused.empty()) {
+        log_.Write(str::Format(str::WarningLine, settings_.PasswordRefused));
+        view_.MessageBox(settings_.PasswordRefused, MsgIcon::Warning, MsgButtons::Ok);
+    }
     Handle([&] { startupConnection(); });
     return true;
 }

@@ -39,7 +39,7 @@ public:
     // Holds the watcher's way to stop a statement for as long as the wizard lives.
     class StopWhile {
     public:
-        StopWhile(TerminationSignals& signals, std::function<void()> stop) : signals_(signals)
+        StopWhile(TerminationSignals& termination, std::function<void()> stop) : signals_(termination)
         {
             signals_.SetStopRunningStatement(std::move(stop));
         }

@@ -3,18 +3,39 @@
 #include "app/TMainFrm.h"
 #include "app/TerminationSignals.h"
 #include "app/console/ConsoleView.h"
+#include "import/PackageCheck.h"
 #include "install/Settings.h"
 #include "package/FieldList.h"
 #include "support/Latin1.h"
 #include "support/ResourceStrings.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace rv {
 
 const char* UnattendedUsage()
 {
     return str::UnattendedUsage;
+}
+
+bool IsPackageCheck(const std::vector<std::string>& args)
+{
+    return std::find(args.begin(), args.end(), "--validate-package") != args.end();
+}
+
+int RunPackageCheck(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
+{
+    std::error_code ec;
+    if (args.size() != 2 || args[0] != "--validate-package" || !std::filesystem::is_directory(args[1], ec)) {
+        if (args.size() == 2 && args[0] == "--validate-package")
+            std::fprintf(err, "%s\n", str::Format(str::PackageFolderMissing, args[1]).c_str());
+        std::fprintf(err, "%s\n", str::CheckUsage);
+        return kExitUsage;
+    }
+    return ReportPackageCheck(CheckPackage(args[1]), out);
 }
 
 bool IsUnattended(const std::vector<std::string>& args)
@@ -107,7 +128,7 @@ int RunUnattended(const UnattendedOptions& options, const std::string& programDi
     const std::string packageDir = options.packageDir.empty() ? programDir : options.packageDir;
     WizardSettings settings;
     try {
-        settings = LoadSettings(options.settingsFile, packageDir + "/");
+        settings = LoadSettings(options.settingsFile, programDir + "/");
         if (options.backupDir)
             settings.BackupFolder = *options.backupDir;
     } catch (const std::exception& e) {

@@ -28,6 +28,11 @@ constexpr int kExitPackageUnreadable = 4; // before any change: the package file
 constexpr int kExitBackupFailed = 5;      // the backup before an update, or a restore: nothing was changed
 constexpr int kExitCancelled = 9;         // as the state isCancelled
 
+// --validate-package DIR: the check of a package without any database; 0 without errors, 1 with,
+// 2 for a usage error or a folder that does not exist.
+bool IsPackageCheck(const std::vector<std::string>& args);
+int RunPackageCheck(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+
 // The program runs without a window: --unattended, --check or --help.
 bool IsUnattended(const std::vector<std::string>& args);
 // Parses the arguments after the program name; a usage error raises std::invalid_argument.
@@ -41,6 +46,6 @@ class TerminationSignals;
 // Runs the wizard without a window; returns the exit status. A termination signal is a confirmed
 // cancel, taken at the next progress point.
 int RunUnattended(const UnattendedOptions& options, const std::string& programDir, std::FILE* out, std::FILE* err,
-                  TerminationSignals& signals);
+                  TerminationSignals& termination);
 
 } // namespace rv

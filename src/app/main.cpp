@@ -1,21 +1,14 @@
 // Program entry: the wizard window, or with --unattended the same wizard on the console.
 #include "support/ResourceStrings.h"
-#include "app/TMainFrm.h"
 #include "app/TerminationSignals.h"
 #include "app/Restore.h"
 #include "app/Unattended.h"
-#include "app/qt/QtWizardWindow.h"
+#include "app/qt/WindowMain.h"
 #include "db/FbApi.h"
-#include "install/Settings.h"
 #include "support/VersionInfo.h"
-
-#include <QApplication>
-#include <QSocketNotifier>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,6 +35,8 @@ int main(int argc, char** argv)
         std::printf("rvimport %s\n", rv::TvlVersionInfo().FileVersion.c_str());
         return 0;
     }
+    if (rv::IsPackageCheck(args))
+        return rv::RunPackageCheck(args, stdout, stderr);
     if (rv::IsUnattended(args)) {
         rv::UnattendedOptions options;
         try {
@@ -57,46 +52,5 @@ int main(int argc, char** argv)
         return rv::RunUnattended(options, programFolder(), stdout, stderr, terminationSignals);
     }
 
-    // The wizard takes no arguments; whatever is given is ignored. Without a display Qt would abort:
-    // say so in one line instead.
-    auto unset = [](const char* name) {
-        const char* v = std::getenv(name);
-        return !v || !*v;
-    };
-    if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM")) {
-        std::fprintf(stderr, "%s\n", rv::str::NoDisplay);
-        return rv::kExitUsage;
-    }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromUtf8(rv::str::AppTitle));
-    const std::string folder = programFolder();
-    rv::WizardSettings settings;
-    try {
-        settings = rv::LoadSettings({}, folder + "/");
-    } catch (const std::exception&) {
-        // only an explicitly named file can be missing
-    }
-    rv::QtWizardWindow window;
-    rv::TMainFrm frm(window, settings, folder);
-    window.setController(&frm);
-    const rv::TerminationSignals::StopWhile stopper(terminationSignals,
-                                                    [&] { frm.Database().CancelRunningStatement(); });
-    std::unique_ptr<QSocketNotifier> signalNotifier;
-    if (terminationSignals.fd() >= 0) {
-        signalNotifier = std::make_unique<QSocketNotifier>(terminationSignals.fd(), QSocketNotifier::Read);
-        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, [&] {
-            if (terminationSignals.Take())
-                window.endProgram();
-        });
-    }
-    const std::string logWarning = frm.OpenLog({}, stderr);
-    if (!logWarning.empty())
-        std::fprintf(stderr, "%s\n", logWarning.c_str());
-    if (!frm.FormCreate())
-        return 0;
-    window.show();
-    QApplication::exec();
-    if (!frm.Closed())
-        frm.FormClose();
-    return 0;
+    return rv::RunWindow(argc, argv, programFolder(), terminationSignals);
 }

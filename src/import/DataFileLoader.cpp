@@ -58,33 +58,36 @@ std::string TDataFileLoader::FieldText(std::string_view line, int32_t start, int
         TrimControls(line.substr(static_cast<std::size_t>(start) - 1, static_cast<std::size_t>(width))));
 }
 
-void TDataFileLoader::setParameter(Descriptor& d, const std::string& value)
+std::optional<Value> TDataFileLoader::ConvertField(int32_t type, const std::string& value, const NumberFormat& format)
 {
-    if (!d.typeOk)
-        StrToInt(d.typeText); // raises the conversion error of the type code
-    Value& p = session_.stp.Param(d.param);
-    switch (d.type) {
-    case 1: p = Value::Text(value); break;
+    switch (type) {
+    case 1: return Value::Text(value);
     case 2: {
         double n = 0;
-        if (!LenientStrToFloat(value, Format, n))
+        if (!LenientStrToFloat(value, format, n))
             throw EConvertError(str::Format(str::NotAnInteger, value));
         const double t = std::trunc(n);
         if (!(t >= INT32_MIN && t <= INT32_MAX))
             throw EConvertError(str::Format(str::OutOfIntegerRange, value));
-        p = Value::Int32(static_cast<int32_t>(t));
-        break;
+        return Value::Int32(static_cast<int32_t>(t));
     }
     case 3: {
-        const std::string w = FieldValue(value, '.', 0) + Format.decimalSeparator + FieldValue(value, '.', 1);
+        const std::string w = FieldValue(value, '.', 0) + format.decimalSeparator + FieldValue(value, '.', 1);
         double x = 0;
-        if (!LenientStrToFloat(w, Format, x))
+        if (!LenientStrToFloat(w, format, x))
             throw EConvertError(str::Format(str::NotAFloat, w));
-        p = Value::Double(x);
-        break;
+        return Value::Double(x);
     }
-    default: break; // other codes leave the parameter as it is
+    default: return std::nullopt;
     }
+}
+
+void TDataFileLoader::setParameter(Descriptor& d, const std::string& value)
+{
+    if (!d.typeOk)
+        StrToInt(d.typeText); // raises the conversion error of the type code
+    if (std::optional<Value> converted = ConvertField(d.type, value, Format))
+        session_.stp.Param(d.param) = std::move(*converted); // other codes leave the parameter as it is
 }
 
 void TDataFileLoader::ImportLine(std::string_view line)

@@ -1,12 +1,14 @@
 #pragma once
 #include "db/ImportLog.h"
 #include "db/ImportSession.h"
+#include "db/Value.h"
 #include "import/BlockExecutor.h"
 #include "import/LenientNumber.h"
 #include "support/RunPort.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -45,6 +47,10 @@ public:
     // The characters from column start (1-based) for width characters, trimmed of blanks and
     // control characters at both ends.
     static std::string FieldText(std::string_view line, int32_t start, int32_t width);
+    // A field's text as the value of its type code: 1 text, 2 whole number (a decimal is cut), 3
+    // number with its "." as the decimal separator. Other codes give nothing (the parameter keeps
+    // its value). A number that does not convert raises EConvertError naming the text.
+    static std::optional<Value> ConvertField(int32_t type, const std::string& value, const NumberFormat& format);
 
 private:
     struct Descriptor {

@@ -19,10 +19,11 @@ namespace rv {
 
 namespace {
 
-// A time of day in the locale's long time format.
+// A time of day as hh:mm:ss. Not the locale's format: the window sets the locale from the
+// environment and the console does not, and both must show the same German times.
 std::string longTime(std::chrono::system_clock::time_point t)
 {
-    return FormatLocalTime("%X", std::chrono::system_clock::to_time_t(t));
+    return FormatLocalTime("%H:%M:%S", std::chrono::system_clock::to_time_t(t));
 }
 
 // The catalogue keeps unquoted names in upper case; the run names its initialisation procedures in

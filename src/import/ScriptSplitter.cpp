@@ -178,8 +178,9 @@ private:
 
 // Skips what cannot hold a terminator at pos: a comment, a '...' text or a "..." identifier (a
 // doubled quote stays inside), counting the line breaks it spans. Returns pos when none starts
-// there. A "--" comment ends before its line break.
-std::size_t skipInert(const std::string& s, std::size_t pos, int& line)
+// there. A "--" comment ends before its line break. `unclosed`: the text or comment runs to the
+// end of the script.
+std::size_t skipInert(const std::string& s, std::size_t pos, int& line, bool& unclosed)
 {
     const char c = s[pos];
     if (s.compare(pos, 2, "--") == 0) {
@@ -188,7 +189,8 @@ std::size_t skipInert(const std::string& s, std::size_t pos, int& line)
     }
     if (s.compare(pos, 2, "/*") == 0) {
         const std::size_t end = s.find("*/", pos + 2);
-        const std::size_t stop = end == std::string::npos ? s.size() : end + 2;
+        unclosed = end == std::string::npos;
+        const std::size_t stop = unclosed ? s.size() : end + 2;
         line += lineEnds(s, pos, stop);
         return stop;
     }
@@ -207,12 +209,18 @@ std::size_t skipInert(const std::string& s, std::size_t pos, int& line)
             ++line;
         ++i;
     }
-    return i < s.size() ? i + 1 : s.size();
+    unclosed = i >= s.size();
+    return unclosed ? s.size() : i + 1;
 }
 
 } // namespace
 
 std::vector<ScriptItem> SplitScript(const std::string& s)
+{
+    return SplitScript(s, nullptr);
+}
+
+std::vector<ScriptItem> SplitScript(const std::string& s, ScriptEnd* scriptEnd)
 {
     std::vector<ScriptItem> items;
     std::string term = ";";
@@ -240,7 +248,13 @@ std::vector<ScriptItem> SplitScript(const std::string& s)
             ++pos;
             continue;
         }
-        if (const std::size_t after = skipInert(s, pos, line); after != pos) {
+        const int inertLine = line;
+        bool unclosed = false;
+        if (const std::size_t after = skipInert(s, pos, line, unclosed); after != pos) {
+            if (unclosed && scriptEnd) {
+                scriptEnd->openLine = inertLine;
+                scriptEnd->opener = s.compare(pos, 2, "/*") == 0 ? "/*" : std::string(1, s[pos]);
+            }
             pos = after;
             continue;
         }
@@ -264,7 +278,15 @@ std::vector<ScriptItem> SplitScript(const std::string& s)
         }
         ++pos;
     }
+    if (scriptEnd) {
+        const std::string rest = s.substr(start);
+        const std::size_t real = skipBlanksAndComments(rest, 0);
+        if (real < rest.size())
+            scriptEnd->unterminatedLine = startLine + lineEnds(rest, 0, real);
+    }
     emit(s.size());
+    if (scriptEnd)
+        scriptEnd->terminator = term;
     return items;
 }
 

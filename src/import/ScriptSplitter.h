@@ -24,4 +24,13 @@ struct ScriptItem {
 // is kept. SET TERM is recognised only at the start of a statement, after any comments.
 std::vector<ScriptItem> SplitScript(const std::string& script);
 
+// What a script leaves open at its end, for the check of a package.
+struct ScriptEnd {
+    int openLine = 0;         // a text, quoted name or comment that is never closed starts here
+    std::string opener;       // what opened it: ', " or /*
+    int unterminatedLine = 0; // the last statement has no terminator; its first line
+    std::string terminator;   // the terminator in force at the end
+};
+std::vector<ScriptItem> SplitScript(const std::string& script, ScriptEnd* end);
+
 } // namespace rv

@@ -6,6 +6,11 @@
 #include "support/Errors.h"
 #include "support/PathMap.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <system_error>
+
 namespace rv {
 
 WizardSettings ReadSettingsFile(const std::string& fileName)
@@ -29,19 +34,28 @@ WizardSettings ReadSettingsFile(const std::string& fileName)
     s.LogFile = ini.ReadString("Log", "File");
     s.BackupFolder = ini.ReadString("Backup", "Folder");
     s.BackupKeep = ini.ReadInteger("Backup", "Keep", s.BackupKeep);
+    struct stat st;
+    if (!s.Password.empty() && ::stat(MapPath(fileName).c_str(), &st) == 0 && (st.st_mode & S_IROTH) != 0) {
+        s.Password.clear();
+        s.PasswordRefused = str::Format(str::PasswordFileTooOpen, fileName);
+    }
     return s;
 }
 
-WizardSettings LoadSettings(const std::string& explicitFile, const std::string& exeDir)
+WizardSettings LoadSettings(const std::string& explicitFile, const std::string& programDir)
 {
     if (!explicitFile.empty()) {
         if (!FileExists(explicitFile))
             throw EFileError(str::Format(str::SettingsFileMissing, explicitFile));
         return ReadSettingsFile(explicitFile);
     }
-    for (const std::string& candidate : {exeDir + "rvimport.conf", std::string("/etc/ravendix/rvimport.conf")})
-        if (FileExists(candidate))
+    // Whatever stands at a candidate's place is read: one that cannot be read (a folder, no
+    // permission) is an error, not a silent fall back to the defaults or to the next file.
+    for (const std::string& candidate : {programDir + "rvimport.conf", std::string("/etc/ravendix/rvimport.conf")}) {
+        std::error_code ec;
+        if (std::filesystem::exists(MapPath(candidate), ec) || ec)
             return ReadSettingsFile(candidate);
+    }
     return {};
 }
 

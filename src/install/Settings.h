@@ -18,12 +18,17 @@ struct WizardSettings {
     int BackupKeep = 3;       // [Backup] Keep: backups of the database kept after an update; 0: all
     std::string LogFile;      // [Log] File: the run log; empty: the default place
     std::string FileName;   // where the settings came from; empty for the built-in defaults
+    // Why the file's password is not used (a file everybody can read); empty when nothing was refused.
+    std::string PasswordRefused;
 };
 
-// Looks the settings file up: the given file, else "rvimport.conf" beside the executable, else
-// /etc/ravendix/rvimport.conf, else the built-in defaults. An explicitly given file that does not
-// exist raises EFileError.
-WizardSettings LoadSettings(const std::string& explicitFile, const std::string& exeDir);
+// Looks the settings file up: the given file, else "rvimport.conf" in the program's own folder, else
+// /etc/ravendix/rvimport.conf, else the built-in defaults. Never the package's folder (unless it is
+// the program's own): a package must not choose the login or the database. An explicitly given file
+// that does not exist, and any file found that cannot be read, raise EFileError.
+WizardSettings LoadSettings(const std::string& explicitFile, const std::string& programDir);
+// A password in a file that everybody may read is not used (PasswordRefused says why), as a
+// too-open password file is refused elsewhere: whoever can read it could log in.
 WizardSettings ReadSettingsFile(const std::string& fileName);
 
 } // namespace rv

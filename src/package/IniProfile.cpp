@@ -31,12 +31,14 @@ void IniProfile::parse(const std::string& text)
     Section* current = nullptr;
     bool currentIsFirst = false;
     std::size_t pos = 0;
+    int lineNo = 0;
     while (pos < text.size()) {
+        ++lineNo;
         std::size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string::npos)
             end = text.size();
         const std::string line = std::string(TrimBlanksAndTabs(text.substr(pos, end - pos)));
-        pos = end + 1;
+        pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1); // CR LF is one break
         if (line.empty() || line[0] == ';')
             continue;
         if (line[0] == '[') {
@@ -45,6 +47,8 @@ void IniProfile::parse(const std::string& text)
             auto [it, inserted] = sections_.try_emplace(name);
             current = &it->second;
             currentIsFirst = inserted;
+            if (inserted)
+                current->line = lineNo;
             continue;
         }
         if (!current || !currentIsFirst)
@@ -58,12 +62,24 @@ void IniProfile::parse(const std::string& text)
         if (value.size() > kMaxValue)
             value.resize(kMaxValue);
         if (current->values.try_emplace(key, std::move(value)).second) {
+            current->lines.emplace(key, lineNo);
             int32_t number = 0;
             if (!key.empty() && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; })
                 && key[0] != '0' && TryStrToInt(key, number))
                 current->numberedKeys.push_back(number);
         }
     }
+}
+
+int IniProfile::LineOf(const std::string& section, const std::string& key) const
+{
+    const auto s = sections_.find(UpperAscii(section));
+    if (s == sections_.end())
+        return 0;
+    if (key.empty())
+        return s->second.line;
+    const auto l = s->second.lines.find(UpperAscii(key));
+    return l == s->second.lines.end() ? 0 : l->second;
 }
 
 std::string IniProfile::ReadString(const std::string& section, const std::string& key,

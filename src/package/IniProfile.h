@@ -27,6 +27,8 @@ public:
     bool HasSection(const std::string& section) const;
     // The keys of the section that are positive decimal numbers, ascending: the entries of a list.
     std::vector<int> NumberedKeys(const std::string& section) const;
+    // The line (from 1) of the section's header, or of the key that counts; 0 when there is none.
+    int LineOf(const std::string& section, const std::string& key = {}) const;
 
     // Parses the bytes of a profile file (exposed for tests and fuzzing).
     static IniProfile FromText(const std::string& text, TextTarget target = TextTarget::Latin1);
@@ -37,7 +39,9 @@ private:
 
     struct Section {
         std::unordered_map<std::string, std::string> values; // key in upper case
+        std::unordered_map<std::string, int> lines;          // of the keys, from 1
         std::vector<int> numberedKeys;
+        int line = 0; // of the header
     };
     std::unordered_map<std::string, Section> sections_; // section name in upper case
 };

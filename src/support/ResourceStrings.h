@@ -135,6 +135,11 @@ inline constexpr const char* BadUtf16 = "ungültige UTF-16-Zeichenfolge";
 inline constexpr const char* FileChanged = "Datei %s wurde während des Einlesens verändert";
 inline constexpr const char* FileTooManyLines = "Die Datei hat zu viele Zeilen";
 inline constexpr const char* SettingsFileMissing = "Einstellungsdatei %s nicht gefunden";
+inline constexpr const char* PasswordFileTooOpen =
+    "Die Einstellungsdatei %s enthält ein Kennwort und ist für alle Benutzer lesbar; das Kennwort wird "
+    "nicht verwendet. Schützen Sie die Datei: lesbar nur für die Benutzer, die Updates einspielen "
+    "(chmod 640 und deren Gruppe, oder chmod 600 für einen Benutzer), oder geben Sie das Kennwort in "
+    "ISC_PASSWORD an.";
 inline constexpr const char* InfoNotAvailable = "<Info nicht verfügbar>";
 
 // The registry file
@@ -165,6 +170,8 @@ inline constexpr const char* UnattendedUsage =
     "                 [--server HOST [--database PATH]]\n"
     "       rvimport --restore FILE (--database FILE | --server HOST [--database PATH])\n"
     "                 [--replace] [--settings FILE]\n"
+    "       rvimport --validate-package DIR\n"
+    "       rvimport [PAKETORDNER]   (das Fenster)\n"
     "       rvimport --version | --help\n"
     "\n"
     "  --confirm-backup     eine Datensicherung wurde durchgeführt\n"
@@ -184,6 +191,9 @@ inline constexpr const char* UnattendedUsage =
     "                       (statt [Backup] Folder; steht auch für --confirm-backup)\n"
     "  --restore FILE       eine Datensicherung in die Datenbank zurückspielen\n"
     "  --replace            mit --restore: eine vorhandene Datenbank überschreiben\n"
+    "  --validate-package DIR  ein Updatepaket ohne Datenbank prüfen; Befunde als\n"
+    "                       DATEI:ZEILE: Fehler|Hinweis: Text (Exit-Status 0 ohne Fehler,\n"
+    "                       1 mit Fehlern)\n"
     "\n"
     "Exit-Status: 0 fertig oder aktuell, 1 (--check) Updates stehen an,\n"
     "2 Aufruffehler, RVIMPORT.INI fehlt oder (Fenster) kein Bildschirm,\n"
@@ -197,6 +207,48 @@ inline constexpr const char* CheckPending = "Es stehen Updates an";
 inline constexpr const char* CheckUpToDate = "Die Datenbank ist aktuell";
 inline constexpr const char* NoDisplay =
     "rvimport: kein Bildschirm (DISPLAY und WAYLAND_DISPLAY sind nicht gesetzt); ohne Fenster: rvimport --unattended, siehe rvimport --help";
+// The check of a package (--validate-package)
+inline constexpr const char* CheckError = "Fehler";
+inline constexpr const char* CheckNote = "Hinweis";
+inline constexpr const char* CheckSummary = "%s Fehler, %s Hinweise";
+inline constexpr const char* CheckPackageFileMissing = "Die Paketdatei RVIMPORT.INI fehlt";
+inline constexpr const char* CheckSectionMissing = "Abschnitt [%s] fehlt";
+inline constexpr const char* CheckNotWhole = "%s: '%s' ist keine ganze Zahl";
+inline constexpr const char* CheckCountNotWhole = "[%s]: COUNT '%s' ist keine ganze Zahl; die Liste gilt als leer";
+inline constexpr const char* CheckKeysMissing =
+    "[%s]: COUNT=%s, aber %s Einträge fehlen (zuerst %s); fehlende Einträge werden leer gelesen";
+inline constexpr const char* CheckKeyBeyondCount = "[%s]: Eintrag %s liegt über COUNT=%s und wird nie gelesen";
+inline constexpr const char* CheckTooFewFields = "'%s' hat zu wenige Felder (erwartet %s, durch ';' getrennt)";
+inline constexpr const char* CheckVersionOrder = "Version %s folgt auf Version %s: die Versionen müssen aufsteigen";
+inline constexpr const char* CheckNoGroups = "Keine Gruppen für die Ausgaben P und L";
+inline constexpr const char* CheckEditionWithoutGroups =
+    "Keine Gruppen für die Ausgabe %s: bei Datenbanken dieser Ausgabe schlägt die Version fehl";
+inline constexpr const char* CheckGroupCount =
+    "Gruppe %s: Anzahl %s, die Dateien haben %s Zeilen (die Gesamtanzeige stimmt nicht)";
+inline constexpr const char* CheckProcedureName = "'%s' ist kein Prozedurname";
+inline constexpr const char* CheckDataFileMissing = "Datendatei %s fehlt; der Lauf überspringt sie";
+inline constexpr const char* CheckNoFields = "Abschnitt [%s] hat keine Felder";
+inline constexpr const char* CheckFieldStart = "Feld %s: Startspalte %s ist kleiner als 1 (gelesen ab Spalte 1)";
+inline constexpr const char* CheckFieldWidth = "Feld %s: Breite %s; das Feld bleibt leer";
+inline constexpr const char* CheckFieldType = "Feld %s: Typ %s ist nicht 1, 2 oder 3; der Parameter wird nicht gesetzt";
+inline constexpr const char* CheckNulByte = "NUL-Byte in der Zeile (beschädigte Datei?)";
+inline constexpr const char* CheckShortLine = "Zeile hat %s Zeichen, das letzte Feld endet in Spalte %s";
+inline constexpr const char* CheckShortLines = "kürzere Zeilen";
+inline constexpr const char* CheckBadNumber = "Feld %s: %s";
+inline constexpr const char* CheckBadNumbers = "nicht lesbare Zahlen";
+inline constexpr const char* CheckMoreLines = "%s weitere Zeilen: %s";
+inline constexpr const char* CheckScriptUnclosed = "%s wird bis zum Ende des Skripts nicht geschlossen";
+inline constexpr const char* CheckScriptTermNotReset =
+    "Die Anweisungen ab hier enden nicht mit dem Abschlusszeichen %s (SET TERM nicht zurückgesetzt) und "
+    "würden als eine Anweisung ausgeführt";
+inline constexpr const char* CheckScriptUnterminated = "Die letzte Anweisung hat kein Abschlusszeichen; sie wird trotzdem ausgeführt";
+inline constexpr const char* CheckScriptTermAtEnd = "Das Abschlusszeichen %s wird am Ende nicht auf ; zurückgesetzt";
+inline constexpr const char* CheckUsage = "Aufruf: rvimport --validate-package PAKETORDNER";
+inline constexpr const char* PackageFolderMissing = "Der Paketordner %s existiert nicht";
+inline constexpr const char* NotAPackageFolder =
+    "Der Ordner %s enthält kein Updatepaket (die Datei RVIMPORT.INI fehlt). Bitte wählen Sie den Ordner des Updatepakets.";
+inline constexpr const char* ChoosePackageFolder = "Ordner des Updatepakets wählen";
+inline constexpr const char* WindowUsage = "Aufruf: rvimport [PAKETORDNER | PAKETORDNER/RVIMPORT.INI]; ohne Fenster: rvimport --help";
 inline constexpr const char* OptionNeedsValue = "%s erwartet einen Wert";
 inline constexpr const char* UnknownOption = "Unbekannte Option: %s";
 inline constexpr const char* ConfirmFlagsMissing =

@@ -9,7 +9,7 @@
 
 namespace rv {
 
-enum class MsgIcon { Error, Confirmation };
+enum class MsgIcon { Error, Confirmation, Warning };
 enum class MsgButtons { Ok, YesNo, OkCancel };
 enum class MsgResult { Ok, Cancel, Yes, No };
 

@@ -210,7 +210,7 @@ TEST(RunLog, AWholeRunAndARefusedLoginWithoutItsPassword)
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 
     const std::string secret = "Geheim-7f3a9c";
-    u.package->write("wrong.conf", "[Login]\nUserName=" + TestServer::get().user + "\nPassword=" + secret + "\n");
+    u.package->writePrivate("wrong.conf", "[Login]\nUserName=" + TestServer::get().user + "\nPassword=" + secret + "\n");
     auto args = u.args();
     args.back() = u.package->path("wrong.conf");
     args.insert(args.end(), {"--log", u.package->path("other/run.log")});

@@ -56,7 +56,7 @@ struct Database {
     explicit Database(bool onServer, TestPackage& p) : db(ConfigScheme::ConfigTable, onServer)
     {
         db.setConfig(10102, "80");
-        p.write("rvimport.conf", "[Login]\nUserName=" + TestServer::get().user +
+        p.writePrivate("rvimport.conf", "[Login]\nUserName=" + TestServer::get().user +
                                      "\nPassword=" + TestServer::get().password + "\n");
     }
     std::string state() const
@@ -467,7 +467,7 @@ TEST(Locks, ARowHeldByAnotherConnectionIsReportedAfterTheLockTimeout)
     TestDatabase db(ConfigScheme::ConfigTable, true);
     db.setConfig(10102, "80");
     db.exec("insert into hersteller values (3, 'gesperrt')");
-    p->write("locks.conf", "[Database]\nLockTimeout=2\n[Login]\nUserName=" + TestServer::get().user +
+    p->writePrivate("locks.conf", "[Database]\nLockTimeout=2\n[Login]\nUserName=" + TestServer::get().user +
                                "\nPassword=" + TestServer::get().password + "\n");
     auto other = db.open();
     Transaction holder(*other, Transaction::Kind::Data);

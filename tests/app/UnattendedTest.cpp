@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 
 namespace rv {
 namespace {
@@ -126,7 +127,7 @@ TEST(Unattended, UsageAndConnectionErrors)
     }
     // A refused login on the server: the password is never shown.
     TestDatabase remote(ConfigScheme::ConfigTable, true);
-    p->write("secret.conf", "[Login]\nUserName=" + TestServer::get().user + "\nPassword=Geheim-4711\n");
+    p->writePrivate("secret.conf", "[Login]\nUserName=" + TestServer::get().user + "\nPassword=Geheim-4711\n");
     const auto refused = RunProgram({"--unattended", "--confirm-backup", "--confirm-no-users", "--package",
                                      p->folder(), "--settings", p->path("secret.conf"), "--server",
                                      TestServer::get().host, "--database", remote.file()});
@@ -169,6 +170,33 @@ TEST(CommandLine, VersionHelpAndTheWindowWithoutADisplay)
     const auto window = RunProgram({}, {}, {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="});
     EXPECT_EQ(window.status, 2) << window.output;
     EXPECT_EQ(window.output, std::string(str::NoDisplay) + "\n");
+}
+
+// The settings come from the program's own folder or from the named file, never from the
+// package's folder: a package must not choose the login, the database or where the log goes. A
+// password in a file everybody can read is not used, and the message says which file to protect.
+TEST(Settings, NeverFromThePackageAndNoPasswordFromAnOpenFile)
+{
+    Unattended local(TestPackage::Example());
+    const auto args = local.args();
+    local.package->write("rvimport.conf", "[Log]\nFile=" + local.package->path("from-package.log") +
+                                              "\n[Installation]\nRegistryFile=" + local.package->path("none.reg") + "\n");
+    const auto r = RunProgram(args);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(local.package->path("from-package.log")));
+    EXPECT_EQ(ReadFile(TestRunLog()).find(local.package->path("rvimport.conf")), std::string::npos);
+
+    Unattended remote(TestPackage::Example(), true);
+    const std::string open = remote.package->path("open.conf");
+    std::filesystem::copy_file(remote.package->path("rvimport.conf"), open);
+    std::filesystem::permissions(open, std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+    auto openArgs = remote.args();
+    openArgs.back() = open;
+    const auto refused = RunProgram(openArgs, {}, {"ISC_PASSWORD="});
+    EXPECT_EQ(refused.status, 3) << refused.output;
+    EXPECT_NE(refused.output.find("Warnung: " + str::Format(str::PasswordFileTooOpen, open)), std::string::npos)
+        << refused.output;
+    EXPECT_EQ(remote.dataVersion(), 80);
 }
 
 // Every user table of the database, as text: what --check must leave as it was.

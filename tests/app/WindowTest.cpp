@@ -3,13 +3,17 @@
 #include "WizardHarness.h"
 #include "support/ResourceStrings.h"
 #include "app/qt/DbErrorDialog.h"
+#include "app/qt/GermanTranslations.h"
 #include "app/qt/QtWizardWindow.h"
+#include "app/qt/WindowMain.h"
 #include "db/FbApi.h"
 #include "db/IBErrors.h"
 #include "install/Settings.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -25,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include <chrono>
@@ -492,6 +497,94 @@ TEST(Window, WithoutThePackageFileTheProgramEnds)
     EXPECT_FALSE(w.window.isVisible());
 }
 
+// Answers the start's dialogs in turn: a folder dialog with the next folder (empty: Cancel), a
+// message box with Ok. Records the texts of the folder dialog's buttons and of the boxes.
+class StartDialogs {
+public:
+    explicit StartDialogs(std::vector<std::string> folders) : folders_(std::move(folders))
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start();
+    }
+    std::vector<QString> buttonTexts, boxTexts;
+    int foldersAsked = 0;
+
+private:
+    void poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxTexts.push_back(box->text());
+            box->button(QMessageBox::Ok)->click();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            for (QAbstractButton* b : dialog->findChild<QDialogButtonBox*>()->buttons())
+                buttonTexts.push_back(b->text().remove('&'));
+            const std::string folder = next_ < folders_.size() ? folders_[next_++] : std::string();
+            ++foldersAsked;
+            if (folder.empty()) {
+                dialog->reject();
+            } else {
+                dialog->setDirectory(QString::fromStdString(folder));
+                dialog->selectFile(QString::fromStdString(folder));
+                QMetaObject::invokeMethod(dialog, "accept");
+            }
+        }
+    }
+    std::vector<std::string> folders_;
+    std::size_t next_ = 0;
+    QTimer timer_;
+};
+
+TEST(Window, ThePackageFolderFromTheArgumentOrAsked)
+{
+    auto package = TestPackage::Example();
+    TempDir program; // the installed program's folder: no package beside it
+    int status = -1;
+
+    // The argument: the folder, or the path of its RVIMPORT.INI.
+    for (const std::string& argument : {package->folder(), package->path("RVIMPORT.INI")}) {
+        const auto start = PrepareWindowStart({QString::fromStdString(argument)}, program.path(), status);
+        ASSERT_TRUE(start) << argument;
+        EXPECT_EQ(start->packageDir, package->folder()) << argument;
+    }
+    {
+        StartDialogs dialogs({});
+        EXPECT_FALSE(PrepareWindowStart({QString::fromStdString(program.file("nowhere"))}, program.path(), status));
+        EXPECT_EQ(status, 2);
+        ASSERT_EQ(dialogs.boxTexts.size(), 1u);
+        EXPECT_NE(dialogs.boxTexts[0].toStdString().find("nowhere"), std::string::npos);
+    }
+    EXPECT_FALSE(PrepareWindowStart({"a", "b"}, program.path(), status));
+    EXPECT_EQ(status, 2);
+
+    // No argument and no package beside the program: it asks, and again after a folder without one.
+    {
+        StartDialogs dialogs({program.path(), package->folder()});
+        const auto start = PrepareWindowStart({}, program.path(), status);
+        ASSERT_TRUE(start);
+        EXPECT_EQ(start->packageDir, package->folder());
+        EXPECT_EQ(dialogs.foldersAsked, 2);
+        ASSERT_EQ(dialogs.boxTexts.size(), 1u);
+        EXPECT_EQ(dialogs.boxTexts[0].toStdString(), str::Format(str::NotAPackageFolder, program.path()));
+        // Qt's own dialog, in German.
+        EXPECT_NE(std::find(dialogs.buttonTexts.begin(), dialogs.buttonTexts.end(), "Abbrechen"), dialogs.buttonTexts.end())
+            << dialogs.buttonTexts[0].toStdString();
+    }
+    {
+        StartDialogs dialogs({""});
+        EXPECT_FALSE(PrepareWindowStart({}, program.path(), status));
+        EXPECT_EQ(status, 0);
+    }
+
+    // The settings are the program's, even with a package that brings its own.
+    program.writePrivate("rvimport.conf", "[Support]\nHotline=0800 111\n");
+    package->write("rvimport.conf", "[Support]\nHotline=0900 666\n");
+    const auto start = PrepareWindowStart({QString::fromStdString(package->folder())}, program.path(), status);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->settings.Hotline, "0800 111");
+}
+
 } // namespace
 } // namespace rv
 
@@ -501,6 +594,7 @@ int main(int argc, char** argv)
     rv::fb::ShutdownOnExit firebirdShutdown;
     QApplication app(argc, argv);
     QApplication::setApplicationName("Ravendix Datenimport");
+    rv::LoadGermanTranslations(app); // as the program does
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace rv {
 namespace {
 
@@ -146,7 +148,7 @@ TEST(RegFile, FormatAndErrors)
 TEST(Settings, LookupOrderAndKeys)
 {
     TempDir dir;
-    dir.write("rvimport.conf", "[Installation]\nRegistryFile=/x/hklm.reg\nInstallerId={A}\n[Login]\nUserName=U\n"
+    dir.writePrivate("rvimport.conf", "[Installation]\nRegistryFile=/x/hklm.reg\nInstallerId={A}\n[Login]\nUserName=U\n"
                                "Password=secret\n[Support]\nHotline=0800\n[Database]\nLockTimeout=5\n");
     const auto s = LoadSettings("", dir.path() + "/");
     EXPECT_EQ(s.RegistryFile, "/x/hklm.reg");
@@ -159,6 +161,48 @@ TEST(Settings, LookupOrderAndKeys)
     EXPECT_THROW(LoadSettings(dir.file("missing.conf"), dir.path() + "/"), EFileError);
     dir.write("other.conf", "\x01\x02 garbage without sections");
     EXPECT_EQ(LoadSettings(dir.file("other.conf"), "/nowhere/").RegistryFile, "/etc/ravendix/hklm.reg");
+}
+
+TEST(Settings, APasswordIsTrustedOnlyInAFileOthersCannotRead)
+{
+    namespace fs = std::filesystem;
+    using P = fs::perms;
+    struct Case {
+        P mode;
+        const char* password;
+        bool used;
+    };
+    TempDir dir;
+    const std::string file = dir.file("rvimport.conf");
+    for (const Case& c : {Case{P::owner_read | P::owner_write, "secret", true},
+                          Case{P::owner_read | P::owner_write | P::group_read, "secret", true},
+                          Case{P::owner_read | P::group_read | P::others_read, "secret", false},
+                          Case{P::owner_all | P::group_all | P::others_all, "secret", false},
+                          Case{P::owner_read | P::group_read | P::others_read, "", true}}) {
+        dir.write("rvimport.conf", std::string("[Login]\nUserName=U\nPassword=") + c.password + "\n");
+        fs::permissions(file, c.mode);
+        const WizardSettings s = ReadSettingsFile(file);
+        EXPECT_EQ(s.UserName, "U");
+        EXPECT_EQ(s.Password, c.used ? c.password : "") << static_cast<int>(c.mode);
+        EXPECT_EQ(s.PasswordRefused.empty(), c.used) << static_cast<int>(c.mode);
+        if (!c.used) {
+            EXPECT_NE(s.PasswordRefused.find(file), std::string::npos) << s.PasswordRefused;
+        }
+    }
+}
+
+TEST(Settings, AFileThatCannotBeReadIsAnError)
+{
+    // A folder in the settings file's place stands for any file that cannot be read (root reads
+    // past a mode of 000, and the tests may run as root).
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("rvimport.conf"));
+    try {
+        LoadSettings("", dir.path() + "/");
+        ADD_FAILURE() << "the folder was taken for settings";
+    } catch (const EFileError& e) {
+        EXPECT_NE(std::string(e.what()).find(dir.file("rvimport.conf")), std::string::npos) << e.what();
+    }
 }
 
 // Start-up through the installation: registry file, settings file, connection.

@@ -96,7 +96,7 @@ void ConsoleView::ProcessMessages()
     }
 }
 
-MsgResult ConsoleView::MessageBox(const std::string& text, MsgIcon, MsgButtons buttons)
+MsgResult ConsoleView::MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons)
 {
     endProgressLine();
     switch (buttons) {
@@ -110,7 +110,7 @@ MsgResult ConsoleView::MessageBox(const std::string& text, MsgIcon, MsgButtons b
         return skipBadFields_ ? MsgResult::Ok : MsgResult::Cancel;
     case MsgButtons::Ok: break;
     }
-    std::fprintf(err_, "%s\n", str::Format(str::ConsoleError, text).c_str());
+    std::fprintf(err_, "%s\n", str::Format(icon == MsgIcon::Warning ? str::WarningLine : str::ConsoleError, text).c_str());
     return MsgResult::Ok;
 }
 

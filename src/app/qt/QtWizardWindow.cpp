@@ -3,13 +3,15 @@
 #include "support/ResourceStrings.h"
 #include "app/TMainFrm.h"
 #include "app/qt/DbErrorDialog.h"
+#include "app/qt/FileDialogs.h"
 #include "app/qt/WindowLook.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileDialog>
+#include <QIcon>
+#include <QPixmap>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -81,6 +83,7 @@ QtWizardWindow::QtWizardWindow()
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(kClientWidth, kClientHeight);
     setFont(WizardFont());
+    setWindowIcon(QIcon(QPixmap::fromImage(ProgramIcon(128))));
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
@@ -455,7 +458,10 @@ void QtWizardWindow::ProcessMessages()
 
 MsgResult QtWizardWindow::MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons)
 {
-    QMessageBox box(icon == MsgIcon::Error ? QMessageBox::Critical : QMessageBox::Question,
+    const QMessageBox::Icon shown = icon == MsgIcon::Error     ? QMessageBox::Critical
+                                    : icon == MsgIcon::Warning ? QMessageBox::Warning
+                                                               : QMessageBox::Question;
+    QMessageBox box(shown,
                     QApplication::applicationName(), q(text), QMessageBox::NoButton, isVisible() ? this : nullptr);
     box.setObjectName("MessageBox");
     switch (buttons) {
@@ -499,8 +505,7 @@ bool QtWizardWindow::ChooseComputer(std::string& name)
 
 bool QtWizardWindow::ChooseDatabaseFile(std::string& fileName)
 {
-    const QString file = QFileDialog::getOpenFileName(this, QString::fromUtf8(str::FrameDatabaseFile), QString(),
-                                                      "Firebird (*.fdb *.gdb)");
+    const QString file = ChooseFile(this, QString::fromUtf8(str::FrameDatabaseFile), "Firebird (*.fdb *.gdb)");
     if (file.isEmpty())
         return false;
     fileName = file.toUtf8().toStdString();

@@ -17,4 +17,13 @@ QFont WizardFont()
     return f;
 }
 
+QImage ProgramIcon(int size)
+{
+    const QImage watermark(":/watermark.png");
+    // The motif sits in the middle of the tall watermark; the square around it is the icon.
+    const int side = watermark.width();
+    const QImage square = watermark.copy(0, (watermark.height() - side) / 2, side, side);
+    return square.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 } // namespace rv
