@@ -4,6 +4,7 @@
 #include "app/Restore.h"
 #include "app/Unattended.h"
 #include "app/qt/WindowMain.h"
+#include "db/EmbeddedLockFolder.h"
 #include "db/FbApi.h"
 #include "support/VersionInfo.h"
 
@@ -27,6 +28,7 @@ std::string programFolder()
 int main(int argc, char** argv)
 {
     rv::TerminationSignals terminationSignals; // before the Firebird client or Qt start threads
+    rv::ChooseEmbeddedLockFolder();            // before the embedded engine is loaded
     rv::fb::ShutdownOnExit firebirdShutdown;
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (rv::IsRestore(args))

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <unistd.h>
 
 namespace rv {
 namespace {
@@ -132,6 +133,7 @@ TEST(Unattended, UsageAndConnectionErrors)
                                      p->folder(), "--settings", p->path("secret.conf"), "--server",
                                      TestServer::get().host, "--database", remote.file()});
     EXPECT_EQ(refused.status, 3) << refused.output;
+    EXPECT_NE(refused.output.find("lock"), std::string::npos) << refused.output;
     EXPECT_NE(refused.output.find("335544472"), std::string::npos) << refused.output;
     EXPECT_EQ(refused.output.find("Geheim-4711"), std::string::npos);
     // No installation and no database named.
@@ -194,9 +196,47 @@ TEST(Settings, NeverFromThePackageAndNoPasswordFromAnOpenFile)
     openArgs.back() = open;
     const auto refused = RunProgram(openArgs, {}, {"ISC_PASSWORD="});
     EXPECT_EQ(refused.status, 3) << refused.output;
+    EXPECT_NE(refused.output.find("lock"), std::string::npos) << refused.output;
     EXPECT_NE(refused.output.find("Warnung: " + str::Format(str::PasswordFileTooOpen, open)), std::string::npos)
         << refused.output;
     EXPECT_EQ(remote.dataVersion(), 80);
+}
+
+// A desktop user outside the group of the engine's shared lock folder opens a local database; while
+// another process has the file open, the second is refused instead of working beside it.
+TEST(CommandLine, AnUnprivilegedUserOpensALocalDatabase)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to start the program as another user";
+    namespace fs = std::filesystem;
+    Unattended u(TestPackage::Example());
+    TempDir home("rvuser");
+    const std::string program = home.file("rvimport"), file = home.file("rv.fdb");
+    fs::copy_file(RV_PROGRAM, program);
+    fs::copy_file(u.db.file(), file);
+    for (const std::string& path : {home.path(), u.package->folder()})
+        for (const auto& entry : fs::recursive_directory_iterator(path))
+            if (::chown(entry.path().c_str(), 65534, 65534) != 0)
+                FAIL() << entry.path();
+    for (const std::string& folder : {home.path(), u.package->folder()})
+        if (::chown(folder.c_str(), 65534, 65534) != 0)
+            FAIL() << folder;
+    const std::vector<std::string> asNobody{"--reuid=65534", "--regid=65534", "--clear-groups", "env",
+                                            "HOME=" + home.path(), "XDG_STATE_HOME=" + home.path(),
+                                            "XDG_RUNTIME_DIR=", program, "--check",
+                                            "--package", u.package->folder(), "--database", file};
+    const auto r = RunProgramFile("/usr/bin/setpriv", asNobody);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("Es stehen Updates an"), std::string::npos) << r.output;
+
+    // The file held by this process (through the shared lock folder): the other user is refused.
+    Connection held;
+    held.protocol = Protocol::cpLocal;
+    held.Path = file;
+    held.Connect();
+    const auto refused = RunProgramFile("/usr/bin/setpriv", asNobody);
+    EXPECT_EQ(refused.status, 3) << refused.output;
+    EXPECT_NE(refused.output.find("lock"), std::string::npos) << refused.output;
 }
 
 // Every user table of the database, as text: what --check must leave as it was.
