@@ -7,6 +7,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
   xvfb xauth fonts-dejavu-core locales
+  qt6-translations-l10n
+  dpkg-dev fakeroot lintian man-db
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -218,6 +218,67 @@ TEST(Window, IntroGatingAndTheLocationPage)
     EXPECT_EQ(w.window.shownPage(), Page::pgIntro);
 }
 
+// The keyboard alone: Space ticks the focused box, Tab goes on, Enter presses the page's way forward.
+TEST(Window, TheKeyboardWalksFromTheIntroToTheEnd)
+{
+    auto package = TestPackage::Example();
+    TestDatabase db;
+    db.setConfig(10102, "80");
+    db.setConfig(10001, "P");
+    Window w(*package, &db); // connected at the start: the location page is passed over
+    ASSERT_TRUE(w.start());
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    auto key = [&](Qt::Key k) {
+        QTest::keyClick(QApplication::focusWidget(), k);
+        w.idle();
+    };
+    EXPECT_EQ(QApplication::focusWidget(), w.control("cbBackup"));
+    EXPECT_TRUE(w.button(btnNext)->isDefault());
+    key(Qt::Key_Return); // Next is not enabled yet
+    EXPECT_EQ(w.window.shownPage(), Page::pgIntro);
+    key(Qt::Key_Space);
+    key(Qt::Key_Tab);
+    key(Qt::Key_Space);
+    key(Qt::Key_Return);
+    ASSERT_EQ(w.window.shownPage(), Page::pgUpdateInfo);
+    EXPECT_TRUE(w.button(btnFinish)->isDefault());
+    EXPECT_EQ(QApplication::focusWidget(), w.button(btnFinish));
+
+    // The version list takes the rest of the page.
+    QWidget* page = w.window.pageWidget(Page::pgUpdateInfo);
+    auto* list = w.control<QListWidget>("JvInstallLabel");
+    EXPECT_GE(list->mapTo(page, QPoint(0, list->height())).y(), page->height() - 8)
+        << list->height() << " of " << page->height();
+
+    key(Qt::Key_Return);
+    ASSERT_EQ(w.window.shownPage(), Page::pgInfo);
+    EXPECT_EQ(w.frm->State(), TImportState::isFinished);
+    EXPECT_TRUE(w.button(btnCancel)->isDefault());
+    EXPECT_EQ(QApplication::focusWidget(), w.button(btnCancel));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(w.frm->Closed());
+}
+
+TEST(Window, TheLocationPageKeepsItsPlaceAndTheFocus)
+{
+    TestPackage package;
+    package.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=0\n");
+    Window w(package, nullptr); // no installation: the location page becomes reachable
+    ASSERT_TRUE(w.start());
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    w.confirmIntro();
+    ASSERT_EQ(w.window.shownPage(), Page::pgDbConfig);
+    EXPECT_EQ(QApplication::focusWidget(), w.control("edtResult"));
+    EXPECT_TRUE(w.button(btnNext)->isDefault());
+    const int fieldsAt = w.control("gbEdit")->y();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // Next: both messages appear
+    w.idle();
+    ASSERT_TRUE(w.control("lblErrorMsg")->isVisible());
+    EXPECT_EQ(w.control("gbEdit")->y(), fieldsAt);
+}
+
 TEST(Window, AWholeRunFromTheLocationPageToTheEnd)
 {
     auto package = TestPackage::Example();

@@ -172,7 +172,8 @@ QWidget* QtWizardWindow::buildPage(Page page)
     case Page::pgDBCheck: buildDBCheck(column); break;
     case Page::pgInfo: buildInfo(column); break;
     }
-    column->addStretch(1);
+    if (page != Page::pgUpdateInfo) // there the version list takes the rest of the page
+        column->addStretch(1);
     return pageWidget;
 }
 
@@ -233,6 +234,9 @@ QWidget* QtWizardWindow::buildLocationFrame()
         add(name, l);
         infoLayout->addWidget(l);
     }
+    // Room for the messages before they appear, so that the fields below do not jump; a long
+    // cause still gets the height it needs.
+    info->setMinimumHeight(fontMetrics().lineSpacing() * 4 + infoLayout->spacing());
     f->addWidget(info);
 
     auto* gbEdit = new QGroupBox;
@@ -351,13 +355,48 @@ void QtWizardWindow::SetPageSubtitle(Page page, const std::string& subtitle)
     subtitles_[static_cast<int>(page)]->setText(q(subtitle));
 }
 
+// The button that Enter presses on a page: the way forward, on the last page the one that closes.
+// The import's pages have none, so that a stray Enter never asks to cancel a run.
+static int forwardButton(Page page)
+{
+    switch (page) {
+    case Page::pgIntro:
+    case Page::pgDbConfig: return btnNext;
+    case Page::pgUpdateInfo: return btnFinish;
+    case Page::pgInfo: return btnCancel;
+    default: return -1;
+    }
+}
+
 void QtWizardWindow::ShowPage(Page page)
 {
     shown_ = page;
     stack_->setCurrentIndex(static_cast<int>(page));
     updateButtons();
-    if (page == Page::pgIntro)
-        control(Control::cbBackup)->setFocus();
+    const int forward = forwardButton(page);
+    for (int b = btnBack; b <= btnHelp; ++b)
+        buttons_[b]->setDefault(b == forward);
+    // The focus goes where the page is worked, once the controller has set the page up.
+    QMetaObject::invokeMethod(this, [this, page] { if (shown_ == page) focusPage(page); }, Qt::QueuedConnection);
+}
+
+void QtWizardWindow::focusPage(Page page)
+{
+    QWidget* target = nullptr;
+    switch (page) {
+    case Page::pgIntro: target = control(Control::cbBackup); break;
+    case Page::pgDbConfig:
+        for (Control field : {Control::edtResult, Control::edtDataBaseFile})
+            if (QWidget* w = control(field); w && w->isVisibleTo(this) && w->isEnabled()) {
+                target = w;
+                break;
+            }
+        break;
+    case Page::pgUpdateInfo: target = buttons_[btnFinish]; break;
+    default: target = buttons_[btnCancel]; break;
+    }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 void QtWizardWindow::updateButtons()

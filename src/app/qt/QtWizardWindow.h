@@ -58,6 +58,7 @@ public:
     Page shownPage() const { return shown_; }
 
 protected:
+    void focusPage(Page page);
     void closeEvent(QCloseEvent* event) override;
     void reject() override; // Escape
 

@@ -2,6 +2,12 @@
 
 #include <QFontDatabase>
 
+// The watermark lives in the static library's resources, which must be registered by hand.
+static void registerResources()
+{
+    Q_INIT_RESOURCE(rvimport);
+}
+
 namespace rv {
 
 QFont WizardFont()
@@ -19,6 +25,7 @@ QFont WizardFont()
 
 QImage ProgramIcon(int size)
 {
+    registerResources();
     const QImage watermark(":/watermark.png");
     // The motif sits in the middle of the tall watermark; the square around it is the icon.
     const int side = watermark.width();

@@ -1,0 +1,59 @@
+# Installation and the Debian package: the program, its desktop entry and icon, the manual page,
+# the settings (a conffile without password, readable by all) and the package's documents.
+include(GNUInstallDirs)
+
+set(RV_GENERATED ${CMAKE_BINARY_DIR}/packaging)
+string(TIMESTAMP RV_MAN_DATE "%Y-%m-%d" UTC)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/rvimport.1.in ${RV_GENERATED}/rvimport.1 @ONLY)
+
+# Debian wants manual pages and changelogs compressed, reproducibly (no name, no time stamp).
+find_program(GZIP gzip REQUIRED)
+add_custom_command(OUTPUT ${RV_GENERATED}/rvimport.1.gz
+  COMMAND ${GZIP} -9n -c ${RV_GENERATED}/rvimport.1 > ${RV_GENERATED}/rvimport.1.gz
+  DEPENDS ${RV_GENERATED}/rvimport.1)
+add_custom_command(OUTPUT ${RV_GENERATED}/changelog.gz
+  COMMAND ${GZIP} -9n -c ${CMAKE_SOURCE_DIR}/packaging/changelog > ${RV_GENERATED}/changelog.gz
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog)
+set(RV_ICON_SIZES 32 48 64 128 256)
+add_custom_command(OUTPUT ${RV_GENERATED}/icons/128x128/apps/rvimport.png
+  COMMAND rvmkicon ${RV_GENERATED}/icons ${RV_ICON_SIZES}
+  DEPENDS rvmkicon)
+add_custom_target(rvpackagingfiles ALL
+  DEPENDS ${RV_GENERATED}/rvimport.1.gz ${RV_GENERATED}/changelog.gz ${RV_GENERATED}/icons/128x128/apps/rvimport.png)
+
+install(TARGETS rvimport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES packaging/rvimport.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(DIRECTORY ${RV_GENERATED}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+install(FILES ${RV_GENERATED}/rvimport.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES packaging/rvimport.conf.example packaging/copyright ${RV_GENERATED}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/rvimport)
+install(FILES packaging/rvimport.conf.example DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/ravendix
+        RENAME rvimport.conf)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME rvimport)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGE_CONTACT "Virelon Software GmbH <support@virelon.example>")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The first line is the synopsis; CPack indents the others as Debian wants them.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "data-update wizard of Ravendix
+rvimport applies the maker's update packages to the Firebird database of
+Ravendix: articles, stock, spare-part numbers, vehicle codes and their links.
+It connects to a local single-user database through the embedded engine or to
+a server over TCP/IP, applies the pending data versions with an import log
+that lets an interrupted run resume, runs the update scripts and reconciles
+the stock links. A German six-page wizard window, or unattended from scripts;
+it also checks a database (--check) and an update package (--validate-package).")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What the linker cannot see: the embedded engine is a plug-in the client loads, and Qt's German
+# translations are data files.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+include(CPack)

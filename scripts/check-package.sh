@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Builds the Debian package, checks it with lintian, installs it with apt-get (which resolves its
+# dependencies), tries the installed program as root and as an unprivileged user on a demo
+# installation, renders the manual page, and purges the package again so that later runs on the
+# same machine start clean. Run as root (CI) or with sudo available.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+run() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo -E "$@"; fi; }
+step() { echo "== $*"; }
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+deb=$(bash scripts/package.sh | tail -1)
+step "lintian $deb"
+lintian --fail-on error "$deb"
+
+work=$(mktemp -d /tmp/rvpackage.XXXXXX)
+cleanup() {
+    run env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q rvimport >/dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+step "apt-get install $deb"
+run env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >/dev/null
+program=/usr/bin/rvimport
+[ -x "$program" ] || fail "$program is not installed"
+
+step "--version and --help"
+version=$("$program" --version)
+[ "$version" = "rvimport $(sed -nE 's/^project\(rvimport VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)" ] || fail "--version said: $version"
+"$program" --help | grep -q -- "--validate-package" || fail "--help does not name --validate-package"
+
+# A demo installation at data version 80 with a package of three versions.
+build-deb/tools/rvmkdemo "$work/demo" tests/fixtures 400 >/dev/null
+expect() { # expect STATUS COMMAND...: the command's exit status must be STATUS
+    local want=$1; shift
+    local got=0
+    "$@" >"$work/out" 2>&1 || got=$?
+    [ "$got" -eq "$want" ] || { cat "$work/out"; fail "$* ended with $got, not $want"; }
+}
+step "--check on the demo database"
+expect 1 "$program" --check --package "$work/demo" --database "$work/demo/data/rv.fdb"
+grep -q "Es stehen Updates an" "$work/out" || fail "--check did not say what is pending"
+
+step "--check as an unprivileged user (nobody)"
+chown -R nobody "$work"
+chmod 755 "$work"
+expect 1 setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    env -i PATH=/usr/bin:/bin HOME="$work" XDG_STATE_HOME="$work/state" ISC_USER=SYSDBA \
+    "$program" --check --package "$work/demo" --database "$work/demo/data/rv.fdb"
+
+step "--validate-package on the demo package and on a broken one"
+expect 0 "$program" --validate-package "$work/demo"
+cp -r "$work/demo" "$work/broken"
+printf '  .5.5Kaputt\r\n' >>"$work/broken/DV81/HERST.TXT"
+printf 'UPDATE TEILE SET PREIS = 0 WHERE TEILENR = '"'"'offen;\r\n' >>"$work/broken/DV83/update.sql"
+expect 1 "$program" --validate-package "$work/broken"
+grep -q "HERST.TXT:[0-9]*: Fehler: " "$work/out" || { cat "$work/out"; fail "the bad line was not reported"; }
+grep -q "update.sql:[0-9]*: Fehler: " "$work/out" || { cat "$work/out"; fail "the unclosed string was not reported"; }
+
+step "man -l"
+man -l /usr/share/man/man1/rvimport.1.gz 2>/dev/null | grep -q -- "--validate-package" || fail "the manual page does not render"
+
+step "purge"
+run env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q rvimport >/dev/null
+[ ! -e "$program" ] && [ ! -e /etc/ravendix/rvimport.conf ] || fail "the package left files behind"
+echo "the Debian package is sound"
