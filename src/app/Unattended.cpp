@@ -5,8 +5,6 @@
 #include "app/console/ConsoleView.h"
 #include "import/PackageCheck.h"
 #include "install/Settings.h"
-#include "package/FieldList.h"
-#include "support/Latin1.h"
 #include "support/ResourceStrings.h"
 
 #include <algorithm>
@@ -104,8 +102,7 @@ int reportCheck(TMainFrm& frm, std::FILE* out)
     if (frm.State() == TImportState::isDbOutdated || frm.State() == TImportState::isDataTooOld)
         return static_cast<int>(frm.State());
     std::fprintf(out, "%s\n", str::Format(str::CheckData, std::to_string(frm.Session().FCurDataVersion), gate.FEdition()).c_str());
-    for (const std::string& entry : gate.FVersionList())
-        std::fprintf(out, "%s\n", str::Format(str::ConsoleUpdate, Latin1ToUtf8(FieldValue(entry, ';', 0) + " " + FieldValue(entry, ';', 1))).c_str());
+    // The pending versions were listed as the gate found them, as the update-info page lists them.
     if (gate.ReconcilePending())
         std::fprintf(out, "%s\n", str::CheckReconcilePending);
     const bool pending = !gate.FVersionList().empty() || gate.ReconcilePending();

@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -306,6 +307,9 @@ TEST(Window, AWholeRunFromTheLocationPageToTheEnd)
     EXPECT_EQ(w.text("lblMsg").toStdString(), str::MsgFinished);
     EXPECT_TRUE(w.control("lblStartTime")->isVisible());
     EXPECT_TRUE(w.text("lblStartTime").startsWith("gestartet :"));
+    // hh:mm:ss whatever the locale (the window sets it from the environment)
+    EXPECT_TRUE(QRegularExpression("\\d\\d:\\d\\d:\\d\\d$").match(w.text("lblStartTime")).hasMatch())
+        << w.text("lblStartTime").toStdString();
     EXPECT_EQ(w.button(btnCancel)->text().toStdString(), str::BtnClose);
     EXPECT_FALSE(w.button(btnBack)->isVisible());
     EXPECT_EQ(db.scalar("select count(*) from hersteller"), 803);
