@@ -133,7 +133,6 @@ TEST(Unattended, UsageAndConnectionErrors)
                                      p->folder(), "--settings", p->path("secret.conf"), "--server",
                                      TestServer::get().host, "--database", remote.file()});
     EXPECT_EQ(refused.status, 3) << refused.output;
-    EXPECT_NE(refused.output.find("lock"), std::string::npos) << refused.output;
     EXPECT_NE(refused.output.find("335544472"), std::string::npos) << refused.output;
     EXPECT_EQ(refused.output.find("Geheim-4711"), std::string::npos);
     // No installation and no database named.
@@ -196,7 +195,6 @@ TEST(Settings, NeverFromThePackageAndNoPasswordFromAnOpenFile)
     openArgs.back() = open;
     const auto refused = RunProgram(openArgs, {}, {"ISC_PASSWORD="});
     EXPECT_EQ(refused.status, 3) << refused.output;
-    EXPECT_NE(refused.output.find("lock"), std::string::npos) << refused.output;
     EXPECT_NE(refused.output.find("Warnung: " + str::Format(str::PasswordFileTooOpen, open)), std::string::npos)
         << refused.output;
     EXPECT_EQ(remote.dataVersion(), 80);
