@@ -16,7 +16,9 @@ add_custom_command(OUTPUT ${RV_GENERATED}/changelog.gz
   DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog)
 set(RV_ICON_SIZES 32 48 64 128 256)
 add_custom_command(OUTPUT ${RV_GENERATED}/icons/128x128/apps/rvimport.png
-  COMMAND rvmkicon ${RV_GENERATED}/icons ${RV_ICON_SIZES}
+  # In a sanitized build the tool runs at build time, where Qt's own allocations that live until
+  # the end would fail the build; the tests' leak check is not about this tool.
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:rvmkicon> ${RV_GENERATED}/icons ${RV_ICON_SIZES}
   DEPENDS rvmkicon)
 add_custom_target(rvpackagingfiles ALL
   DEPENDS ${RV_GENERATED}/rvimport.1.gz ${RV_GENERATED}/changelog.gz ${RV_GENERATED}/icons/128x128/apps/rvimport.png)
