@@ -1,5 +1,7 @@
 #include "app/PackageFolder.h"
 
+#include "package/FieldList.h"
+#include "support/PathMap.h"
 #include "support/ResourceStrings.h"
 
 #include <filesystem>
@@ -23,8 +25,8 @@ std::string PackageFolderOf(const std::string& argument)
 
 bool HoldsPackage(const std::string& folder)
 {
-    std::error_code ec;
-    return fs::is_regular_file(fs::path(folder) / "RVIMPORT.INI", ec);
+    // As the run looks for it: a package from a stick may spell the name in small letters.
+    return FileExists(AddBackslash(folder) + "RVIMPORT.INI");
 }
 
 } // namespace rv

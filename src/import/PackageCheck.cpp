@@ -98,26 +98,26 @@ private:
                   str::Format(str::CheckCountNotWhole, section, countText));
             count = 0;
         }
+        // Only the keys present are visited: a huge COUNT costs nothing, as in the run.
         std::vector<ListEntry> entries;
-        const std::vector<int> keys = ini.NumberedKeys(section);
-        int missing = 0, firstMissing = 0;
-        for (int key = 1; key <= count && key <= static_cast<int>(keys.size()) + missing + 1; ++key) {
-            if (std::binary_search(keys.begin(), keys.end(), key)) {
-                const std::string k = std::to_string(key);
-                entries.push_back({ini.ReadString(section, k), ini.LineOf(section, k)});
-            } else if (missing++ == 0) {
-                firstMissing = key;
+        int64_t present = 0, firstMissing = 0, expected = 1; // a key may be the largest int32
+        for (const int key : ini.NumberedKeys(section)) {
+            const std::string k = std::to_string(key);
+            if (key > count) {
+                error(file, ini.LineOf(section, k),
+                      str::Format(str::CheckKeyBeyondCount, section, k, std::to_string(count)));
+                continue;
             }
+            if (key > expected && firstMissing == 0)
+                firstMissing = expected;
+            entries.push_back({ini.ReadString(section, k), ini.LineOf(section, k)});
+            ++present;
+            expected = int64_t{key} + 1;
         }
-        const int present = static_cast<int>(std::count_if(keys.begin(), keys.end(), [&](int k) { return k <= count; }));
         if (present < count)
             error(file, ini.LineOf(section, "COUNT"),
-                  str::Format(str::CheckKeysMissing, section, std::to_string(count), std::to_string(count - present),
-                              std::to_string(firstMissing ? firstMissing : present + 1)));
-        for (int key : keys)
-            if (key > count)
-                error(file, ini.LineOf(section, std::to_string(key)),
-                      str::Format(str::CheckKeyBeyondCount, section, std::to_string(key), std::to_string(count)));
+                  str::Format(str::CheckKeysMissing, section, std::to_string(count), std::to_string(int64_t{count} - present),
+                              std::to_string(firstMissing != 0 ? firstMissing : expected)));
         return entries;
     }
 

@@ -234,7 +234,19 @@ TEST_P(Interrupted, TheScriptAndTheReconciliationResumeWhereTheyStopped)
     Database interrupted(GetParam(), *p);
     seedStock(interrupted.db);
     const TestDatabase& db = interrupted.db;
-    auto scalar = [&](const std::string& sql) { return db.scalar(sql); };
+    // On the server the test looks into the database while the program works, through one
+    // connection held open: a new login for every look took longer, on a loaded machine, than the
+    // rest of the run, which then finished before its kill point was seen.
+    const std::unique_ptr<Connection> watch = db.onServer() ? db.open() : nullptr;
+    auto scalar = [&](const std::string& sql) -> int64_t {
+        Transaction look(*watch, Transaction::Kind::Data);
+        Query q(*watch, &look);
+        q.SetSQL(sql);
+        q.Open();
+        const auto rows = q.Rows();
+        look.Rollback();
+        return rows.empty() || rows[0].empty() || rows[0][0].isNull() ? 0 : rows[0][0].i;
+    };
     auto dataVersion = [&] { return scalar("select cast(cfg_value as integer) from sys_config where cfg_id = 10102"); };
     auto tableExists = [&] { return scalar("select count(*) from rdb$relations where rdb$relation_name = 'DV82_T'") > 0; };
     // In the order in which an update passes them, so that each run gets further than the last.
@@ -259,7 +271,7 @@ TEST_P(Interrupted, TheScriptAndTheReconciliationResumeWhereTheyStopped)
     }
     const KillRuns k = runUntilDone(unattendedArgs(*p, db), points);
     EXPECT_EQ(resumableState(db), expected);
-    EXPECT_EQ(scalar("select records_write from import_log where version = 0 and file_id = -4"), 0);
+    EXPECT_EQ(db.scalar("select records_write from import_log where version = 0 and file_id = -4"), 0);
     std::printf("[ kill points tried: %d, runs: %d ]\n", k.kills, k.runs);
     EXPECT_GE(k.kills, 8);
 }

@@ -641,6 +641,16 @@ TEST(Window, ThePackageFolderFromTheArgumentOrAsked)
         EXPECT_FALSE(PrepareWindowStart({}, program.path(), status));
         EXPECT_EQ(status, 0);
     }
+    // A package beside the program whose file name is in small letters (as from a stick) is taken.
+    {
+        TempDir beside;
+        beside.write("rvimport.ini", "[VERSIONS]\nCOUNT=0\n");
+        StartDialogs dialogs({""});
+        const auto start = PrepareWindowStart({}, beside.path(), status);
+        ASSERT_TRUE(start);
+        EXPECT_EQ(start->packageDir, beside.path());
+        EXPECT_EQ(dialogs.foldersAsked, 0);
+    }
 
     // The settings are the program's, even with a package that brings its own.
     program.writePrivate("rvimport.conf", "[Support]\nHotline=0800 111\n");
