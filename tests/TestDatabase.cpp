@@ -194,7 +194,17 @@ std::vector<Row> TestDatabase::query(const std::string& sql) const
 
 int64_t TestDatabase::scalar(const std::string& sql) const
 {
-    const auto rows = query(sql);
+    return ScalarOf(*open(), sql);
+}
+
+int64_t ScalarOf(Connection& connection, const std::string& sql)
+{
+    Transaction look(connection, Transaction::Kind::Data);
+    Query q(connection, &look);
+    q.SetSQL(sql);
+    q.Open();
+    const std::vector<Row> rows = q.Rows();
+    look.Rollback();
     if (rows.empty() || rows[0].empty())
         throw std::runtime_error("no value: " + sql);
     return rows[0][0].isNull() ? 0 : rows[0][0].i;

@@ -58,6 +58,9 @@ private:
     bool onServer_;
 };
 
+// The single value of a query, read through the given connection in a transaction of its own (so
+// that it sees what others committed since the last look); null reads as 0.
+int64_t ScalarOf(Connection& connection, const std::string& sql);
 // Runs a script of the fixtures folder statement by statement, committing each.
 void RunFixtureScript(Connection& connection, const std::string& text);
 // Lets every user use every object, so that the embedded engine and the server login both may.

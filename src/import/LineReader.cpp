@@ -164,20 +164,28 @@ std::string_view LineReader::next()
     }
 }
 
+std::optional<std::string_view> LineReader::ReadNext()
+{
+    if (begin_ == end_ && fill() == 0)
+        return std::nullopt;
+    ++lineNo_;
+    return next();
+}
+
 std::string_view LineReader::Line(int n)
 {
     if (n <= lineNo_) // only forward reading is cheap; start over for an earlier line
         rewind();
     std::string_view line;
     while (lineNo_ < n) {
-        if (begin_ == end_ && fill() == 0) {
+        const std::optional<std::string_view> read = ReadNext();
+        if (!read) {
             // Fewer lines than counted: the file was cut or changed while it was read.
             if (lineCount_ >= 0 && n <= lineCount_)
                 throw EFileError(str::Format(str::FileChanged, path_));
             return {};
         }
-        line = next();
-        ++lineNo_;
+        line = *read;
         if (eof_ && begin_ == end_ && lineCount_ >= 0 && lineNo_ < lineCount_)
             throw EFileError(str::Format(str::FileChanged, path_)); // the text ends before the lines counted
     }

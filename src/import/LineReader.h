@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,9 @@ public:
     // Line number n (1-based), for ascending n: each call continues from the previous position.
     // The text stays valid until the next call.
     std::string_view Line(int n);
+    // The line after the last one read; nothing at the end of the file. Reads the file once, for a
+    // caller that needs no count before it starts.
+    std::optional<std::string_view> ReadNext();
 
     // Counts the lines of a block of text by the same rules (exposed for tests).
     static std::size_t CountLines(const char* data, std::size_t size);

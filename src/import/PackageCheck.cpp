@@ -84,6 +84,13 @@ private:
         return std::nullopt;
     }
 
+    // The key's line, or the section's where the key is missing.
+    static int lineOfKey(const IniProfile& ini, const std::string& section, const std::string& key)
+    {
+        const int line = ini.LineOf(section, key);
+        return line != 0 ? line : ini.LineOf(section);
+    }
+
     // The entries 1..COUNT of a list section, as the run reads them, with what it would not read.
     std::vector<ListEntry> list(const IniProfile& ini, const std::string& file, const std::string& section)
     {
@@ -94,8 +101,7 @@ private:
         int32_t count = 0;
         const std::string countText = ini.ReadString(section, "COUNT");
         if (!TryStrToInt(countText, count)) {
-            error(file, ini.LineOf(section, "COUNT") ? ini.LineOf(section, "COUNT") : ini.LineOf(section),
-                  str::Format(str::CheckCountNotWhole, section, countText));
+            error(file, lineOfKey(ini, section, "COUNT"), str::Format(str::CheckCountNotWhole, section, countText));
             count = 0;
         }
         // Only the keys present are visited: a huge COUNT costs nothing, as in the run.
@@ -142,10 +148,9 @@ private:
     {
         if (!ini.HasSection("COMMON"))
             error(file, 0, str::Format(str::CheckSectionMissing, "COMMON"));
-        for (const char* key : {"DBVERS", "DATAVERS"})
-            if (ini.HasSection("COMMON"))
-                wholeNumber(file, ini.LineOf("COMMON", key) ? ini.LineOf("COMMON", key) : ini.LineOf("COMMON"), key,
-                            ini.ReadString("COMMON", key));
+        else
+            for (const char* key : {"DBVERS", "DATAVERS"})
+                wholeNumber(file, lineOfKey(ini, "COMMON", key), key, ini.ReadString("COMMON", key));
         std::optional<int32_t> previous;
         for (const ListEntry& entry : list(ini, file, "VERSIONS")) {
             if (IsBlank(entry.text) || !enoughFields(file, entry, 4))
@@ -271,8 +276,8 @@ private:
 
     int64_t checkDataFile(const std::string& path, const std::vector<Field>& fields)
     {
-        if (!checkedData_.insert(path).second)
-            return lineCounts_[path];
+        if (const auto read = lineCounts_.find(path); read != lineCounts_.end())
+            return read->second; // a file listed twice is read once
         int64_t lastColumn = 0;
         for (const Field& f : fields)
             if (f.width > 0)
@@ -281,9 +286,10 @@ private:
         int64_t lines = 0;
         try {
             LineReader reader(path);
-            const int count = reader.LineCount();
-            for (int n = 1; n <= count; ++n) {
-                const std::string_view line = reader.Line(n);
+            int n = 0;
+            while (const std::optional<std::string_view> read = reader.ReadNext()) {
+                const std::string_view line = *read;
+                ++n;
                 if (line.empty())
                     continue; // the run passes empty lines over
                 ++lines;
@@ -338,8 +344,8 @@ private:
     std::string dir_;
     NumberFormat format_; // the default separators; a dealer's settings may differ
     std::vector<PackageFinding> findings_;
-    std::set<std::string> checkedGroups_, checkedData_;
-    std::map<std::string, int64_t> lineCounts_;
+    std::set<std::string> checkedGroups_;
+    std::map<std::string, int64_t> lineCounts_; // of the data files read, by path
 };
 
 } // namespace

@@ -278,15 +278,14 @@ std::vector<ScriptItem> SplitScript(const std::string& s, ScriptEnd* scriptEnd)
         }
         ++pos;
     }
+    emit(s.size());
     if (scriptEnd) {
         const std::string rest = s.substr(start);
         const std::size_t real = skipBlanksAndComments(rest, 0);
         if (real < rest.size())
             scriptEnd->unterminatedLine = startLine + lineEnds(rest, 0, real);
+        scriptEnd->terminator = term; // after the last piece, which may be a SET TERM itself
     }
-    emit(s.size());
-    if (scriptEnd)
-        scriptEnd->terminator = term;
     return items;
 }
 

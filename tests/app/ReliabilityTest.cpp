@@ -238,15 +238,7 @@ TEST_P(Interrupted, TheScriptAndTheReconciliationResumeWhereTheyStopped)
     // connection held open: a new login for every look took longer, on a loaded machine, than the
     // rest of the run, which then finished before its kill point was seen.
     const std::unique_ptr<Connection> watch = db.onServer() ? db.open() : nullptr;
-    auto scalar = [&](const std::string& sql) -> int64_t {
-        Transaction look(*watch, Transaction::Kind::Data);
-        Query q(*watch, &look);
-        q.SetSQL(sql);
-        q.Open();
-        const auto rows = q.Rows();
-        look.Rollback();
-        return rows.empty() || rows[0].empty() || rows[0][0].isNull() ? 0 : rows[0][0].i;
-    };
+    auto scalar = [&](const std::string& sql) { return ScalarOf(*watch, sql); };
     auto dataVersion = [&] { return scalar("select cast(cfg_value as integer) from sys_config where cfg_id = 10102"); };
     auto tableExists = [&] { return scalar("select count(*) from rdb$relations where rdb$relation_name = 'DV82_T'") > 0; };
     // In the order in which an update passes them, so that each run gets further than the last.

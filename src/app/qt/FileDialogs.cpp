@@ -4,28 +4,11 @@
 
 namespace rv {
 
-std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const QString& title, const QString& filter)
-{
-    auto dialog = std::make_unique<QFileDialog>(parent, title, QString(), filter);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    return dialog;
-}
-
-std::unique_ptr<QFileDialog> MakeFolderDialog(QWidget* parent, const QString& title)
-{
-    auto dialog = std::make_unique<QFileDialog>(parent, title);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setFileMode(QFileDialog::Directory);
-    return dialog;
-}
-
 namespace {
 
 QString chosen(QFileDialog& dialog)
 {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().first();
@@ -35,12 +18,18 @@ QString chosen(QFileDialog& dialog)
 
 QString ChooseFile(QWidget* parent, const QString& title, const QString& filter)
 {
-    return chosen(*MakeFileDialog(parent, title, filter));
+    QFileDialog dialog(parent, title, QString(), filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    return chosen(dialog);
 }
 
 QString ChooseFolder(QWidget* parent, const QString& title)
 {
-    return chosen(*MakeFolderDialog(parent, title));
+    QFileDialog dialog(parent, title);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setFileMode(QFileDialog::Directory);
+    return chosen(dialog);
 }
 
 } // namespace rv

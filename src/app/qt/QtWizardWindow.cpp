@@ -25,12 +25,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-// The watermark lives in the static library's resources, which must be registered by hand.
-static void initResources()
-{
-    Q_INIT_RESOURCE(rvimport);
-}
-
 namespace rv {
 
 namespace {
@@ -78,7 +72,7 @@ QProgressBar* bar()
 
 QtWizardWindow::QtWizardWindow()
 {
-    initResources();
+    RegisterWindowResources();
     setObjectName("TMainFrm");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(kClientWidth, kClientHeight);

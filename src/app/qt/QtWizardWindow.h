@@ -58,11 +58,11 @@ public:
     Page shownPage() const { return shown_; }
 
 protected:
-    void focusPage(Page page);
     void closeEvent(QCloseEvent* event) override;
     void reject() override; // Escape
 
 private:
+    void focusPage(Page page);
     QWidget* buildPage(Page page);
     QWidget* buildHeader(int index);
     void buildIntro(QVBoxLayout* column);

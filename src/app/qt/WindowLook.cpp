@@ -2,13 +2,18 @@
 
 #include <QFontDatabase>
 
-// The watermark lives in the static library's resources, which must be registered by hand.
-static void registerResources()
+// Q_INIT_RESOURCE names a function of the global namespace: it cannot stand inside rv.
+static void initResources()
 {
     Q_INIT_RESOURCE(rvimport);
 }
 
 namespace rv {
+
+void RegisterWindowResources()
+{
+    initResources();
+}
 
 QFont WizardFont()
 {
@@ -25,7 +30,7 @@ QFont WizardFont()
 
 QImage ProgramIcon(int size)
 {
-    registerResources();
+    RegisterWindowResources();
     const QImage watermark(":/watermark.png");
     // The motif sits in the middle of the tall watermark; the square around it is the icon.
     const int side = watermark.width();
