@@ -58,6 +58,10 @@ private:
     bool onServer_;
 };
 
+// The import log without the run guard's rows, whose holder names the connection of the last run:
+// what two runs that did the same work have alike.
+inline constexpr const char* kImportLogWork = "(SELECT * FROM IMPORT_LOG WHERE FILE_ID NOT IN (-6, -7))";
+
 // The single value of a query, read through the given connection in a transaction of its own (so
 // that it sees what others committed since the last look); null reads as 0.
 int64_t ScalarOf(Connection& connection, const std::string& sql);

@@ -31,7 +31,7 @@ TMainFrm::TMainFrm(WizardView& view, WizardSettings settings, std::string exeDir
       run_(session_, *this, gate_, backup_, loader_, script_, [this] { reconciler_.ReconcileStockLinks(); }, FExeDir),
       FBConnectFrame(std::make_unique<TFBConnectFrame>(view_))
 {
-    session_.ibdb.AfterConnect = [this](Connection& c) { ibdbAfterConnect(c); };
+    session_.ibdb.AfterConnect = [this](Connection& c) { afterConnect(c); };
     session_.ibdb.LockTimeout = settings_.LockTimeout;
     loader_.Format = NumberFormat{settings_.DecimalSeparator, settings_.ThousandsSeparator};
     backup_.Settings = BackupSettings{settings_.BackupFolder, settings_.BackupKeep};
@@ -123,6 +123,8 @@ void TMainFrm::startupConnection()
         try {
             session_.ibdb.Connect();
         } catch (...) {
+            if (refusedByGuard(std::current_exception()))
+                return; // the unattended mode ends with the guard's status
             if (gate_.Failed()) {
                 // Connected, but the versions cannot be checked: no update until a connect succeeds.
                 SetPageEnabled(Page::pgDbConfig, true);
@@ -155,6 +157,8 @@ void TMainFrm::startupConnection()
         connectFromInstallation();
     } catch (...) {
         SetPageEnabled(Page::pgDbConfig, true);
+        if (refusedByGuard(std::current_exception()))
+            return;
         if (gate_.Failed())
             reportGateFailure(); // connected, but the versions cannot be checked: say why
         else
@@ -178,6 +182,44 @@ void TMainFrm::connectFromInstallation()
         }
     }
     session_.ibdb.Connect();
+}
+
+void TMainFrm::afterConnect(Connection& connection)
+{
+    guardRefusal_.clear();
+    if (guardProbeOnly_) {
+        if (const std::optional<RunHolder> holder = guard_.Probe())
+            throw ERunGuardHeld(str::Format(str::RunGuardRunning, holder->since.empty() ? str::Unknown : holder->since,
+                                            std::to_string(holder->attachment)),
+                                *holder);
+    } else if (guard_.Take()) {
+        log_.Write(str::Format(str::LogRunGuard, std::to_string(guard_.Attachment())));
+    } else {
+        log_.Write(str::LogNoRunGuard);
+    }
+    ibdbAfterConnect(connection);
+}
+
+bool TMainFrm::refusedByGuard(const std::exception_ptr& error)
+{
+    std::string text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ERunGuardHeld& e) {
+        text = e.what();
+    } catch (const EIB_ISCError& e) {
+        text = EmbeddedInUseText(e, session_.ibdb);
+    } catch (...) {
+    }
+    if (text.empty())
+        return false;
+    if (session_.ibdb.Connected())
+        session_.ibdb.Disconnect();
+    guardRefusal_ = text;
+    SetPageEnabled(Page::pgDbConfig, true);
+    SetCause(text);
+    view_.MessageBox(text, MsgIcon::Error, MsgButtons::Ok);
+    return true;
 }
 
 void TMainFrm::setHelpCaption()
@@ -484,6 +526,8 @@ void TMainFrm::pgDbConfigNextButtonClick(bool& stop)
         session_.ibdb.Connect();
     } catch (...) {
         stop = true;
+        if (refusedByGuard(std::current_exception()))
+            return;
         if (gate_.Failed()) {
             reportGateFailure();
             return;

@@ -4,6 +4,7 @@
 // (app/qt). Nothing below includes app/; the work is done by the subsystems of import/, reconcile/,
 // package/ and install/, which TMainFrm owns and delegates to.
 #include "db/ImportSession.h"
+#include "db/RunGuard.h"
 #include "import/DataFileLoader.h"
 #include "import/ImportRun.h"
 #include "import/ScriptStep.h"
@@ -105,6 +106,12 @@ public:
         }
     }
 
+    // --check: the run guard is only probed (taken and let go at once), never held.
+    void SetGuardProbeOnly(bool probeOnly) { guardProbeOnly_ = probeOnly; }
+    // The last connect found another run at work on the database (its run guard): the connection
+    // was closed again, nothing was changed; the text names the holder. Empty otherwise.
+    const std::string& GuardRefusal() const { return guardRefusal_; }
+
     // The unattended mode names the database itself; start-up then skips the installation lookup.
     void SetConnectionChoice(std::optional<ConnectionChoice> choice) { connectionChoice_ = std::move(choice); }
     bool HasConnectionChoice() const { return connectionChoice_.has_value(); }
@@ -136,6 +143,11 @@ private:
     void SetCause(const std::string& cause) override;
 
     void startupConnection();
+    // After every connect, before the version gate: the run guard, then the gate.
+    void afterConnect(Connection& connection);
+    // A connect that met another run's guard: the connection is closed, the refusal shown and
+    // logged. false for any other error.
+    bool refusedByGuard(const std::exception_ptr& error);
     void connectFromInstallation();
     void setHelpCaption();
     void requestClose(bool confirmed);
@@ -156,8 +168,11 @@ private:
     std::string FConnectSection;
     RunLog log_;
     std::string cause_;
+    std::string guardRefusal_;
+    bool guardProbeOnly_ = false;
 
     ImportSession session_;
+    RunGuard guard_{session_.ibdb};
     TVersionGate gate_;
     TDataFileLoader loader_;
     TScriptStep script_;

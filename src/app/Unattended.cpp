@@ -146,12 +146,16 @@ int RunUnattended(const UnattendedOptions& options, const std::string& programDi
         frm.SetConnectionChoice(choice);
     }
 
+    frm.SetGuardProbeOnly(options.check);
     const std::string logWarning = frm.OpenLog(options.logFile, err);
     if (!logWarning.empty())
         std::fprintf(err, "%s\n", logWarning.c_str());
     if (!frm.FormCreate())
         return kExitUsage;
 
+    // Another run is at work on the database (the message was printed above); this one changed nothing.
+    if (!frm.GuardRefusal().empty())
+        return kExitRunGuard;
     // The connection stands, but the versions could not be checked: nothing was changed.
     if (frm.Gate().Failed()) {
         // The message with its cause was printed above.

@@ -1,4 +1,6 @@
 #include "db/FbApi.h"
+
+#include <algorithm>
 #include "db/FbHandle.h"
 
 #include "db/IBErrors.h"
@@ -18,8 +20,27 @@ EIB_ISCError::EIB_ISCError(int32_t errcode, std::vector<std::string> errorMessag
               text += (text.empty() ? "" : "\n") + line;
           return text.empty() ? "ISC error " + std::to_string(errcode) : text;
       }()),
-      ERRCODE(errcode), ErrorMessage(std::move(errorMessage)), SQLMessage(std::move(sqlMessage)), SQL(std::move(sql))
+      ERRCODE(errcode), ErrorMessage(std::move(errorMessage)), SQLMessage(std::move(sqlMessage)), SQL(std::move(sql)),
+      Codes{errcode}
 {
+}
+
+bool EIB_ISCError::Has(int32_t code) const
+{
+    return std::find(Codes.begin(), Codes.end(), code) != Codes.end();
+}
+
+bool IsConnectionLost(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const EIB_ISCError& e) {
+        for (const int32_t code : {isc::network_error, isc::net_read_err, isc::net_write_err, isc::conn_lost, isc::att_shutdown})
+            if (e.Has(code))
+                return true;
+    } catch (...) {
+    }
+    return false;
 }
 
 std::string ErrorText(const std::exception& error)
@@ -130,6 +151,13 @@ void rethrowAsIsc(const std::string& sql)
         }
         EIB_ISCError error(code, std::move(messages), std::move(sqlMessage), splitLines(sql));
         error.SQLCODE = sqlcode;
+        // Every code of the vector, for the callers that tell errors apart by a later one.
+        error.Codes.clear();
+        for (const ISC_STATUS* v = vector; v[0] != isc_arg_end;) {
+            if (v[0] == isc_arg_gds)
+                error.Codes.push_back(static_cast<int32_t>(v[1]));
+            v += v[0] == isc_arg_cstring ? 3 : 2;
+        }
         throw error;
     }
 }

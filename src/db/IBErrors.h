@@ -19,6 +19,8 @@ public:
     std::vector<std::string> ErrorMessage;
     std::vector<std::string> SQLMessage;
     std::vector<std::string> SQL;
+    std::vector<int32_t> Codes; // every code of the status vector, ERRCODE first
+    bool Has(int32_t code) const;
 };
 
 // The access layer's own connection failure (an operation that needs a connection without one).
@@ -33,9 +35,24 @@ constexpr int32_t unavailable = 335544375;
 constexpr int32_t login = 335544472;
 constexpr int32_t prcnotdef = 335544511; // procedure not defined
 constexpr int32_t lock_conflict = 335544345;
+constexpr int32_t deadlock = 335544336;
+constexpr int32_t update_conflict = 335544451;
+constexpr int32_t no_dup = 335544349;
+constexpr int32_t unique_key_violation = 335544665;
 constexpr int32_t network_error = 335544721;
+constexpr int32_t net_connect_err = 335544722;
+constexpr int32_t net_read_err = 335544726;
+constexpr int32_t net_write_err = 335544727;
+constexpr int32_t already_opened = 335545107; // a file another process's embedded engine holds
+constexpr int32_t att_shutdown = 335544856; // the connection was shut down (aborted)
+constexpr int32_t conn_lost = 335544648;
+constexpr int32_t shutdown = 335544528; // the database is shut down
 constexpr int32_t cancelled = 335544794; // a statement cancelled through the engine (a termination signal)
 } // namespace isc
+
+// The connection to the server is gone (a network error, a cut or aborted link): the run cannot
+// go on with it.
+bool IsConnectionLost(const std::exception_ptr& error);
 
 // The full text of an error for the person and the run log, in UTF-8: the server's message lines
 // and SQL error lines, or the program's own message.

@@ -16,6 +16,8 @@ namespace rv {
 //   (0, -4)            1 while a stock-link reconciliation is pending, 0 once it is done
 //   (0, -5)            1 once the backup of an unfinished update was made, 0 when that update has
 //                      finished: a run that resumes it makes no new backup
+//   (0, -6)            the run guard's lock: updated and never committed by the run that holds it
+//   (0, -7)            the attachment id of the connection that took the guard last
 // Older wizards ask only for the file ids of their packages and never see the marks.
 namespace importlog {
 constexpr int32_t kScriptPosition = -1;
@@ -24,6 +26,8 @@ constexpr int32_t kScriptHashHigh = -3;
 constexpr int32_t kReconcilePending = -4;
 constexpr int32_t kReconcileVersion = 0;
 constexpr int32_t kBackupMade = -5; // under version 0, as kReconcilePending
+constexpr int32_t kRunLock = -6;    // under version 0
+constexpr int32_t kRunHolder = -7;  // under version 0
 // The ids reserved for the wizard's marks, and a margin for more.
 constexpr int32_t kFirstReserved = -9;
 constexpr int32_t kLastReserved = -1;

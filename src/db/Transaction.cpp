@@ -14,7 +14,7 @@ namespace rv {
 
 Transaction::Transaction(Connection& connection, Kind kind) : connection_(connection), kind_(kind)
 {
-    if (kind_ == Kind::Data)
+    if (kind_ != Kind::Default)
         connection_.addClient(this);
 }
 
@@ -37,15 +37,17 @@ void rollbackQuietly(fb::Handle<ITransaction>& handle) noexcept
 
 Transaction::~Transaction()
 {
-    if (kind_ == Kind::Data)
+    if (kind_ != Kind::Default)
         connection_.removeClient(this);
     rollbackQuietly(handle_);
 }
 
 fb::Handle<ITransaction> Transaction::begin()
 {
-    std::vector<unsigned char> tpb{isc_tpb_version3, isc_tpb_write, isc_tpb_wait};
-    if (kind_ == Kind::Default) {
+    const bool waits = kind_ != Kind::Guard;
+    std::vector<unsigned char> tpb{isc_tpb_version3, isc_tpb_write,
+                                   static_cast<unsigned char>(waits ? isc_tpb_wait : isc_tpb_nowait)};
+    if (kind_ != Kind::Data) {
         tpb.push_back(isc_tpb_read_committed);
         tpb.push_back(isc_tpb_rec_version);
     } else {
@@ -53,7 +55,7 @@ fb::Handle<ITransaction> Transaction::begin()
     }
     if (autoCommit_)
         tpb.push_back(isc_tpb_autocommit);
-    if (connection_.LockTimeout > 0) {
+    if (waits && connection_.LockTimeout > 0) {
         const int t = connection_.LockTimeout;
         tpb.insert(tpb.end(), {static_cast<unsigned char>(isc_tpb_lock_timeout), 4, static_cast<unsigned char>(t & 0xFF),
                                static_cast<unsigned char>((t >> 8) & 0xFF), static_cast<unsigned char>((t >> 16) & 0xFF),

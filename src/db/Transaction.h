@@ -6,10 +6,11 @@ namespace rv {
 
 // A transaction of the connection. The default transaction is read committed and commits every
 // call when it returns. A data transaction has snapshot isolation and no auto-commit: the first
-// statement that needs it starts it, and it ends only by Commit or Rollback.
+// statement that needs it starts it, and it ends only by Commit or Rollback. A guard transaction is
+// read committed and never waits for a row another connection holds: it holds the run guard's lock.
 class Transaction : public ConnectionClient {
 public:
-    enum class Kind { Default, Data };
+    enum class Kind { Default, Data, Guard };
     Transaction(Connection& connection, Kind kind);
     ~Transaction();
     Transaction(const Transaction&) = delete;

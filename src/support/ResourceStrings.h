@@ -325,4 +325,16 @@ inline constexpr const char* RestoreDone = "Wiederhergestellt: %s, Datenversion 
 inline constexpr const char* RestoreFailed = "Die Wiederherstellung ist fehlgeschlagen: %s";
 inline constexpr const char* RestoreCancelled = "Die Wiederherstellung wurde abgebrochen.";
 
+// One update at a time on a database.
+inline constexpr const char* RunGuardHeld =
+    "Auf dieser Datenbank läuft bereits ein Datenupdate (Rechner %s, Benutzer %s, Prozess %s, Verbindung %s, "
+    "seit %s); es wurde nichts geändert.";
+inline constexpr const char* RunGuardRunning = "Ein Datenupdate läuft gerade (seit %s, Verbindung %s)";
+inline constexpr const char* EmbeddedInUse =
+    "Auf dieser Datenbank läuft bereits ein Datenupdate oder ein anderes Programm hat die Datei geöffnet "
+    "(%s); es wurde nichts geändert.";
+inline constexpr const char* LogRunGuard = "Laufsperre genommen (Verbindung %s)";
+inline constexpr const char* LogNoRunGuard = "Ohne Laufsperre: die Datenbank hat kein Importprotokoll";
+inline constexpr const char* Unknown = "unbekannt";
+
 } // namespace rv::str

@@ -14,7 +14,7 @@ namespace {
 using namespace test;
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kTables{"HERSTELLER", "TEILE", "TEILE_MAP", "IMPORT_LOG", "SYS_CONFIG", "INIT_LOG"};
+const std::vector<std::string> kTables{"HERSTELLER", "TEILE", "TEILE_MAP", kImportLogWork, "SYS_CONFIG", "INIT_LOG"};
 
 // The files of a folder, by name.
 std::vector<std::string> filesIn(const std::string& folder)

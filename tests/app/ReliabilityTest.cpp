@@ -1,5 +1,6 @@
 // Interrupted runs, lost connections, damaged input, locks: the wizard reports, never hangs, and a
 // new run finishes with the same database as an uninterrupted one.
+#include "Forwarder.h"
 #include "ProgramRunner.h"
 #include "WizardHarness.h"
 #include "db/Query.h"
@@ -63,7 +64,7 @@ struct Database {
     {
         // The initialisation procedures log each call; a kill after them and before the new data
         // version is recorded runs them again, which is theirs to allow. What they did is compared.
-        return db.dump({"HERSTELLER", "TEILE", "IMPORT_LOG", "(SELECT DISTINCT NAME FROM INIT_LOG)"}) +
+        return db.dump({"HERSTELLER", "TEILE", kImportLogWork, "(SELECT DISTINCT NAME FROM INIT_LOG)"}) +
                db.query("select cfg_value from sys_config where cfg_id = 10102")[0][0].asString();
     }
 };
@@ -343,97 +344,6 @@ TEST(Interrupted, KilledInTheScriptOrTheReconciliation)
     EXPECT_NE(r.output.find("akutellen Stand"), std::string::npos);
 }
 
-// A TCP forwarder in front of the loopback server; cutting it is the server going away.
-class Forwarder {
-public:
-    Forwarder()
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        ::listen(listener_, 8);
-        thread_ = std::thread([this] { loop(); });
-    }
-    ~Forwarder()
-    {
-        stop_ = true;
-        thread_.join();
-        ::close(listener_);
-    }
-    int port() const { return port_; }
-    void cut() { cut_ = true; }
-    void restore() { cut_ = false; }
-
-private:
-    void loop()
-    {
-        std::vector<std::pair<int, int>> pairs;
-        while (!stop_) {
-            std::vector<pollfd> fds{{listener_, POLLIN, 0}};
-            for (auto [a, b] : pairs) {
-                fds.push_back({a, POLLIN, 0});
-                fds.push_back({b, POLLIN, 0});
-            }
-            ::poll(fds.data(), fds.size(), 20);
-            if (cut_) {
-                for (auto [a, b] : pairs) {
-                    ::shutdown(a, SHUT_RDWR);
-                    ::close(a);
-                    ::close(b);
-                }
-                pairs.clear();
-            }
-            if (fds[0].revents & POLLIN) {
-                const int client = ::accept(listener_, nullptr, nullptr);
-                if (cut_) {
-                    ::close(client);
-                } else {
-                    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
-                    sockaddr_in a{};
-                    a.sin_family = AF_INET;
-                    a.sin_port = htons(3050);
-                    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                    ::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a);
-                    pairs.emplace_back(client, server);
-                }
-                continue;
-            }
-            char buffer[65536];
-            for (std::size_t i = 0; i < pairs.size(); ++i) {
-                auto [a, b] = pairs[i];
-                for (auto [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
-                    const auto& f = fds[1 + 2 * i + (from == a ? 0 : 1)];
-                    if (!(f.revents & (POLLIN | POLLHUP)))
-                        continue;
-                    const ssize_t n = ::read(from, buffer, sizeof buffer);
-                    if (n <= 0 || ::write(to, buffer, static_cast<std::size_t>(n)) != n) {
-                        ::close(a);
-                        ::close(b);
-                        pairs.erase(pairs.begin() + static_cast<long>(i));
-                        goto next;
-                    }
-                }
-            }
-        next:;
-        }
-        for (auto [a, b] : pairs) {
-            ::close(a);
-            ::close(b);
-        }
-    }
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false}, cut_{false};
-    std::thread thread_;
-};
-
 TEST(LostServer, TheRunFailsWithTheErrorAndANewRunResumes)
 {
     auto p = largePackage();
@@ -445,7 +355,7 @@ TEST(LostServer, TheRunFailsWithTheErrorAndANewRunResumes)
     auto args = unattendedArgs(*p, db.db);
     for (std::size_t i = 0; i + 1 < args.size(); ++i)
         if (args[i] == "--server")
-            args[i + 1] = "127.0.0.1/" + std::to_string(forwarder.port());
+            args[i + 1] = forwarder.server();
     const auto started = std::chrono::steady_clock::now();
     bool cut = false;
     const auto lost = RunProgram(args, [&](int, const std::string& out) {

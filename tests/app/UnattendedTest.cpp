@@ -50,7 +50,7 @@ TEST_P(UnattendedRun, SigtermDuringALargeFileCancelsResumably)
     EXPECT_EQ(r.status, 9) << r.output;
     EXPECT_NE(r.output.find("== Abbruch"), std::string::npos) << r.output;
     const auto done = u.db.scalar("select count(*) from hersteller");
-    const auto logged = u.db.scalar("select records_write from import_log");
+    const auto logged = u.db.scalar("select records_write from import_log where file_id >= 0");
     EXPECT_GT(done, 0);
     EXPECT_EQ(logged, done - 4);
     EXPECT_EQ(u.dataVersion(), 80);
@@ -233,8 +233,8 @@ TEST(CommandLine, AnUnprivilegedUserOpensALocalDatabase)
     held.Path = file;
     held.Connect();
     const auto refused = RunProgramFile("/usr/bin/setpriv", asNobody);
-    EXPECT_EQ(refused.status, 3) << refused.output;
-    EXPECT_NE(refused.output.find("lock"), std::string::npos) << refused.output;
+    EXPECT_EQ(refused.status, 13) << refused.output;
+    EXPECT_NE(refused.output.find("ein anderes Programm hat die Datei geöffnet"), std::string::npos) << refused.output;
 }
 
 // Every user table of the database, as text: what --check must leave as it was.

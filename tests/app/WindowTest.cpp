@@ -385,7 +385,7 @@ TEST(Window, CancelQuestionDuringARun)
     const auto done = db.scalar("select count(*) from hersteller");
     EXPECT_GT(done, 0);
     EXPECT_LT(done, 20000);
-    EXPECT_EQ(db.scalar("select records_write from import_log"), done - 4);
+    EXPECT_EQ(db.scalar("select records_write from import_log where file_id >= 0"), done - 4);
     w.window.close();
     EXPECT_FALSE(w.window.isVisible());
 }

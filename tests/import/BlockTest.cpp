@@ -64,7 +64,7 @@ Outcome run(bool blocks, const TestPackage& p, const std::function<void(Wizard&)
     for (const auto& e : w.view.dbErrors)
         o.errors.push_back(e.code);
     w.frm->FormClose();
-    o.tables = db.dump({"HERSTELLER", "TEILE", "IMPORT_LOG"});
+    o.tables = db.dump({"HERSTELLER", "TEILE", kImportLogWork});
     return o;
 }
 

@@ -281,7 +281,7 @@ TEST(ImportRunStates, ClosingAgainWhileTheCancelledRunUnwinds)
     EXPECT_TRUE(connectedWhenClosed); // the database was not closed under the running work
     EXPECT_TRUE(w.frm->Closed());
     EXPECT_FALSE(w.frm->Database().Connected());
-    EXPECT_EQ(db.scalar("select records_write from import_log"), 2996);
+    EXPECT_EQ(db.scalar("select records_write from import_log where file_id >= 0"), 2996);
 }
 
 } // namespace

@@ -1,0 +1,165 @@
+#include "db/RunGuard.h"
+
+#include "db/IBErrors.h"
+#include "db/ImportLog.h"
+#include "db/Query.h"
+#include "support/ResourceStrings.h"
+
+#include <thread>
+
+namespace rv {
+
+namespace {
+
+// The errors with which the server refuses a row another transaction has changed and not ended.
+bool isConflict(int32_t code)
+{
+    switch (code) {
+    case isc::lock_conflict:
+    case isc::deadlock:
+    case isc::update_conflict:
+    case isc::no_dup:
+    case isc::unique_key_violation: return true;
+    default: return false;
+    }
+}
+
+int32_t currentAttachment(Connection& connection)
+{
+    Query q(connection);
+    q.SetSQL("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+    q.Open();
+    return q.Field(0).asInteger();
+}
+
+std::string orUnknown(const std::string& text)
+{
+    return text.empty() ? str::Unknown : text;
+}
+
+} // namespace
+
+RunGuard::RunGuard(Connection& connection) : connection_(connection), tx_(connection, Transaction::Kind::Guard)
+{
+    connection_.addClient(this);
+}
+
+RunGuard::~RunGuard()
+{
+    connection_.removeClient(this);
+    Release();
+}
+
+bool RunGuard::tryLock(int32_t attachment)
+{
+    try {
+        TImportLog(connection_, &tx_).Set(importlog::kReconcileVersion, importlog::kRunLock, attachment);
+        return true;
+    } catch (const EIB_ISCError& e) {
+        Release();
+        if (isConflict(e.ERRCODE))
+            return false;
+        throw;
+    }
+}
+
+bool RunGuard::Take(std::chrono::milliseconds patience)
+{
+    if (Held())
+        return true;
+    const int32_t attachment = currentAttachment(connection_);
+    attachment_ = attachment;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        try {
+            if (tryLock(attachment))
+                break;
+        } catch (const EIB_ISCError& e) {
+            if (e.ERRCODE == isc::prcnotdef)
+                return false; // no import log: nothing the wizard could update either
+            throw;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            const RunHolder holder = readHolder();
+            throw ERunGuardHeld(RunGuardHeldText(holder), holder);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    try {
+        TImportLog(connection_).Set(importlog::kReconcileVersion, importlog::kRunHolder, attachment);
+    } catch (...) {
+        Release();
+        throw;
+    }
+    return true;
+}
+
+std::optional<RunHolder> RunGuard::Probe()
+{
+    try {
+        const bool free = tryLock(currentAttachment(connection_));
+        Release();
+        if (free)
+            return std::nullopt;
+    } catch (const EIB_ISCError& e) {
+        if (e.ERRCODE == isc::prcnotdef)
+            return std::nullopt;
+        throw;
+    }
+    return readHolder();
+}
+
+void RunGuard::Release() noexcept
+{
+    try {
+        tx_.Rollback();
+    } catch (...) {
+        // a lost connection: the server ends the transaction with it
+    }
+}
+
+RunHolder RunGuard::readHolder()
+{
+    RunHolder holder;
+    holder.attachment = TImportLog(connection_).Get(importlog::kReconcileVersion, importlog::kRunHolder);
+    try {
+        // The monitoring tables show every connection to an administrator and the database's
+        // owner, and a plain login its own.
+        Query q(connection_);
+        q.SetSQL("SELECT MON$REMOTE_HOST, MON$REMOTE_ADDRESS, MON$REMOTE_OS_USER, MON$USER, MON$REMOTE_PID, "
+                 "MON$REMOTE_PROCESS, CAST(MON$TIMESTAMP AS VARCHAR(30)) "
+                 "FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?");
+        q.Open({Value::Int32(holder.attachment)});
+        if (!q.Eof()) {
+            holder.host = q.Field(0).asString().empty() ? q.Field(1).asString() : q.Field(0).asString();
+            holder.user = q.Field(2).asString().empty() ? q.Field(3).asString() : q.Field(2).asString();
+            if (!q.Field(4).isNull())
+                holder.process = std::to_string(q.Field(4).asInteger());
+            const std::string stamp = q.Field(6).asString(); // YYYY-MM-DD HH:MM:SS.ssss
+            if (stamp.size() >= 19)
+                holder.since = stamp.substr(11, 8);
+        }
+    } catch (const EIB_ISCError&) {
+        // the holder's details are a help, not a condition: its attachment id is enough
+    }
+    return holder;
+}
+
+std::string RunGuardHeldText(const RunHolder& holder)
+{
+    return str::Format(str::RunGuardHeld, orUnknown(holder.host), orUnknown(holder.user), orUnknown(holder.process),
+                       std::to_string(holder.attachment), orUnknown(holder.since));
+}
+
+std::string EmbeddedInUseText(const EIB_ISCError& error, const Connection& connection)
+{
+    if (connection.protocol != Protocol::cpLocal)
+        return {};
+    const bool lockRefused = error.ERRCODE == isc::io_error && !error.ErrorMessage.empty()
+        && error.ErrorMessage.front().find("\"lock\"") != std::string::npos;
+    if (!error.Has(isc::already_opened) && !lockRefused)
+        return {};
+    return str::Format(str::EmbeddedInUse, ErrorText(error));
+}
+
+} // namespace rv

@@ -1,0 +1,77 @@
+#pragma once
+#include "db/Connection.h"
+#include "db/Transaction.h"
+#include "support/Errors.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace rv {
+
+// Who holds a database's run guard, as far as the server tells: the connection's attachment id
+// from the holder row, the rest from the monitoring tables (empty where the server shows another
+// login's connection to nobody but an administrator).
+struct RunHolder {
+    int32_t attachment = 0;
+    std::string host;
+    std::string user;
+    std::string process;
+    std::string since; // hh:mm:ss, the server's clock
+};
+
+// Another run holds the guard: nothing was changed. The message names the holder.
+class ERunGuardHeld : public Exception {
+public:
+    ERunGuardHeld(const std::string& message, RunHolder who) : Exception(message), holder(std::move(who)) {}
+    RunHolder holder;
+};
+
+// One update at a time on a database. The guard is a row of the import log that the holding run
+// updates and never commits, in a transaction of its own that does not wait: a second run's update
+// of that row fails at once, whatever the first one is doing, and the server drops the lock with
+// the holder's connection (a killed process frees it at once). A second row, committed, names the
+// holder's attachment, since nobody can read the uncommitted lock row.
+class RunGuard : public ConnectionClient {
+public:
+    // How long a run keeps trying: a --check only probes, and lets go at once.
+    static constexpr std::chrono::milliseconds kPatience{2000};
+
+    explicit RunGuard(Connection& connection);
+    ~RunGuard();
+    RunGuard(const RunGuard&) = delete;
+    RunGuard& operator=(const RunGuard&) = delete;
+
+    // Takes the lock for this connection and records it as the holder; ERunGuardHeld when another
+    // connection keeps it longer than `patience`. A database without the import log procedures has
+    // no guard to take: false.
+    bool Take(std::chrono::milliseconds patience = kPatience);
+    // Takes and releases the lock at once: the holder when another run has it.
+    std::optional<RunHolder> Probe();
+    void Release() noexcept;
+    bool Held() const { return tx_.InTransaction(); }
+    // This connection's attachment id, as the holder row names it (after Take).
+    int32_t Attachment() const { return attachment_; }
+
+    void connectionClosing() override { Release(); }
+
+private:
+    bool tryLock(int32_t attachment);
+    RunHolder readHolder();
+
+    Connection& connection_;
+    Transaction tx_;
+    int32_t attachment_ = 0;
+};
+
+// The text of a refusal: the holder with what the server told of it.
+std::string RunGuardHeldText(const RunHolder& holder);
+
+class EIB_ISCError;
+// A local connect refused because another process's embedded engine has the file open (the
+// engine opens a file for one process, so a second run never gets as far as the guard): the
+// refusal in German. Empty for any other error.
+std::string EmbeddedInUseText(const EIB_ISCError& error, const Connection& connection);
+
+} // namespace rv

@@ -1,0 +1,112 @@
+#include "Forwarder.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace rv::test {
+
+Forwarder::Forwarder()
+{
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    ::listen(listener_, 8);
+    thread_ = std::thread([this] { loop(); });
+}
+
+Forwarder::~Forwarder()
+{
+    stop_ = true;
+    thread_.join();
+    ::close(listener_);
+}
+
+std::string Forwarder::server() const
+{
+    return "127.0.0.1/" + std::to_string(port_);
+}
+
+void Forwarder::loop()
+{
+    std::vector<std::pair<int, int>> pairs; // client, server (-1: a silent connection)
+    auto closePair = [](std::pair<int, int> p) {
+        for (const int fd : {p.first, p.second})
+            if (fd >= 0) {
+                ::shutdown(fd, SHUT_RDWR);
+                ::close(fd);
+            }
+    };
+    while (!stop_) {
+        const Mode mode = mode_;
+        if (mode == Mode::Cut) {
+            for (const auto& p : pairs)
+                closePair(p);
+            pairs.clear();
+        }
+        std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+        const bool forwarding = mode == Mode::Passing;
+        for (auto [a, b] : pairs) {
+            fds.push_back({a, static_cast<short>(forwarding && b >= 0 ? POLLIN : 0), 0});
+            fds.push_back({b, static_cast<short>(forwarding && b >= 0 ? POLLIN : 0), 0});
+        }
+        ::poll(fds.data(), fds.size(), 20);
+        if (fds[0].revents & POLLIN) {
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            if (mode == Mode::Cut) {
+                ::close(client);
+            } else if (mode == Mode::Silent) {
+                pairs.emplace_back(client, -1);
+            } else {
+                const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in a{};
+                a.sin_family = AF_INET;
+                a.sin_port = htons(3050);
+                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                ::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a);
+                pairs.emplace_back(client, server);
+            }
+            continue;
+        }
+        if (!forwarding)
+            continue;
+        char buffer[65536];
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            const auto [a, b] = pairs[i];
+            if (b < 0)
+                continue;
+            bool closed = false;
+            for (const auto [from, to, index] : {std::tuple{a, b, 1 + 2 * i}, std::tuple{b, a, 2 + 2 * i}}) {
+                if (closed || !(fds[index].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                const ssize_t n = ::read(from, buffer, sizeof buffer);
+                if (n <= 0 || ::write(to, buffer, static_cast<std::size_t>(n)) != n)
+                    closed = true;
+            }
+            if (closed) {
+                closePair(pairs[i]);
+                pairs.erase(pairs.begin() + static_cast<long>(i));
+                break; // the poll entries no longer match; the next round looks again
+            }
+        }
+    }
+    for (const auto& p : pairs)
+        closePair(p);
+}
+
+} // namespace rv::test

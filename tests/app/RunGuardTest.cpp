@@ -1,0 +1,201 @@
+// One update at a time on a database: a second run, a window and a --check meet the first run's
+// guard and change nothing; a killed run leaves no guard behind; the guard never stands in the way
+// of the update's own work.
+#include "ProgramRunner.h"
+#include "UnattendedSetup.h"
+#include "db/Query.h"
+#include "db/RunGuard.h"
+#include "support/ResourceStrings.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+namespace rv {
+namespace {
+
+using namespace test;
+
+constexpr int kLines = 3000;
+constexpr int kGateLine = 100; // the line whose call waits while the test holds the gate row
+
+// A package whose one file counts every call of its procedure: CALLS gets one row per call, so a
+// file applied twice shows. At line kGateLine the procedure changes the row of GATE, which the test
+// may hold: the run then waits there, in the middle of its file.
+std::unique_ptr<TestPackage> countingPackage(const std::string& script = {})
+{
+    auto p = std::make_unique<TestPackage>();
+    p->write("RVIMPORT.INI", "[COMMON]\nDBVERS=27\nDATAVERS=80\n[VERSIONS]\nCOUNT=1\n1=90;Neunzig;V90\\;V90.INI\n");
+    const std::string group = "1=Aufrufe;G;" + std::to_string(kLines) + "\n";
+    p->write("V90/V90.INI", "[L]\nCOUNT=1\n" + group + "[P]\nCOUNT=1\n" + group +
+                                "[G]\nCOUNT=1\n1=10;Aufrufe;CALLS.TXT;INS_CALL;F\n[F]\nCOUNT=1\n1=ID;1;6;2\n");
+    std::string lines;
+    for (int i = 1; i <= kLines; ++i) {
+        char line[16];
+        std::snprintf(line, sizeof line, "%6d\n", i);
+        lines += line;
+    }
+    p->write("V90/CALLS.TXT", lines);
+    if (!script.empty())
+        p->write("V90/update.sql", script);
+    return p;
+}
+
+void addCountingProcedure(const TestDatabase& db)
+{
+    db.exec("create table calls (id integer)");
+    db.exec("create table gate (n integer)");
+    db.exec("insert into gate values (0)");
+    db.exec("create procedure ins_call (id integer) as begin "
+            "if (id = " + std::to_string(kGateLine) + ") then update gate set n = n + 1; "
+            "insert into calls values (:id); end");
+    for (const char* grant : {"grant all on calls to public", "grant all on gate to public",
+                              "grant execute on procedure ins_call to public"})
+        db.exec(grant);
+}
+
+// The holder of the database's guard as a probe from another connection sees it; waits up to 30 s.
+std::optional<RunHolder> awaitHolder(const TestDatabase& db)
+{
+    auto connection = db.open();
+    RunGuard probe(*connection);
+    for (int i = 0; i < 300; ++i) {
+        if (auto holder = probe.Probe())
+            return holder;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return std::nullopt;
+}
+
+struct GuardSetup {
+    std::unique_ptr<TestPackage> package = countingPackage();
+    Unattended u{std::move(package), true};
+    std::unique_ptr<Connection> other;
+    std::unique_ptr<Transaction> gate;
+    GuardSetup() { addCountingProcedure(u.db); }
+    // Holds the gate row: a run stops at line kGateLine until release().
+    void hold()
+    {
+        other = u.db.open();
+        gate = std::make_unique<Transaction>(*other, Transaction::Kind::Data);
+        ExecSQL(*other, *gate, "update gate set n = n + 100");
+    }
+    void release() { gate->Rollback(); }
+    void expectAppliedOnce() const
+    {
+        EXPECT_EQ(u.db.scalar("select count(*) from calls"), kLines);
+        EXPECT_EQ(u.db.scalar("select count(distinct id) from calls"), kLines);
+        EXPECT_EQ(u.db.scalar("select n from gate"), 1);
+        EXPECT_EQ(u.dataVersion(), 90);
+    }
+};
+
+TEST(RunGuard, ASecondRunAWindowAndACheckWhileARunLoadsChangeNothing)
+{
+    GuardSetup s;
+    s.hold();
+    ProgramResult first;
+    std::thread running([&] { first = s.u.run(); });
+    const std::optional<RunHolder> holder = awaitHolder(s.u.db);
+    ASSERT_TRUE(holder.has_value());
+    EXPECT_GT(holder->attachment, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the first run waits at its gate line
+
+    const auto second = s.u.run();
+    EXPECT_EQ(second.status, 13) << second.output;
+    const std::string refusal = "Auf dieser Datenbank läuft bereits ein Datenupdate (Rechner ";
+    EXPECT_NE(second.output.find(refusal), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find(", Verbindung " + std::to_string(holder->attachment) + ", seit "), std::string::npos)
+        << second.output;
+    EXPECT_NE(second.output.find("); es wurde nichts geändert."), std::string::npos) << second.output;
+    EXPECT_EQ(second.output.find("Import der Version"), std::string::npos) << second.output;
+
+    std::vector<std::string> check{"--check", "--package", s.u.package->folder()};
+    for (const std::string& a : s.u.target(s.u.db.file()))
+        check.push_back(a);
+    const auto checked = RunProgram(check);
+    EXPECT_EQ(checked.status, 13) << checked.output;
+    EXPECT_NE(checked.output.find("Ein Datenupdate läuft gerade (seit "), std::string::npos) << checked.output;
+    EXPECT_EQ(checked.output.find("Es stehen Updates an"), std::string::npos) << checked.output;
+
+    // The window: the refusal as a message, the location page open for another database.
+    Wizard window(*s.u.package, &s.u.db);
+    ASSERT_TRUE(window.start());
+    EXPECT_NE(window.frm->GuardRefusal().find(refusal), std::string::npos);
+    ASSERT_FALSE(window.view.boxes.empty());
+    EXPECT_EQ(window.view.boxes.back().text, window.frm->GuardRefusal());
+    EXPECT_TRUE(window.frm->PageEnabled(Page::pgDbConfig));
+    EXPECT_FALSE(window.frm->Database().Connected());
+    EXPECT_EQ(window.frm->State(), TImportState::isIntro);
+
+    s.release();
+    running.join();
+    EXPECT_EQ(first.status, 0) << first.output;
+    s.expectAppliedOnce();
+    const auto again = s.u.run();
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_NE(again.output.find("akutellen Stand"), std::string::npos) << again.output;
+}
+
+TEST(RunGuard, AKilledRunLeavesNoGuardAndTheNextRunFinishesOnce)
+{
+    GuardSetup s;
+    s.hold();
+    ProgramResult killed;
+    int pid = 0;
+    std::thread running([&] { killed = s.u.run([&](int p, const std::string&) { pid = p; }); });
+    ASSERT_TRUE(awaitHolder(s.u.db).has_value());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGKILL);
+    running.join();
+    EXPECT_EQ(killed.status, 128 + SIGKILL);
+    s.release();
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto next = s.u.run();
+    EXPECT_EQ(next.status, 0) << next.output;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    s.expectAppliedOnce();
+}
+
+// The update's own work beside the guard: a script that changes the import log's table, and the
+// procedures that write the log, on both protocols.
+class GuardAndScript : public ::testing::TestWithParam<bool> {};
+
+TEST_P(GuardAndScript, AScriptThatAltersTheImportLogRunsToItsEnd)
+{
+    Unattended u(countingPackage("ALTER TABLE IMPORT_LOG ADD NOTE VARCHAR(10);\n"
+                                 "UPDATE IMPORT_LOG SET NOTE = 'x' WHERE VERSION = 90;\n"),
+                 GetParam());
+    addCountingProcedure(u.db);
+    const auto r = u.run();
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(u.db.scalar("select count(*) from calls"), kLines);
+    EXPECT_EQ(u.db.scalar("select count(*) from import_log where note = 'x' and file_id = 10"), 1);
+    EXPECT_EQ(u.dataVersion(), 90);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, GuardAndScript, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Server" : "Local"; });
+
+// The embedded engine opens a file for one process: a second process is refused by the engine
+// before any guard, in German.
+TEST(RunGuard, ALocalFileInUseIsRefusedInGerman)
+{
+    Unattended u(countingPackage());
+    addCountingProcedure(u.db);
+    const auto held = u.db.open();
+    const auto r = u.run();
+    EXPECT_EQ(r.status, 13) << r.output;
+    EXPECT_NE(r.output.find("Auf dieser Datenbank läuft bereits ein Datenupdate oder ein anderes Programm hat die "
+                            "Datei geöffnet"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(ScalarOf(*held, "select count(*) from calls"), 0);
+}
+
+} // namespace
+} // namespace rv
