@@ -122,6 +122,8 @@ int RunRestore(const std::vector<std::string>& args, const std::string& programD
     Connection target;
     target.Username = settings.UserName;
     target.Password = settings.Password;
+    target.ConnectTimeout = settings.ConnectTimeout;
+    target.WireCrypt = settings.WireCrypt;
     target.protocol = o.server ? Protocol::cpTCP_IP : Protocol::cpLocal;
     target.Server = o.server.value_or("");
     target.Path = o.database.value_or("rv");

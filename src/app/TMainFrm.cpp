@@ -33,6 +33,8 @@ TMainFrm::TMainFrm(WizardView& view, WizardSettings settings, std::string exeDir
 {
     session_.ibdb.AfterConnect = [this](Connection& c) { afterConnect(c); };
     session_.ibdb.LockTimeout = settings_.LockTimeout;
+    session_.ibdb.ConnectTimeout = settings_.ConnectTimeout;
+    session_.ibdb.WireCrypt = settings_.WireCrypt;
     loader_.Format = NumberFormat{settings_.DecimalSeparator, settings_.ThousandsSeparator};
     backup_.Settings = BackupSettings{settings_.BackupFolder, settings_.BackupKeep};
     session_.FConfig.OnDroppedError = [this](const std::string& text) { Warn(text); };
@@ -197,7 +199,19 @@ void TMainFrm::afterConnect(Connection& connection)
     } else {
         log_.Write(str::LogNoRunGuard);
     }
+    if (connection.protocol == Protocol::cpTCP_IP)
+        checkWire(connection);
     ibdbAfterConnect(connection);
+}
+
+void TMainFrm::checkWire(Connection& connection)
+{
+    const Connection::WireState wire = connection.ReadWireState();
+    log_.Write(str::Format(str::LogWire, wire.encrypted ? "ja" : "nein", wire.authMethod.empty() ? str::Unknown : wire.authMethod));
+    if (!wire.encrypted)
+        Warn(str::Format(str::WireUnencrypted, connection.WireCrypt));
+    if (wire.authMethod == "Legacy_Auth")
+        Warn(str::WireLegacyLogin);
 }
 
 bool TMainFrm::refusedByGuard(const std::exception_ptr& error)
@@ -357,7 +371,7 @@ void TMainFrm::FinishButtonClick()
             JvWizardFinishButtonClick();
         } catch (...) {
             runInterrupted(std::current_exception());
-            if (!IsCancel(std::current_exception()))
+            if (!stoppedBySignalOrCancel(std::current_exception()))
                 throw; // the error's own message or dialog as well
         }
     });
@@ -391,9 +405,14 @@ void TMainFrm::ApplicationEventsIdle()
         view_.SetNextEnabled(view_.Checked(Control::cbBackup) && view_.Checked(Control::cbNoUser));
 }
 
+bool TMainFrm::stoppedBySignalOrCancel(const std::exception_ptr& error) const
+{
+    return IsCancel(error) || (terminating_ && IsConnectionLost(error));
+}
+
 void TMainFrm::runInterrupted(const std::exception_ptr& error)
 {
-    if (IsCancel(error)) {
+    if (stoppedBySignalOrCancel(error)) {
         log_.Write(str::LogStatementCancelled);
         if (FState != TImportState::isCancelled)
             SetState(TImportState::isCancelled);
@@ -441,6 +460,22 @@ void TMainFrm::CloseRequest()
 void TMainFrm::EndRequest()
 {
     requestClose(true);
+}
+
+bool TMainFrm::StopForSignal(bool abortConnection)
+{
+    terminating_ = true;
+    if (session_.ibdb.Connecting()) {
+        log_.Write(str::LogSignalWhileConnecting);
+        return true;
+    }
+    if (abortConnection) {
+        log_.Write(str::LogConnectionAborted);
+        session_.ibdb.AbortConnection();
+    } else {
+        session_.ibdb.CancelRunningStatement();
+    }
+    return false;
 }
 
 void TMainFrm::requestClose(bool confirmed)
@@ -533,7 +568,14 @@ void TMainFrm::pgDbConfigNextButtonClick(bool& stop)
             return;
         }
         log_.Write(str::Format(str::LogNoConnection, ErrorText(std::current_exception())));
-        view_.MessageBox(str::ConnectFailed, MsgIcon::Error, MsgButtons::Ok);
+        std::string text = str::ConnectFailed;
+        try {
+            throw;
+        } catch (const EConnectFailed& e) {
+            text = e.what(); // a reason of the settings: say which
+        } catch (...) {
+        }
+        view_.MessageBox(text, MsgIcon::Error, MsgButtons::Ok);
     }
 }
 

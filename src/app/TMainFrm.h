@@ -16,6 +16,7 @@
 #include "support/RunLog.h"
 #include "support/WizardView.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -70,6 +71,13 @@ public:
     // The program is asked to end (a termination signal): a run is cancelled without the question,
     // as a Yes would, and the window closes once the run has stopped at its next progress point.
     void EndRequest();
+    // A termination signal the run did not take in time, called on the signal watcher's thread:
+    // stops the running statement, or aborts the connection when the link does not carry even
+    // that (abortConnection). A lost connection after it ends the run as cancelled. true: the
+    // program is still connecting, nothing has changed, and the caller ends it without waiting
+    // for the client library (the log has the reason; the caller writes the end).
+    bool StopForSignal(bool abortConnection);
+    void LogLine(const std::string& line) { log_.Write(line); }
     void ApplicationEventsIdle();
     void ApplicationEventsException(std::exception_ptr error);
     void lblMsgCloseClick() {}
@@ -148,12 +156,17 @@ private:
     // A connect that met another run's guard: the connection is closed, the refusal shown and
     // logged. false for any other error.
     bool refusedByGuard(const std::exception_ptr& error);
+    // A client/server link: its encryption and login method into the log, a warning when either
+    // leaves the data or the password open on the network.
+    void checkWire(Connection& connection);
     void connectFromInstallation();
     void setHelpCaption();
     void requestClose(bool confirmed);
     // The run left by an error: it fails with the error as its cause, or ends as cancelled when
     // the error is a statement cancelled through the engine.
     void runInterrupted(const std::exception_ptr& error);
+    // The statement was stopped through the engine, or the link aborted after a termination signal.
+    bool stoppedBySignalOrCancel(const std::exception_ptr& error) const;
     // The connection stands but the version gate failed: its cause is shown and logged.
     void reportGateFailure();
     void logStart();
@@ -185,6 +198,7 @@ private:
     bool pageEnabled_[kPageCount] = {true, false, true, true, true, true};
     bool closed_ = false;
     int running_ = 0;           // depth of the Finish handler
+    std::atomic<bool> terminating_{false}; // a termination signal stopped a statement or the link
     bool closeAfterRun_ = false; // the window was closed while a cancelled run unwinds
 };
 

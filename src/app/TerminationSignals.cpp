@@ -18,6 +18,7 @@ sigset_t terminationSet()
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
     return set;
 }
 
@@ -76,7 +77,7 @@ TerminationSignals::~TerminationSignals()
         closeFd(*fd);
 }
 
-void TerminationSignals::SetStopRunningStatement(std::function<void()> stop)
+void TerminationSignals::SetStopRunningStatement(StopFunction stop)
 {
     const std::lock_guard lock(mutex_);
     stopRunningStatement_ = std::move(stop);
@@ -95,13 +96,16 @@ void TerminationSignals::watch()
 {
     using Clock = std::chrono::steady_clock;
     Clock::time_point arrived{};
-    bool stopDue = false; // a signal waits and its statement has not been stopped yet
+    bool stopDue = false;  // a signal waits and its statement has not been stopped yet
+    bool abortDue = false; // a signal came and its connection has not been aborted yet
     for (;;) {
         pollfd fds[2] = {{signalFd_, POLLIN, 0}, {stopRead_, POLLIN, 0}};
         int timeout = -1;
-        if (stopDue)
+        if (stopDue || abortDue) {
+            const Clock::time_point next = stopDue ? arrived + kGrace : arrived + kAbortAfter;
             timeout = static_cast<int>(std::max<long long>(
-                0, std::chrono::duration_cast<std::chrono::milliseconds>(arrived + kGrace - Clock::now()).count()));
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count()));
+        }
         if (::poll(fds, 2, timeout) < 0)
             continue;
         if (fds[1].revents != 0)
@@ -114,20 +118,29 @@ void TerminationSignals::watch()
             if (any) {
                 const std::lock_guard lock(mutex_);
                 pending_ = true;
-                arrived = Clock::now();
+                if (!abortDue)
+                    arrived = Clock::now(); // a second signal does not put the first one's end off
                 stopDue = true;
+                abortDue = true;
                 const char wake = 1;
                 (void)!::write(wakeWrite_, &wake, 1);
             }
             continue;
         }
-        if (stopDue && Clock::now() >= arrived + kGrace) {
+        const Clock::time_point now = Clock::now();
+        if (stopDue && now >= arrived + kGrace) {
             stopDue = false;
             // Under the lock, so that a Take() either came first (the wizard handles the signal
             // itself) or sees the stopped statement's error after this.
             const std::lock_guard lock(mutex_);
             if (pending_ && stopRunningStatement_)
-                stopRunningStatement_();
+                stopRunningStatement_(Stop::Statement);
+        } else if (abortDue && now >= arrived + kAbortAfter) {
+            abortDue = false;
+            // The program still runs: whatever it waits for has not come back over the link.
+            const std::lock_guard lock(mutex_);
+            if (stopRunningStatement_)
+                stopRunningStatement_(Stop::Connection);
         }
     }
 }

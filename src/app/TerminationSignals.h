@@ -6,20 +6,25 @@
 
 namespace rv {
 
-// SIGINT and SIGTERM (`kill`, Ctrl+C, the end of the desktop session) ask the wizard to end: a run
-// is cancelled as confirmed. The Firebird client would otherwise take them for a shutdown of its
+// SIGINT, SIGTERM and SIGHUP (`kill`, Ctrl+C, the end of the desktop session, a closed terminal) ask
+// the wizard to end: a run is cancelled as confirmed. The Firebird client would otherwise take them for a shutdown of its
 // own engine and leave the wizard on a dead connection. So the signals are blocked in every thread
 // and read by a watcher thread of their own, which wakes the wizard where it handles input (the
 // window's event loop, the console view's progress points) through fd(). A statement that holds
 // the wizard's thread longer than kGrace (an endless script statement, a row-lock wait) never
-// reaches such a point: then the watcher stops it through the engine (StopRunningStatement), and
-// the run ends as cancelled.
+// reaches such a point: then the watcher stops it through the engine (Stop::Statement), and the run
+// ends as cancelled. A link that no longer carries anything (a stalled network) does not even carry
+// that cancel: kAbortAfter after the signal the watcher aborts the connection itself
+// (Stop::Connection), so that a run ends within seconds whatever the link does.
 //
 // SIGPIPE is ignored: a closed output (`rvimport --unattended ... | head`) is an output error that
 // the console view turns into a cancel, not a death in the middle of a commit.
 class TerminationSignals {
 public:
     static constexpr std::chrono::milliseconds kGrace{1500};
+    static constexpr std::chrono::milliseconds kAbortAfter{7000};
+    enum class Stop { Statement, Connection };
+    using StopFunction = std::function<void(Stop)>;
 
     // Must be made before any other thread exists: threads inherit the blocked signals.
     TerminationSignals();
@@ -32,14 +37,15 @@ public:
     // Whether a signal arrived since the last call; never waits. Taking it tells the watcher that
     // the wizard handles it itself.
     bool Take();
-    // What the watcher calls when a signal is not taken within kGrace (once per signal), on its
-    // own thread.
-    void SetStopRunningStatement(std::function<void()> stop);
+    // What the watcher calls on its own thread: Stop::Statement when a signal is not taken within
+    // kGrace, Stop::Connection when the program still runs kAbortAfter after it (once each per
+    // signal).
+    void SetStopRunningStatement(StopFunction stop);
 
     // Holds the watcher's way to stop a statement for as long as the wizard lives.
     class StopWhile {
     public:
-        StopWhile(TerminationSignals& termination, std::function<void()> stop) : signals_(termination)
+        StopWhile(TerminationSignals& termination, StopFunction stop) : signals_(termination)
         {
             signals_.SetStopRunningStatement(std::move(stop));
         }
@@ -59,7 +65,7 @@ private:
     int stopRead_ = -1, stopWrite_ = -1;
     std::mutex mutex_;
     bool pending_ = false; // a signal not taken yet
-    std::function<void()> stopRunningStatement_;
+    StopFunction stopRunningStatement_;
     std::thread watcher_;
 };
 

@@ -8,6 +8,7 @@
 #include "support/ResourceStrings.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -136,7 +137,16 @@ int RunUnattended(const UnattendedOptions& options, const std::string& programDi
     ConsoleView view(out, err, options.skipBadFields);
     TMainFrm frm(view, settings, packageDir);
     view.endRequested = [&] { return signals.Take(); };
-    const TerminationSignals::StopWhile stopper(signals, [&] { frm.Database().CancelRunningStatement(); });
+    const TerminationSignals::StopWhile stopper(signals, [&](TerminationSignals::Stop stop) {
+        if (frm.StopForSignal(stop == TerminationSignals::Stop::Connection)) {
+            // Still connecting: nothing has changed, and the client library may wait for minutes.
+            frm.SetState(TImportState::isCancelled);
+            view.printFinalPage();
+            std::fflush(out);
+            std::fflush(err);
+            std::_Exit(kExitCancelled);
+        }
+    });
     view.onEnd = [&] { frm.EndRequest(); };
     if (options.database || options.server) {
         ConnectionChoice choice;

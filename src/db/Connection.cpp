@@ -4,10 +4,12 @@
 
 #include "db/FbApi.h"
 #include "db/IBErrors.h"
+#include "db/Query.h"
 #include "db/Transaction.h"
 #include "support/PathMap.h"
 
 #include <ibase.h>
+#include <chrono>
 #include <vector>
 
 using namespace Firebird;
@@ -62,6 +64,32 @@ void Connection::Connect()
     if (attachment_)
         return;
     const std::string target = ConnectionString();
+    const bool remote = protocol == Protocol::cpTCP_IP;
+    struct Connecting {
+        std::atomic<bool>& flag;
+        explicit Connecting(std::atomic<bool>& f) : flag(f) { flag = true; }
+        ~Connecting() { flag = false; }
+    } connecting(connecting_);
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        attach(target, remote);
+    } catch (const EIB_ISCError& e) {
+        // The client says "connection rejected" when its time is up; the person needs to know
+        // that it was the time, and which setting gives more.
+        const bool timedOut = remote && ConnectTimeout > 0
+            && std::chrono::steady_clock::now() - started >= std::chrono::seconds(ConnectTimeout) - std::chrono::milliseconds(500);
+        if (timedOut && !e.Has(isc::login))
+            throw EConnectFailed(str::Format(str::ConnectTimedOut, std::to_string(ConnectTimeout), target));
+        if (e.Has(isc::wirecrypt_incompatible))
+            throw EConnectFailed(str::Format(str::WireCryptRefused, WireCrypt, ErrorText(e)));
+        throw;
+    }
+    if (AfterConnect)
+        AfterConnect(*this);
+}
+
+void Connection::attach(const std::string& target, bool remote)
+{
     fb::guarded({}, [&] {
         fb::Status status;
         Dpb dpb;
@@ -71,13 +99,15 @@ void Connection::Connect()
             dpb.text(isc_dpb_password, Password);
         dpb.text(isc_dpb_lc_ctype, CharSet);
         dpb.number(isc_dpb_sql_dialect, SQLDialect);
+        if (remote && ConnectTimeout > 0)
+            dpb.number(isc_dpb_connect_timeout, ConnectTimeout);
+        if (remote && !WireCrypt.empty())
+            dpb.text(isc_dpb_config, "WireCrypt = " + WireCrypt);
         const fb::Handle<IProvider> provider(fb::master()->getDispatcher());
         IAttachment* attachment = provider->attachDatabase(&status, target.c_str(), dpb.length(), dpb.buffer());
         const std::lock_guard lock(attachmentMutex_);
         attachment_.reset(attachment);
     });
-    if (AfterConnect)
-        AfterConnect(*this);
 }
 
 void Connection::Disconnect()
@@ -108,6 +138,33 @@ void Connection::CancelRunningStatement() noexcept
         attachment_->cancelOperation(&status, fb_cancel_raise);
     } catch (const FbException&) {
         // nothing runs that could be cancelled, or the connection is gone
+    }
+}
+
+Connection::WireState Connection::ReadWireState()
+{
+    Query q(*this);
+    q.SetSQL("SELECT RDB$GET_CONTEXT('SYSTEM', 'WIRE_ENCRYPTED'), MON$AUTH_METHOD FROM MON$ATTACHMENTS "
+             "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+    q.Open();
+    WireState state;
+    if (!q.Eof()) {
+        state.encrypted = q.Field(0).asString() == "TRUE";
+        state.authMethod = q.Field(1).asString();
+    }
+    return state;
+}
+
+void Connection::AbortConnection() noexcept
+{
+    const std::lock_guard lock(attachmentMutex_);
+    if (!attachment_)
+        return;
+    fb::Status status;
+    try {
+        attachment_->cancelOperation(&status, fb_cancel_abort);
+    } catch (const FbException&) {
+        // already gone
     }
 }
 

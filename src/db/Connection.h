@@ -1,7 +1,9 @@
 #pragma once
 #include "db/FbHandle.h"
+#include "support/Errors.h"
 #include <firebird/Interface.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -42,6 +44,11 @@ public:
     std::string CharSet = "ISO8859_1";
     int SQLDialect = 1;
     int LockTimeout = 60; // seconds a statement waits for a row another connection holds
+    // Client/server only: seconds a connect may take before it gives up (0: the client's own
+    // default), and the wire encryption asked for ("Required", "Enabled", "Disabled"; empty: the
+    // client's own setting).
+    int ConnectTimeout = 30;
+    std::string WireCrypt;
     std::function<void(Connection&)> AfterConnect;
 
     void Connect();
@@ -60,6 +67,17 @@ public:
     // the next call: the cancel path clears it with ClearCancel before its own commit.
     void CancelRunningStatement() noexcept;
     void ClearCancel() noexcept;
+    // Safe from another thread: closes the link to the server under whatever call waits on it
+    // (a stalled network does not carry a cancel). The call fails with a lost connection.
+    void AbortConnection() noexcept;
+    // After a client/server connect: whether the link is encrypted and how the login was checked.
+    struct WireState {
+        bool encrypted = false;
+        std::string authMethod;
+    };
+    WireState ReadWireState();
+    // Inside Connect, before the connection stands (another thread may ask).
+    bool Connecting() const { return connecting_; }
 
     void addClient(ConnectionClient* client) { clients_.insert(client); }
     void removeClient(ConnectionClient* client) { clients_.erase(client); }
@@ -71,10 +89,21 @@ public:
                                const std::string& password, int pageSize = 4096, bool forcedWrites = true);
 
 private:
+    void attach(const std::string& target, bool remote);
+
     fb::Handle<Firebird::IAttachment> attachment_;
     mutable std::mutex attachmentMutex_; // the attachment as another thread's cancel sees it
     std::unique_ptr<Transaction> default_;
     std::set<ConnectionClient*> clients_;
+    std::atomic<bool> connecting_{false};
+};
+
+// A connect that failed for a reason of the wizard's own settings, named in the message: it gave up
+// after ConnectTimeout (the client itself reports that as a rejected connection), or the server
+// and WireCrypt do not agree on the encryption.
+class EConnectFailed : public Exception {
+public:
+    using Exception::Exception;
 };
 
 } // namespace rv

@@ -46,6 +46,7 @@ constexpr int32_t net_write_err = 335544727;
 constexpr int32_t already_opened = 335545107; // a file another process's embedded engine holds
 constexpr int32_t att_shutdown = 335544856; // the connection was shut down (aborted)
 constexpr int32_t conn_lost = 335544648;
+constexpr int32_t wirecrypt_incompatible = 335545064;
 constexpr int32_t shutdown = 335544528; // the database is shut down
 constexpr int32_t cancelled = 335544794; // a statement cancelled through the engine (a termination signal)
 } // namespace isc

@@ -118,7 +118,8 @@ std::vector<unsigned char> timeoutItem()
 
 ServiceLogin LoginOf(const Connection& connection)
 {
-    return {connection.protocol, connection.Server, connection.Username, connection.Password};
+    return {connection.protocol, connection.Server, connection.Username, connection.Password, connection.ConnectTimeout,
+            connection.WireCrypt};
 }
 
 std::string ServiceDatabaseName(const Connection& connection)
@@ -160,6 +161,10 @@ ServiceManager::ServiceManager(const ServiceLogin& login) : login_(login)
             spb.text(isc_spb_user_name, login.user);
         if (!login.password.empty())
             spb.text(isc_spb_password, login.password);
+        if (login.protocol == Protocol::cpTCP_IP && login.connectTimeout > 0)
+            spb.number(isc_spb_connect_timeout, login.connectTimeout);
+        if (login.protocol == Protocol::cpTCP_IP && !login.wireCrypt.empty())
+            spb.text(isc_spb_config, "WireCrypt = " + login.wireCrypt);
         const std::vector<unsigned char> bytes = spb.bytes();
         const fb::Handle<IProvider> provider(fb::master()->getDispatcher());
         service_.reset(provider->attachServiceManager(&status, manager.c_str(), static_cast<unsigned>(bytes.size()),

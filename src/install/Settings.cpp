@@ -6,6 +6,7 @@
 #include "support/Errors.h"
 #include "support/PathMap.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -25,6 +26,20 @@ WizardSettings ReadSettingsFile(const std::string& fileName)
     s.Password = ini.ReadString("Login", "Password");
     s.Hotline = ini.ReadString("Support", "Hotline");
     s.LockTimeout = ini.ReadInteger("Database", "LockTimeout", s.LockTimeout);
+    s.ConnectTimeout = ini.ReadInteger("Database", "ConnectTimeout", s.ConnectTimeout);
+    if (s.ConnectTimeout < 0)
+        throw EFileError(str::Format(str::BadSetting, fileName, "ConnectTimeout", std::to_string(s.ConnectTimeout)));
+    // The wire encryption is a matter of security: a value that means nothing is an error, not a
+    // silent default.
+    const std::string wireCrypt = ini.ReadString("Database", "WireCrypt", s.WireCrypt);
+    bool known = false;
+    for (const char* value : {"Required", "Enabled", "Disabled"})
+        if (::strcasecmp(wireCrypt.c_str(), value) == 0) {
+            s.WireCrypt = value;
+            known = true;
+        }
+    if (!known)
+        throw EFileError(str::Format(str::BadSetting, fileName, "WireCrypt", wireCrypt));
     auto separator = [&](const char* key, char fallback) {
         const std::string text = ini.ReadString("Import", key, std::string(1, fallback));
         return text.empty() ? '\0' : text[0];

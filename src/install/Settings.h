@@ -12,6 +12,8 @@ struct WizardSettings {
     std::string Password; // never printed, logged or shown
     std::string Hotline;
     int LockTimeout = 60;   // seconds a statement waits for a row another connection holds
+    int ConnectTimeout = 30; // [Database] ConnectTimeout: seconds a connect to a server may take
+    std::string WireCrypt = "Enabled"; // [Database] WireCrypt: Required, Enabled or Disabled
     char DecimalSeparator = ',';   // of numbers in data files; the German convention of the packages
     char ThousandsSeparator = '.'; // '\0': none
     std::string BackupFolder; // [Backup] Folder: where the backup before an update goes; empty: none

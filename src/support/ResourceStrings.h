@@ -337,4 +337,21 @@ inline constexpr const char* LogRunGuard = "Laufsperre genommen (Verbindung %s)"
 inline constexpr const char* LogNoRunGuard = "Ohne Laufsperre: die Datenbank hat kein Importprotokoll";
 inline constexpr const char* Unknown = "unbekannt";
 
+// The link to the server.
+inline constexpr const char* ConnectTimedOut = "Zeitüberschreitung beim Verbinden (ConnectTimeout = %s s): %s";
+inline constexpr const char* BadSetting = "%s: [Database] %s = %s ist kein gültiger Wert";
+inline constexpr const char* LogWire = "Verbindung: Verschlüsselung %s, Anmeldung %s";
+inline constexpr const char* WireUnencrypted =
+    "Die Verbindung zum Server ist nicht verschlüsselt: Daten und Skripte gehen im Klartext über das Netz "
+    "([Database] WireCrypt = %s; Required verlangt die Verschlüsselung)";
+inline constexpr const char* WireLegacyLogin =
+    "Der Server hat die alte Anmeldung (Legacy_Auth) angenommen: das Passwort geht ungeschützt über das Netz "
+    "(auf dem Server AuthServer = Srp einstellen)";
+inline constexpr const char* WireCryptRefused =
+    "Die Verschlüsselung der Verbindung passt nicht zum Server ([Database] WireCrypt = %s): %s";
+inline constexpr const char* ConnectionLost = "Die Verbindung zur Datenbank ist abgerissen";
+inline constexpr const char* ConnectionLostAtLine = "Die Verbindung zur Datenbank ist abgerissen (%s, Zeile %s)";
+inline constexpr const char* LogSignalWhileConnecting = "Abbruch durch ein Signal während des Verbindens";
+inline constexpr const char* LogConnectionAborted = "Die Verbindung wurde nach dem Signal getrennt";
+
 } // namespace rv::str

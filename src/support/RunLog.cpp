@@ -79,6 +79,7 @@ void RunLog::Write(const std::string& line)
             text += "                     ";
     }
     text += '\n';
+    const std::lock_guard lock(mutex_);
     std::fputs(text.c_str(), out_);
     std::fflush(out_);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 namespace rv {
@@ -32,6 +33,7 @@ public:
     const std::string& Warning() const { return warning_; }
 
 private:
+    std::mutex mutex_; // the signal watcher may write a line while the run does
     std::FILE* out_ = nullptr;
     bool ownsOut_ = false;
     std::string file_;

@@ -107,7 +107,13 @@ int RunWindow(int argc, char** argv, const std::string& programDir, TerminationS
     QtWizardWindow window;
     TMainFrm frm(window, start->settings, start->packageDir);
     window.setController(&frm);
-    const TerminationSignals::StopWhile stopper(termination, [&] { frm.Database().CancelRunningStatement(); });
+    const TerminationSignals::StopWhile stopper(termination, [&](TerminationSignals::Stop stop) {
+        if (frm.StopForSignal(stop == TerminationSignals::Stop::Connection)) {
+            // Still connecting: nothing has changed, and the client library may wait for minutes.
+            frm.LogLine(str::Format(str::LogFinalState, StateName(TImportState::isCancelled)));
+            std::_Exit(kExitCancelled);
+        }
+    });
     std::unique_ptr<QSocketNotifier> signalNotifier;
     if (termination.fd() >= 0) {
         signalNotifier = std::make_unique<QSocketNotifier>(termination.fd(), QSocketNotifier::Read);

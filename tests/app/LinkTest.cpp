@@ -1,0 +1,142 @@
+// What a link to the server can do to a run: a server that never answers, a link that stalls or is
+// cut, a closed terminal, a server that insists on encryption. The run ends within seconds with
+// what is true, and the next run finishes the work.
+#include "Forwarder.h"
+#include "ProgramRunner.h"
+#include "UnattendedSetup.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace rv {
+namespace {
+
+using namespace test;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kLines = 120000; // crosses two commits (50000, 100000)
+
+// The unattended run on the server, its connection through the forwarder; `conf` is more of the
+// settings.
+struct LinkSetup {
+    Unattended u;
+    Forwarder forwarder;
+    explicit LinkSetup(const std::string& conf = {}, int lines = kLines)
+        : u(TestPackage::Manufacturers(lines), true, 80, conf)
+    {
+    }
+    std::vector<std::string> args() const
+    {
+        std::vector<std::string> a = u.args();
+        for (std::size_t i = 0; i + 1 < a.size(); ++i)
+            if (a[i] == "--server")
+                a[i + 1] = forwarder.server();
+        return a;
+    }
+    void expectEveryLineOnce() const
+    {
+        EXPECT_EQ(u.db.scalar("select count(*) from hersteller"), kLines);
+        EXPECT_EQ(u.db.scalar("select min(herst_id) from hersteller"), 1);
+        EXPECT_EQ(u.db.scalar("select max(herst_id) from hersteller"), kLines);
+        EXPECT_EQ(u.dataVersion(), 90);
+    }
+};
+
+std::string runLog()
+{
+    std::ifstream in(TestRunLog());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(Link, AServerThatNeverAnswersIsATimeOutNamedAsSuch)
+{
+    LinkSetup s("[Database]\nConnectTimeout=2\n");
+    s.forwarder.set(Forwarder::Mode::Silent);
+    const auto started = Clock::now();
+    const auto r = RunProgram(s.args());
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(15));
+    EXPECT_EQ(r.status, 3) << r.output;
+    EXPECT_NE(r.output.find("Zeitüberschreitung beim Verbinden (ConnectTimeout = 2 s)"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("rejected"), std::string::npos) << r.output;
+}
+
+// A termination signal ends the run within 10 s whatever the link does, with the final text and
+// the end line in the log: while connecting to a server that never answers, and while the link
+// stalls in the middle of a file; after the forwarder has closed both sides, the next run finishes.
+TEST(Link, ASignalEndsTheRunWithinTenSecondsWhateverTheLinkDoes)
+{
+    struct Case {
+        const char* name;
+        int signal;
+        const char* stallAt; // output that shows where to stall; nullptr: never answer the connect
+    };
+    for (const Case& c : {Case{"connecting", SIGTERM, nullptr}, Case{"mid-file", SIGTERM, "18%"},
+                          Case{"near a commit, terminal closed", SIGHUP, "36%"}}) {
+        SCOPED_TRACE(c.name);
+        LinkSetup s;
+        if (!c.stallAt)
+            s.forwarder.set(Forwarder::Mode::Silent);
+        Clock::time_point signalled{};
+        const Clock::time_point started = Clock::now();
+        const auto r = RunProgram(s.args(), [&](int pid, const std::string& out) {
+            if (signalled != Clock::time_point{})
+                return;
+            // The progress lines come as they are printed; the connect to a silent server shows
+            // nothing: a second after the start the program waits in it.
+            if (c.stallAt ? out.find(c.stallAt) != std::string::npos : Clock::now() - started > std::chrono::seconds(1)) {
+                if (c.stallAt)
+                    s.forwarder.set(Forwarder::Mode::Stalled);
+                ::kill(pid, c.signal);
+                signalled = Clock::now();
+            }
+        });
+        ASSERT_NE(signalled, Clock::time_point{}) << r.output;
+        EXPECT_LT(Clock::now() - signalled, std::chrono::seconds(10));
+        EXPECT_EQ(r.status, 9) << r.output;
+        EXPECT_NE(r.output.find("== Abbruch"), std::string::npos) << r.output;
+        EXPECT_NE(runLog().rfind("Ende: isCancelled"), std::string::npos);
+        if (c.stallAt) // a cancel does not cross a stalled link: the connection was aborted
+            EXPECT_NE(runLog().rfind("Die Verbindung wurde nach dem Signal getrennt"), std::string::npos);
+
+        s.forwarder.cut();
+        s.forwarder.restore();
+        const auto next = RunProgram(s.args());
+        EXPECT_EQ(next.status, 0) << next.output;
+        s.expectEveryLineOnce();
+    }
+}
+
+TEST(Link, TheEncryptionIsLoggedAndARefusedSettingNamed)
+{
+    {
+        LinkSetup s({}, 10);
+        const auto r = s.u.run();
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(runLog().find("Verbindung: Verschlüsselung ja, Anmeldung Srp"), std::string::npos) << runLog();
+        EXPECT_EQ(r.output.find("Warnung"), std::string::npos) << r.output;
+    }
+    {
+        // The test server requires encryption.
+        LinkSetup s("[Database]\nWireCrypt=Disabled\n", 10);
+        const auto r = s.u.run();
+        EXPECT_EQ(r.status, 3) << r.output;
+        EXPECT_NE(r.output.find("[Database] WireCrypt = Disabled"), std::string::npos) << r.output;
+        EXPECT_EQ(s.u.dataVersion(), 80);
+    }
+    {
+        LinkSetup s("[Database]\nWireCrypt=Sometimes\n", 10);
+        const auto r = s.u.run();
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_NE(r.output.find("[Database] WireCrypt = Sometimes ist kein gültiger Wert"), std::string::npos) << r.output;
+    }
+}
+
+} // namespace
+} // namespace rv
