@@ -38,6 +38,7 @@ TMainFrm::TMainFrm(WizardView& view, WizardSettings settings, std::string exeDir
     loader_.Format = NumberFormat{settings_.DecimalSeparator, settings_.ThousandsSeparator};
     backup_.Settings = BackupSettings{settings_.BackupFolder, settings_.BackupKeep};
     session_.FConfig.OnDroppedError = [this](const std::string& text) { Warn(text); };
+    log_.OnWriteError = [this](const std::string& text) { view_.ShowWarning(text); };
 }
 
 TMainFrm::~TMainFrm()
@@ -285,7 +286,7 @@ std::string TMainFrm::finalMessage(TImportState state, const std::string& messag
     if (state == TImportState::isFinished && !backup_.File().empty())
         text += "\n\n" + str::Format(str::BackupMadeAt, backup_.File());
     if (!log_.File().empty())
-        text += "\n\n" + str::Format(str::LogNamed, log_.File());
+        text += "\n\n" + str::Format(log_.Incomplete() ? str::LogIncomplete : str::LogNamed, log_.File());
     return text;
 }
 

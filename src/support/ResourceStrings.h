@@ -273,6 +273,11 @@ inline constexpr const char* LogToStandardError =
     "Warnung: weder XDG_STATE_HOME noch HOME ist gesetzt; das Protokoll geht in die Fehlerausgabe";
 inline constexpr const char* LogUnwritable = "Warnung: Protokolldatei %s kann nicht geschrieben werden (%s); das Protokoll geht in die Fehlerausgabe";
 inline constexpr const char* LogNamed = "Protokoll: %s";
+inline constexpr const char* LogIsLink = "%s ist ein symbolischer Link";
+inline constexpr const char* LogFolderOpen = "der Ordner %s gehört nicht dem Benutzer oder ist auch für andere beschreibbar";
+inline constexpr const char* LogNotAFile = "%s ist keine gewöhnliche Datei";
+inline constexpr const char* LogWriteFailed = "Das Protokoll %s kann nicht weitergeschrieben werden (%s); es ist unvollständig";
+inline constexpr const char* LogIncomplete = "Protokoll (unvollständig, Schreibfehler): %s";
 inline constexpr const char* CauseHeading = "Ursache:";
 inline constexpr const char* GateFailed =
     "Die Verbindung zur Datenbank steht, aber die Versionen können nicht geprüft werden; an der Datenbank "

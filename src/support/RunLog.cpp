@@ -7,7 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -18,6 +22,46 @@ namespace {
 std::string now()
 {
     return FormatLocalTime("%Y-%m-%d %H:%M:%S");
+}
+
+// A descriptor closed on every path.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int release() { return std::exchange(fd, -1); }
+};
+
+class Refused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The log's folder, opened without following a symbolic link at its place: it must belong to the
+// user (or to root) and be writable by nobody else, so that no one else can put a link or a file
+// of their choosing where the log goes.
+int openFolder(const std::string& folder)
+{
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.fd < 0) {
+        struct stat st;
+        if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            throw Refused(str::Format(str::LogIsLink, folder));
+        throw Refused(std::strerror(errno));
+    }
+    struct stat st;
+    if (::fstat(dir.fd, &st) != 0)
+        throw Refused(std::strerror(errno));
+    const bool owner = st.st_uid == ::geteuid() || st.st_uid == 0;
+    if (!owner || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        throw Refused(str::Format(str::LogFolderOpen, folder));
+    return dir.release();
 }
 
 } // namespace
@@ -47,30 +91,50 @@ void RunLog::Open(const std::string& file, std::FILE* fallback)
     ownsOut_ = false;
     file_.clear();
     warning_.clear();
+    writeFailed_ = false;
     if (file.empty()) {
         warning_ = str::LogToStandardError;
         return;
     }
-    std::error_code ec;
-    const fs::path path(file);
-    if (path.has_parent_path())
-        fs::create_directories(path.parent_path(), ec);
-    if (fs::file_size(path, ec) > kRotateBytes && !ec)
-        fs::rename(path, file + ".1", ec);
-    std::FILE* f = std::fopen(file.c_str(), "ae");
-    if (!f) {
-        warning_ = str::Format(str::LogUnwritable, file, std::strerror(errno));
-        return;
+    const fs::path path = fs::absolute(fs::path(file));
+    const std::string folder = path.parent_path().string();
+    const std::string name = path.filename().string();
+    try {
+        std::error_code ec;
+        if (!fs::exists(folder, ec)) {
+            // Made for the user alone, as their state folder is.
+            fs::create_directories(folder, ec);
+            ::chmod(folder.c_str(), 0700);
+        }
+        const Fd dir(openFolder(folder));
+        struct stat st;
+        if (::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISLNK(st.st_mode))
+                throw Refused(str::Format(str::LogIsLink, path.string()));
+            if (!S_ISREG(st.st_mode))
+                throw Refused(str::Format(str::LogNotAFile, path.string()));
+            if (static_cast<std::uintmax_t>(st.st_size) > kRotateBytes)
+                ::renameat(dir.fd, name.c_str(), dir.fd, (name + ".1").c_str());
+        }
+        Fd log(::openat(dir.fd, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+        if (log.fd < 0)
+            throw Refused(errno == ELOOP ? str::Format(str::LogIsLink, path.string()) : std::strerror(errno));
+        if (::fstat(log.fd, &st) != 0 || !S_ISREG(st.st_mode))
+            throw Refused(str::Format(str::LogNotAFile, path.string()));
+        std::FILE* f = ::fdopen(log.fd, "a");
+        if (!f)
+            throw Refused(std::strerror(errno));
+        log.release();
+        out_ = f;
+        ownsOut_ = true;
+        file_ = path.string();
+    } catch (const Refused& e) {
+        warning_ = str::Format(str::LogUnwritable, path.string(), e.what());
     }
-    out_ = f;
-    ownsOut_ = true;
-    file_ = file;
 }
 
 void RunLog::Write(const std::string& line)
 {
-    if (!out_)
-        return;
     // One line per entry: a message of several lines keeps its lines, indented.
     std::string text = now() + "  ";
     for (const char c : line) {
@@ -79,9 +143,20 @@ void RunLog::Write(const std::string& line)
             text += "                     ";
     }
     text += '\n';
-    const std::lock_guard lock(mutex_);
-    std::fputs(text.c_str(), out_);
-    std::fflush(out_);
+    std::function<void(const std::string&)> report;
+    std::string failure;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!out_ || writeFailed_)
+            return;
+        if (std::fputs(text.c_str(), out_) < 0 || std::fflush(out_) != 0) {
+            writeFailed_ = true;
+            failure = str::Format(str::LogWriteFailed, file_.empty() ? std::string("-") : file_, std::strerror(errno));
+            report = OnWriteError;
+        }
+    }
+    if (report)
+        report(failure); // once: the log stays closed to further lines
 }
 
 } // namespace rv

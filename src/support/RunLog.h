@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -23,14 +24,20 @@ public:
     // $HOME/.local/state/ravendix/rvimport.log; empty without either.
     static std::string DefaultFile();
 
-    // Opens `file` for appending (its folder is made when missing). Without a file, or when it
-    // cannot be opened, the lines go to `fallback` (the standard error output) and Warning() says
-    // why.
+    // Opens `file` for appending (its folder is made when missing, for the user alone). The folder
+    // must belong to the user (or root) and be writable by nobody else, and neither the folder nor
+    // the file may be a symbolic link: a log is never written where someone else points it. Without
+    // a file, or when it is refused or cannot be opened, the lines go to `fallback` (the standard
+    // error output) and Warning() says why.
     void Open(const std::string& file, std::FILE* fallback);
     void Write(const std::string& line);
     // The file written to; empty when the lines go to the standard error output.
     const std::string& File() const { return file_; }
     const std::string& Warning() const { return warning_; }
+    // A line could not be written (a full disk): nothing more is written, and the log is known
+    // to be incomplete. OnWriteError is told once, with the text for the person.
+    bool Incomplete() const { return writeFailed_; }
+    std::function<void(const std::string&)> OnWriteError;
 
 private:
     std::mutex mutex_; // the signal watcher may write a line while the run does
@@ -38,6 +45,7 @@ private:
     bool ownsOut_ = false;
     std::string file_;
     std::string warning_;
+    bool writeFailed_ = false;
 };
 
 } // namespace rv

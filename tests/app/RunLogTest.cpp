@@ -1,0 +1,83 @@
+// The run log goes only where the user put it: never through a symbolic link, never into a folder
+// that others may write; a log that cannot be written any further says so, once, and the final
+// text calls it incomplete.
+#include "ProgramRunner.h"
+#include "UnattendedSetup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace rv {
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+TEST(RunLog, ALinkOrAFolderOthersMayWriteIsRefused)
+{
+    Unattended u(TestPackage::Example());
+    TempDir place("rvlog");
+    fs::permissions(place.path(), fs::perms::owner_all); // the user's own folder (the tests' are open to the server)
+    fs::create_directory(place.file("real"));
+    fs::create_directory(place.file("shared"));
+    fs::permissions(place.file("shared"), fs::perms::all | fs::perms::sticky_bit);
+    place.write("real/owned.log", "keep\n");
+    fs::create_symlink(place.file("real/owned.log"), place.file("to-file.log"));
+    fs::create_symlink(place.file("real/new.log"), place.file("dangling.log"));
+    fs::create_symlink(place.file("real"), place.file("to-folder"));
+    struct Case {
+        std::string log;
+        std::string why;
+    };
+    for (const Case& c : {Case{place.file("to-file.log"), "ist ein symbolischer Link"},
+                          Case{place.file("dangling.log"), "ist ein symbolischer Link"},
+                          Case{place.file("to-folder/rv.log"), "ist ein symbolischer Link"},
+                          Case{place.file("shared/rv.log"), "auch für andere beschreibbar"}}) {
+        SCOPED_TRACE(c.log);
+        std::vector<std::string> args{"--check", "--package", u.package->folder(), "--database", u.db.file(), "--log", c.log};
+        const auto r = RunProgram(args);
+        EXPECT_EQ(r.status, 1) << r.output; // the check itself goes on, its log on the error output
+        EXPECT_NE(r.output.find("Protokolldatei " + c.log + " kann nicht geschrieben werden"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(c.why), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(ReadFile(place.file("real/owned.log")), "keep\n");
+    EXPECT_FALSE(fs::exists(place.file("real/new.log")));
+    EXPECT_FALSE(fs::exists(place.file("real/rv.log")));
+    EXPECT_FALSE(fs::exists(place.file("shared/rv.log")));
+
+    // A folder the program makes is the user's alone, and so is the file.
+    const auto made = RunProgram({"--check", "--package", u.package->folder(), "--database", u.db.file(), "--log",
+                                  place.file("new/deeper/rv.log")});
+    EXPECT_EQ(made.status, 1) << made.output;
+    EXPECT_EQ(fs::status(place.file("new/deeper")).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(place.file("new/deeper/rv.log")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A small file system that fills up while the run writes its log.
+TEST(RunLog, AFullDiskIsAWarningAndTheLogIsCalledIncomplete)
+{
+    TempDir place("rvfull");
+    if (::mount("tmpfs", place.path().c_str(), "tmpfs", 0, "size=16k,mode=0700") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{place.path()};
+    place.write("filler", std::string(16 * 1024 - 1200, 'x')); // what stays free holds a few lines
+    Unattended u(TestPackage::Example());
+    const auto r = u.run({"--log", place.file("rv.log")});
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::string warning = "Das Protokoll " + place.file("rv.log") + " kann nicht weitergeschrieben werden";
+    const auto first = r.output.find(warning);
+    EXPECT_NE(first, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(warning, first + 1), std::string::npos) << r.output; // once
+    EXPECT_NE(r.output.find("Protokoll (unvollständig, Schreibfehler): " + place.file("rv.log")), std::string::npos)
+        << r.output;
+    EXPECT_EQ(u.dataVersion(), 83);
+}
+
+} // namespace
+} // namespace rv
