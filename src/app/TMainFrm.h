@@ -149,6 +149,7 @@ private:
     void Log(const std::string& line) override { log_.Write(line); }
     void Warn(const std::string& text) override;
     void SetCause(const std::string& cause) override;
+    bool Stopped(const std::exception_ptr& error) const override { return stoppedBySignalOrCancel(error); }
 
     void startupConnection();
     // After every connect, before the version gate: the run guard, then the gate.

@@ -126,7 +126,7 @@ void TDataFileLoader::ImportLine(std::string_view line)
     try {
         stp.ExecProc();
     } catch (...) {
-        if (!IsCancel(std::current_exception()))
+        if (!port_.Stopped(std::current_exception()))
             port_.SetState(TImportState::isFailed);
         throw;
     }
@@ -174,7 +174,7 @@ void TDataFileLoader::LoadDataFile(const std::string& path, int32_t fileId, cons
         port_.ShowProgress(Control::SingleStep, 0);
     } catch (...) {
         block_.reset();
-        if (!IsCancel(std::current_exception()))
+        if (!port_.Stopped(std::current_exception()))
             port_.SetState(TImportState::isFailed);
         throw;
     }

@@ -85,14 +85,22 @@ void TImportRun::importVersion(const std::string& entry)
     session_.FCurDataVersion = StrToInt(version);
     const std::string folder = packageDir_ + FieldValue(entry, ';', 2);
     FDescFile = folder + FieldValue(entry, ';', 3);
+    FDataFile.clear();
 
     try {
         if (!IsInsideFolder(FDescFile, packageDir_))
             throw EFileError(str::Format(str::OutsidePackage, entry));
         importGroups(folder);
     } catch (...) {
-        if (!IsCancel(std::current_exception())) {
-            port_.SetCause(str::Format(str::VersionFailedBecause, version, ErrorText(std::current_exception())));
+        const std::exception_ptr error = std::current_exception();
+        if (!port_.Stopped(error)) {
+            std::string cause = ErrorText(error);
+            if (IsConnectionLost(error))
+                cause = (FDataFile.empty() ? std::string(str::ConnectionLost)
+                                           : str::Format(str::ConnectionLostAtLine, MapPath(folder + FDataFile),
+                                                         std::to_string(session_.FRecNo)))
+                    + "\n" + cause;
+            port_.SetCause(str::Format(str::VersionFailedBecause, version, cause));
             port_.SetState(TImportState::isGroupFailed);
         }
         throw;
@@ -236,7 +244,7 @@ void TImportRun::ExecProcedure(const std::string& name)
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         transaction.Rollback(); // only a failing rollback passes an error on
-        if (IsCancel(error))
+        if (port_.Stopped(error))
             throw; // the version is not done: its data version stays unwritten
         // The run goes on as if it had succeeded; the person and the log learn of it.
         port_.Warn(str::Format(str::InitProcedureFailed, name, ErrorText(error)));

@@ -115,13 +115,20 @@ void TScriptStep::ExecScript(const std::string& path)
         const std::exception_ptr error = std::current_exception();
         // What ran before the failing (or cancelled) statement stays; the position stays at that
         // statement, where the next run starts again.
-        if (IsCancel(error))
+        if (port_.Stopped(error))
             session_.ibdb.ClearCancel(); // a cancel raised after the statement must not fail the commit
-        if (running)
-            position->Record(runner.ItemsDone());
-        session_.IBOTransaction.Commit();
+        try {
+            if (running)
+                position->Record(runner.ItemsDone());
+            session_.IBOTransaction.Commit();
+        } catch (...) {
+            // The connection is gone with the statement: nothing more can be kept, and the cause
+            // is the statement's error, not this one.
+            if (!IsConnectionLost(error))
+                throw;
+        }
         logStatements();
-        if (IsCancel(error)) {
+        if (port_.Stopped(error)) {
             if (port_.State() == TImportState::isImporting)
                 port_.SetState(TImportState::isCancelled);
             return;
@@ -139,8 +146,9 @@ std::string TScriptStep::failureCause(const std::string& path, const TScriptRunn
         return shown + ": " + ErrorText(error); // the file itself could not be read
     const TScriptRunner::Statement& s = runner.Current();
     const std::string firstLine = Latin1ToUtf8(firstCodeLine(s.text));
-    return str::Format(str::ScriptFailedAt, shown, std::to_string(s.number), std::to_string(s.line), firstLine,
-                       ErrorText(error));
+    const std::string cause = str::Format(str::ScriptFailedAt, shown, std::to_string(s.number), std::to_string(s.line),
+                                          firstLine, ErrorText(error));
+    return IsConnectionLost(error) ? std::string(str::ConnectionLost) + ": " + cause : cause;
 }
 
 } // namespace rv

@@ -112,7 +112,7 @@ void TStockLinkReconciler::ReconcileStockLinks()
         port_.ShowProgress(Control::DBStep, 0);
         memData_.Close();
         query.Close();
-        if (!IsCancel(std::current_exception())) // a cancel keeps the pending mark and ends as cancelled
+        if (!port_.Stopped(std::current_exception())) // a cancel keeps the pending mark and ends as cancelled
             port_.SetState(TImportState::isFailed);
         throw;
     }

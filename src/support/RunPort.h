@@ -5,6 +5,7 @@
 #include "support/Controls.h"
 #include "support/ImportState.h"
 
+#include <exception>
 #include <string>
 
 namespace rv {
@@ -37,6 +38,9 @@ public:
     virtual void Warn(const std::string& text) = 0;
     // Why the run is about to enter a failure state: shown with the final page, and logged.
     virtual void SetCause(const std::string& cause) = 0;
+    // The error is the run being stopped, not a failure: a statement cancelled through the engine,
+    // or the connection aborted after a termination signal. The run then ends as cancelled.
+    virtual bool Stopped(const std::exception_ptr& error) const = 0;
 };
 
 } // namespace rv

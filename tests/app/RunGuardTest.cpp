@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <csignal>
 #include <thread>
 
@@ -69,12 +71,31 @@ std::optional<RunHolder> awaitHolder(const TestDatabase& db)
     return std::nullopt;
 }
 
+// A thread that is joined on every way out of the test, a failed assertion included.
+struct Joined {
+    std::thread thread;
+    std::function<void()> beforeJoin; // lets the thread's work end
+    ~Joined()
+    {
+        if (!thread.joinable())
+            return;
+        if (beforeJoin)
+            beforeJoin();
+        thread.join();
+    }
+};
+
 struct GuardSetup {
     std::unique_ptr<TestPackage> package = countingPackage();
     Unattended u{std::move(package), true};
     std::unique_ptr<Connection> other;
     std::unique_ptr<Transaction> gate;
     GuardSetup() { addCountingProcedure(u.db); }
+    ~GuardSetup()
+    {
+        if (gate)
+            gate->Rollback(); // lets a run that still waits go on
+    }
     // Holds the gate row: a run stops at line kGateLine until release().
     void hold()
     {
@@ -97,7 +118,7 @@ TEST(RunGuard, ASecondRunAWindowAndACheckWhileARunLoadsChangeNothing)
     GuardSetup s;
     s.hold();
     ProgramResult first;
-    std::thread running([&] { first = s.u.run(); });
+    Joined running{std::thread([&] { first = s.u.run(); }), [&] { s.release(); }};
     const std::optional<RunHolder> holder = awaitHolder(s.u.db);
     ASSERT_TRUE(holder.has_value());
     EXPECT_GT(holder->attachment, 0);
@@ -131,7 +152,7 @@ TEST(RunGuard, ASecondRunAWindowAndACheckWhileARunLoadsChangeNothing)
     EXPECT_EQ(window.frm->State(), TImportState::isIntro);
 
     s.release();
-    running.join();
+    running.thread.join();
     EXPECT_EQ(first.status, 0) << first.output;
     s.expectAppliedOnce();
     const auto again = s.u.run();
@@ -144,13 +165,14 @@ TEST(RunGuard, AKilledRunLeavesNoGuardAndTheNextRunFinishesOnce)
     GuardSetup s;
     s.hold();
     ProgramResult killed;
-    int pid = 0;
-    std::thread running([&] { killed = s.u.run([&](int p, const std::string&) { pid = p; }); });
+    std::atomic<int> pid{0};
+    Joined running{std::thread([&] { killed = s.u.run([&](int p, const std::string&) { pid = p; }); }),
+                   [&] { s.release(); }};
     ASSERT_TRUE(awaitHolder(s.u.db).has_value());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_GT(pid, 0);
     ::kill(pid, SIGKILL);
-    running.join();
+    running.thread.join();
     EXPECT_EQ(killed.status, 128 + SIGKILL);
     s.release();
 
