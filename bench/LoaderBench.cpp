@@ -60,12 +60,14 @@ struct LoaderRun {
 };
 
 LoaderRun runLoader(const TestPackage& p, const TestDatabase& db,
-                    LineBatching batching = LineBatching::OverNetwork)
+                    LineBatching batching = LineBatching::OverNetwork, bool guarded = true)
 {
     Wizard w(p, &db);
     w.frm->Loader().Batching = batching;
     if (!w.start())
         throw std::runtime_error("start failed");
+    if (!guarded)
+        w.frm->Guard().Release(); // what the load cost before runs were guarded
     w.confirmIntro();
     w.frm->NextButtonClick();
     const auto t0 = Clock::now();
@@ -173,8 +175,22 @@ int main(int argc, char** argv)
         std::printf("  per line: %9.0f lines/s (%.2f s)\n", lines / perLine.seconds, perLine.seconds);
         std::printf("  blocks:   %9.0f lines/s (%.2f s)\n", lines / blocks.seconds, blocks.seconds);
         std::printf("  speed-up: %9.2f\n", perLine.seconds / blocks.seconds);
-        if (perLineDb.dump({"HERSTELLER", "IMPORT_LOG"}) != blocksDb.dump({"HERSTELLER", "IMPORT_LOG"}))
+        if (perLineDb.dump({"HERSTELLER", kImportLogWork}) != blocksDb.dump({"HERSTELLER", kImportLogWork}))
             throw std::runtime_error("the two server loads differ");
+
+        // The run guard holds an uncommitted row for the whole run: the same loads with and
+        // without it, each pair side by side.
+        std::printf("run guard, %d lines (seconds without / with, ratio)\n", lines);
+        for (const bool server : {false, true}) {
+            double without = 0, with = 0;
+            for (int round = 0; round < 3; ++round) { // alternating, so that the machine's drift hits both
+                TestDatabase a(ConfigScheme::ConfigTable, server), b(ConfigScheme::ConfigTable, server);
+                without += runLoader(*p, a, LineBatching::OverNetwork, false).seconds;
+                with += runLoader(*p, b, LineBatching::OverNetwork, true).seconds;
+            }
+            std::printf("  %-8s %7.2f / %7.2f  ratio %.3f\n", server ? "server" : "embedded", without / 3, with / 3,
+                        with / without);
+        }
 
         // Heap: each load in a process of its own, so that nothing of an earlier load counts. The
         // embedded engine keeps its page cache in the process too; the plain OO API shows its share.

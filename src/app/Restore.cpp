@@ -4,6 +4,7 @@
 #include "app/Unattended.h"
 #include "db/CfgFunc.h"
 #include "db/IBErrors.h"
+#include "db/RunGuard.h"
 #include "db/Services.h"
 #include "install/Settings.h"
 #include "support/PathMap.h"
@@ -96,6 +97,52 @@ int32_t dataVersionOf(Connection& connection)
     return config.ReadInteger(10102, 10);
 }
 
+// Who holds the database's run guard; nothing when no run does, or when there is no database to
+// hold (not there yet, or damaged: then a restore may replace it).
+std::optional<RunHolder> guardHolder(Connection& target)
+{
+    std::optional<RunHolder> holder;
+    try {
+        target.Connect();
+        holder = RunGuard(target).Probe();
+    } catch (const std::exception&) {
+    }
+    target.Disconnect();
+    return holder;
+}
+
+// What a server database is after a restore that failed once the service had begun: the old one
+// (the service stopped before it dropped it), half a database, or none.
+std::string stateAfterFailedRestore(Connection& target)
+{
+    const std::string name = target.ConnectionString();
+    try {
+        target.Connect();
+    } catch (const EIB_ISCError& e) {
+        if (e.Has(isc::shutdown))
+            return str::Format(str::RestoreLeftHalf, name, str::HalfShutdown);
+        return str::Format(str::RestoreLeftNothing, name, ErrorText(e));
+    } catch (const std::exception& e) {
+        return str::Format(str::RestoreLeftNothing, name, e.what());
+    }
+    std::string state;
+    try {
+        if (target.ShutdownMode() != 0) {
+            state = str::Format(str::RestoreLeftHalf, name, str::HalfShutdown);
+        } else {
+            TrvConfig config;
+            config.SetDatabase(&target);
+            const int32_t version = config.ReadInteger(10102, -1);
+            state = version < 0 ? str::Format(str::RestoreLeftHalf, name, str::HalfNoConfiguration)
+                                : str::Format(str::RestoreOldUnchanged, name, std::to_string(version));
+        }
+    } catch (const std::exception& e) {
+        state = str::Format(str::RestoreLeftHalf, name, ErrorText(e));
+    }
+    target.Disconnect();
+    return state;
+}
+
 } // namespace
 
 bool IsRestore(const std::vector<std::string>& args)
@@ -132,9 +179,19 @@ int RunRestore(const std::vector<std::string>& args, const std::string& programD
     std::fprintf(out, "%s\n", str::Format(str::RestoreRunning, o.backupFile, target.ConnectionString()).c_str());
     std::fflush(out);
 
+    // A run at work on the database keeps it: nothing is dropped under it.
+    if (!local) {
+        if (const std::optional<RunHolder> holder = guardHolder(target)) {
+            std::fprintf(err, "%s\n", RunGuardHeldText(*holder).c_str());
+            return kExitRunGuard;
+        }
+    }
+
     // A local database is restored beside its place and takes it only when the restore is whole,
-    // so that a failed restore leaves the database as it was.
+    // so that a failed restore leaves the database as it was. On a server the service replaces the
+    // database itself: once it has begun, a stop would leave half a database, so it is not stopped.
     const std::string restoreInto = local ? database + ".restoring" : database;
+    bool started = false, stopDeferred = false;
     try {
         if (local && FileExists(database) && !o.replace)
             throw std::runtime_error(str::Format(str::RestoreTargetExists, database));
@@ -144,9 +201,23 @@ int RunRestore(const std::vector<std::string>& args, const std::string& programD
         }
         BackupReader backup(o.backupFile);
         ServiceManager services(LoginOf(target));
+        if (signals.Take())
+            throw EServiceCancelled(str::RestoreCancelledBeforeStart);
+        if (!local) {
+            std::fprintf(out, "%s\n", str::RestoreNoCancel);
+            std::fflush(out);
+        }
+        started = true;
         services.Restore(
             restoreInto, [&](char* data, std::size_t size) { return backup.read(data, size); },
-            o.replace && !local, [&] { return !signals.Take(); });
+            o.replace && !local, [&] {
+                if (!signals.Take())
+                    return true;
+                if (local)
+                    return false;
+                stopDeferred = true;
+                return true;
+            });
         if (local) {
             if (FileExists(database) && inUse(target))
                 throw std::runtime_error(str::Format(str::RestoreTargetInUse, database));
@@ -156,6 +227,8 @@ int RunRestore(const std::vector<std::string>& args, const std::string& programD
         target.Connect();
         const int32_t version = dataVersionOf(target);
         target.Disconnect();
+        if (stopDeferred)
+            std::fprintf(out, "%s\n", str::RestoreCancelTooLate);
         std::fprintf(out, "%s\n", str::Format(str::RestoreDone, target.ConnectionString(), std::to_string(version)).c_str());
         return 0;
     } catch (const std::exception& e) {
@@ -163,9 +236,25 @@ int RunRestore(const std::vector<std::string>& args, const std::string& programD
             std::error_code ec;
             fs::remove(restoreInto, ec); // a part of a restore is no database
         }
-        const bool cancelled = dynamic_cast<const EServiceCancelled*>(&e) != nullptr;
-        std::fprintf(err, "%s\n", cancelled ? e.what() : str::Format(str::RestoreFailed, e.what()).c_str());
-        return cancelled ? kExitCancelled : kExitBackupFailed;
+        if (dynamic_cast<const EServiceCancelled*>(&e)) {
+            std::fprintf(err, "%s\n", e.what());
+            return kExitCancelled;
+        }
+        if (!local && std::string(e.what()).find("in use") != std::string::npos) {
+            // The service met another connection before it changed anything.
+            if (const std::optional<RunHolder> holder = guardHolder(target)) {
+                std::fprintf(err, "%s\n", RunGuardHeldText(*holder).c_str());
+                return kExitRunGuard;
+            }
+            std::fprintf(err, "%s\n",
+                         str::Format(str::RestoreFailed, str::Format(str::RestoreTargetInUse, database)).c_str());
+            return kExitBackupFailed;
+        }
+        std::string text = str::Format(str::RestoreFailed, ErrorText(e));
+        if (!local && started)
+            text += "\n" + stateAfterFailedRestore(target);
+        std::fprintf(err, "%s\n", text.c_str());
+        return kExitBackupFailed;
     }
 }
 

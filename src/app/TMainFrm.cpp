@@ -190,6 +190,13 @@ void TMainFrm::connectFromInstallation()
 void TMainFrm::afterConnect(Connection& connection)
 {
     guardRefusal_.clear();
+    // A database left shut down (a restore that did not end) must not be updated or judged by its
+    // half-filled configuration.
+    if (connection.ShutdownMode() != 0) {
+        const std::string target = connection.ConnectionString();
+        connection.Disconnect();
+        throw EConnectFailed(str::Format(str::DatabaseShutDown, target, ""));
+    }
     if (guardProbeOnly_) {
         if (const std::optional<RunHolder> holder = guard_.Probe())
             throw ERunGuardHeld(str::Format(str::RunGuardRunning, holder->since.empty() ? str::Unknown : holder->since,

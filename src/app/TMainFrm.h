@@ -134,6 +134,7 @@ public:
     TImportRun& Run() { return run_; }
     TBackupStep& Backup() { return backup_; }
     TStockLinkReconciler& Reconciler() { return reconciler_; }
+    RunGuard& Guard() { return guard_; }
 
 private:
     // RunPort: what the subsystems may do with the window.

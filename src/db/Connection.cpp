@@ -80,6 +80,8 @@ void Connection::Connect()
             && std::chrono::steady_clock::now() - started >= std::chrono::seconds(ConnectTimeout) - std::chrono::milliseconds(500);
         if (timedOut && !e.Has(isc::login))
             throw EConnectFailed(str::Format(str::ConnectTimedOut, std::to_string(ConnectTimeout), target));
+        if (e.Has(isc::shutdown))
+            throw EConnectFailed(str::Format(str::DatabaseShutDown, target, ErrorText(e)));
         if (e.Has(isc::wirecrypt_incompatible))
             throw EConnectFailed(str::Format(str::WireCryptRefused, WireCrypt, ErrorText(e)));
         throw;
@@ -153,6 +155,14 @@ Connection::WireState Connection::ReadWireState()
         state.authMethod = q.Field(1).asString();
     }
     return state;
+}
+
+int Connection::ShutdownMode()
+{
+    Query q(*this);
+    q.SetSQL("SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE");
+    q.Open();
+    return q.Eof() ? 0 : q.Field(0).asInteger();
 }
 
 void Connection::AbortConnection() noexcept

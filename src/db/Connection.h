@@ -76,6 +76,9 @@ public:
         std::string authMethod;
     };
     WireState ReadWireState();
+    // The database's shutdown mode as the engine reports it: 0 online, otherwise shut down (a
+    // restore that did not end leaves its database so).
+    int ShutdownMode();
     // Inside Connect, before the connection stands (another thread may ask).
     bool Connecting() const { return connecting_; }
 

@@ -184,7 +184,8 @@ inline constexpr const char* UnattendedUsage =
     "                       auf dem Server, sonst der Alias \"rv\"\n"
     "  --skip-bad-fields    nicht lesbare Felder überspringen (Vorgabe: Abbruch)\n"
     "  --check              nur prüfen: Versionen der Datenbank und anstehende Updates;\n"
-    "                       nichts wird geändert (Exit-Status 0 aktuell, 1 Updates stehen an)\n"
+    "                       nichts wird geändert (Exit-Status 0 aktuell, 1 Updates stehen an,\n"
+    "                       13 ein Datenupdate läuft gerade)\n"
     "  --log FILE           Protokolldatei (statt [Log] File; Vorgabe:\n"
     "                       $XDG_STATE_HOME/ravendix/rvimport.log)\n"
     "  --backup DIR         vor der ersten Änderung eine Datensicherung in DIR anlegen\n"
@@ -200,7 +201,8 @@ inline constexpr const char* UnattendedUsage =
     "Einstellungsdatei nicht lesbar oder (Fenster) kein Bildschirm,\n"
     "3 keine Verbindung, 4 Updatepaket nicht lesbar, 5 Datensicherung oder Wiederherstellung\n"
     "fehlgeschlagen, 6 fehlgeschlagen, 8 Datenbank veraltet, 9 abgebrochen,\n"
-    "10 Daten zu alt, 11 Gruppe fehlgeschlagen, 12 Skript fehlgeschlagen\n";
+    "10 Daten zu alt, 11 Gruppe fehlgeschlagen, 12 Skript fehlgeschlagen,\n"
+    "13 ein anderer Lauf arbeitet auf der Datenbank (nichts wurde geändert)\n";
 inline constexpr const char* CheckStructure = "Strukturversion der Datenbank: %s (das Paket braucht %s)";
 inline constexpr const char* CheckData = "Datenversion: %s, Ausgabe %s";
 inline constexpr const char* CheckReconcilePending = "Der Abgleich der Lagerverknüpfungen steht aus";
@@ -329,6 +331,24 @@ inline constexpr const char* RestoreTargetInUse =
 inline constexpr const char* RestoreDone = "Wiederhergestellt: %s, Datenversion %s";
 inline constexpr const char* RestoreFailed = "Die Wiederherstellung ist fehlgeschlagen: %s";
 inline constexpr const char* RestoreCancelled = "Die Wiederherstellung wurde abgebrochen.";
+inline constexpr const char* RestoreCancelledBeforeStart =
+    "Die Wiederherstellung wurde abgebrochen, bevor sie begann; an der Datenbank wurde nichts geändert.";
+inline constexpr const char* RestoreNoCancel =
+    "Die Wiederherstellung läuft; sie kann bis zu ihrem Ende nicht abgebrochen werden.";
+inline constexpr const char* RestoreCancelTooLate =
+    "Der Abbruch kam, als die Wiederherstellung schon lief; sie wurde zu Ende geführt.";
+inline constexpr const char* RestoreOldUnchanged = "Die Datenbank %s ist unverändert (Datenversion %s).";
+inline constexpr const char* RestoreLeftHalf =
+    "Die Datenbank %s ist nur zum Teil wiederhergestellt (%s) und so nicht benutzbar; mit "
+    "rvimport --restore SICHERUNG --replace erneut wiederherstellen.";
+inline constexpr const char* RestoreLeftNothing = "Die Datenbank %s gibt es nicht mehr (%s); mit "
+    "rvimport --restore SICHERUNG erneut wiederherstellen.";
+inline constexpr const char* HalfShutdown = "im Shutdown";
+inline constexpr const char* HalfNoConfiguration = "ohne Konfigurationswerte";
+inline constexpr const char* DatabaseShutDown =
+    "Die Datenbank %s ist heruntergefahren (Shutdown), etwa nach einer abgebrochenen Wiederherstellung: "
+    "mit rvimport --restore SICHERUNG --replace wiederherstellen, oder (wenn sie vollständig ist) mit "
+    "gfix -online wieder freigeben. %s";
 
 // One update at a time on a database.
 inline constexpr const char* RunGuardHeld =

@@ -1,11 +1,18 @@
 #include "UnattendedSetup.h"
 
 #include "db/ImportLog.h"
+#include "db/RunGuard.h"
+#include "ProgramRunner.h"
 #include "support/ResourceStrings.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <csignal>
+#include <optional>
+#include <set>
 #include <filesystem>
 
 namespace rv {
@@ -219,6 +226,95 @@ TEST(Restore, AnExistingFileNeedsReplaceAndAMissingBackupFails)
 
     const auto usage = RunProgram({"--restore", backup});
     EXPECT_EQ(usage.status, 2) << usage.output;
+}
+
+} // namespace
+} // namespace rv
+
+namespace rv {
+namespace {
+
+using namespace test;
+
+// A server restore over an existing database, stopped by SIGTERM at moments across its whole
+// length: a fresh connect finds the restored database, the old one unchanged, or half a database,
+// and the program said exactly which.
+TEST(Restore, OnAServerAStopAtAnyMomentLeavesAStateTheProgramNames)
+{
+    Unattended u(TestPackage::Example(), true);
+    BackupFolder folder;
+    ASSERT_EQ(u.run({"--backup", folder.path()}).status, 0);
+    const std::string backup = folder.path() + "/" + folder.backups().front();
+    std::vector<std::string> args{"--restore", backup, "--replace"};
+    for (const std::string& a : u.target(u.db.file()))
+        args.push_back(a);
+
+    // While a run holds the database, nothing is dropped under it.
+    {
+        auto running = u.db.open();
+        RunGuard guard(*running);
+        ASSERT_TRUE(guard.Take());
+        const auto refused = RunProgram(args);
+        EXPECT_EQ(refused.status, 13) << refused.output;
+        EXPECT_NE(refused.output.find("läuft bereits ein Datenupdate"), std::string::npos) << refused.output;
+        EXPECT_EQ(u.dataVersion(), 83);
+    }
+
+    int64_t version = u.dataVersion();
+    std::set<std::string> seen;
+    for (const int delayMs : {0, 40, 80, 150, 250, 400, 600, 900, 1300}) {
+        SCOPED_TRACE(delayMs);
+        // Counted from the program's first line: before it, the signal would meet a process that
+        // has not set up its handling yet.
+        std::optional<std::chrono::steady_clock::time_point> started;
+        bool sent = false;
+        const auto r = RunProgram(args, [&](int pid, const std::string& out) {
+            if (!started && out.find("Wiederherstellung von") != std::string::npos)
+                started = std::chrono::steady_clock::now();
+            if (started && !sent && std::chrono::steady_clock::now() - *started >= std::chrono::milliseconds(delayMs)) {
+                ::kill(pid, SIGTERM);
+                sent = true;
+            }
+        });
+        if (r.status == 0) {
+            seen.insert("restored");
+            EXPECT_NE(r.output.find("Datenversion 80"), std::string::npos) << r.output;
+            EXPECT_EQ(u.dataVersion(), 80);
+            version = 80;
+        } else if (r.status == 9) {
+            seen.insert("before");
+            EXPECT_NE(r.output.find("bevor sie begann; an der Datenbank wurde nichts geändert"), std::string::npos)
+                << r.output;
+            EXPECT_EQ(u.dataVersion(), version);
+        } else {
+            ASSERT_EQ(r.status, 5) << r.output;
+            if (r.output.find("ist unverändert (Datenversion " + std::to_string(version) + ")") != std::string::npos) {
+                seen.insert("unchanged");
+                EXPECT_EQ(u.dataVersion(), version);
+            } else {
+                seen.insert("half");
+                EXPECT_NE(r.output.find("nur zum Teil wiederhergestellt"), std::string::npos) << r.output;
+                const auto check = u.run();
+                EXPECT_NE(check.output.find("heruntergefahren (Shutdown)"), std::string::npos) << check.output;
+                ASSERT_EQ(RunProgram(args).status, 0); // the repair the message names
+                version = 80;
+            }
+        }
+    }
+    std::printf("[ restore outcomes seen: %s ]\n", ::testing::PrintToString(seen).c_str());
+
+    // A database left shut down (as a restore that did not end leaves it): every start says so and
+    // names the repair.
+    const TestServer& server = TestServer::get();
+    const std::string gfix = "gfix -user " + server.user + " -password " + server.password + " ";
+    const std::string database = server.host + ":" + u.db.file();
+    ASSERT_EQ(std::system((gfix + "-shut single -force 0 " + database).c_str()), 0);
+    const auto shut = u.run();
+    EXPECT_EQ(shut.status, 3) << shut.output;
+    EXPECT_NE(shut.output.find("heruntergefahren (Shutdown)"), std::string::npos) << shut.output;
+    EXPECT_NE(shut.output.find("rvimport --restore SICHERUNG --replace"), std::string::npos) << shut.output;
+    ASSERT_EQ(std::system((gfix + "-online " + database).c_str()), 0);
+    EXPECT_EQ(u.run().status, 0);
 }
 
 } // namespace
