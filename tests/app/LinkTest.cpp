@@ -113,6 +113,37 @@ TEST(Link, ASignalEndsTheRunWithinTenSecondsWhateverTheLinkDoes)
     }
 }
 
+// A link cut while the update script runs a long statement: the cause names the script and the
+// statement; the next run carries the script out.
+TEST(Link, ACutInsideTheScriptNamesTheScriptAndTheStatement)
+{
+    LinkSetup s({}, 10);
+    s.u.package->write("V90/update.sql", "SET TERM ^ ;\n"
+                                         "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
+                                         "  WHILE (I < 30000000) DO I = I + 1;\n"
+                                         "END^\n"
+                                         "SET TERM ; ^\n"
+                                         "UPDATE HERSTELLER SET BEZEICHNUNG = 'Skript' WHERE HERST_ID = 1;\n");
+    bool cut = false;
+    const auto r = RunProgram(s.args(), [&](int, const std::string&) {
+        if (!cut && s.u.db.scalar("select count(*) from mon$statements where mon$state = 1 and "
+                                  "mon$attachment_id <> current_connection and mon$sql_text containing 'WHILE (I <'") > 0) {
+            s.forwarder.cut();
+            cut = true;
+        }
+    });
+    ASSERT_TRUE(cut) << r.output;
+    EXPECT_EQ(r.status, 12) << r.output;
+    EXPECT_NE(r.output.find("Die Verbindung zur Datenbank ist abgerissen: " + s.u.package->path("V90/update.sql") +
+                            ", Anweisung 1 (Zeile 2): EXECUTE BLOCK"),
+              std::string::npos)
+        << r.output;
+    s.forwarder.restore();
+    const auto next = RunProgram(s.args());
+    EXPECT_EQ(next.status, 0) << next.output;
+    EXPECT_EQ(s.u.db.scalar("select count(*) from hersteller where bezeichnung = 'Skript'"), 1);
+}
+
 TEST(Link, TheEncryptionIsLoggedAndARefusedSettingNamed)
 {
     {

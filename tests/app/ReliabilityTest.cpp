@@ -368,6 +368,10 @@ TEST(LostServer, TheRunFailsWithTheErrorAndANewRunResumes)
     EXPECT_TRUE(cut);
     EXPECT_EQ(lost.status, 11) << lost.output; // isGroupFailed, with the database error shown
     EXPECT_NE(lost.output.find("Datenbankfehler"), std::string::npos) << lost.output;
+    // The cause names what happened and where.
+    EXPECT_NE(lost.output.find("Die Verbindung zur Datenbank ist abgerissen (" + p->path("V90/HERST.TXT") + ", Zeile "),
+              std::string::npos)
+        << lost.output;
     forwarder.restore();
     const auto resumed = RunProgram(args);
     EXPECT_EQ(resumed.status, 0) << resumed.output;
