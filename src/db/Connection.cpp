@@ -130,17 +130,24 @@ void Connection::Disconnect()
     }
 }
 
-void Connection::CancelRunningStatement() noexcept
+void Connection::cancel(std::initializer_list<int> options) noexcept
 {
     const std::lock_guard lock(attachmentMutex_);
     if (!attachment_)
         return;
-    fb::Status status;
-    try {
-        attachment_->cancelOperation(&status, fb_cancel_raise);
-    } catch (const FbException&) {
-        // nothing runs that could be cancelled, or the connection is gone
+    for (const int option : options) {
+        fb::Status status;
+        try {
+            attachment_->cancelOperation(&status, option);
+        } catch (const FbException&) {
+            // nothing runs that could be cancelled, or the connection is gone
+        }
     }
+}
+
+void Connection::CancelRunningStatement() noexcept
+{
+    cancel({fb_cancel_raise});
 }
 
 Connection::WireState Connection::ReadWireState()
@@ -167,30 +174,13 @@ int Connection::ShutdownMode()
 
 void Connection::AbortConnection() noexcept
 {
-    const std::lock_guard lock(attachmentMutex_);
-    if (!attachment_)
-        return;
-    fb::Status status;
-    try {
-        attachment_->cancelOperation(&status, fb_cancel_abort);
-    } catch (const FbException&) {
-        // already gone
-    }
+    cancel({fb_cancel_abort});
 }
 
 void Connection::ClearCancel() noexcept
 {
-    const std::lock_guard lock(attachmentMutex_);
-    if (!attachment_)
-        return;
     // Enabling after disabling drops a raised cancel that no statement has taken yet.
-    for (const int option : {fb_cancel_disable, fb_cancel_enable}) {
-        fb::Status status;
-        try {
-            attachment_->cancelOperation(&status, option);
-        } catch (const FbException&) {
-        }
-    }
+    cancel({fb_cancel_disable, fb_cancel_enable});
 }
 
 void Connection::CreateDatabase(const std::string& connectionString, const std::string& user,

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -93,6 +94,7 @@ public:
 
 private:
     void attach(const std::string& target, bool remote);
+    void cancel(std::initializer_list<int> options) noexcept;
 
     fb::Handle<Firebird::IAttachment> attachment_;
     mutable std::mutex attachmentMutex_; // the attachment as another thread's cancel sees it

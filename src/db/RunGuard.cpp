@@ -75,8 +75,10 @@ bool RunGuard::Take(std::chrono::milliseconds patience)
             if (tryLock(attachment))
                 break;
         } catch (const EIB_ISCError& e) {
-            if (e.ERRCODE == isc::prcnotdef)
-                return false; // no import log: nothing the wizard could update either
+            // No import log, or one this login may not write, or a read-only database: nothing
+            // the wizard could update either, and the run says so where it writes.
+            if (e.Has(isc::prcnotdef) || e.Has(isc::no_priv) || e.Has(isc::read_only_database))
+                return false;
             throw;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -101,10 +103,10 @@ std::optional<RunHolder> RunGuard::Probe()
         Release();
         if (free)
             return std::nullopt;
-    } catch (const EIB_ISCError& e) {
-        if (e.ERRCODE == isc::prcnotdef)
-            return std::nullopt;
-        throw;
+    } catch (const EIB_ISCError&) {
+        // A probe that cannot write the lock row (no import log, a login that may only read, a
+        // read-only database) finds no run either: such a database is updated by nobody.
+        return std::nullopt;
     }
     return readHolder();
 }

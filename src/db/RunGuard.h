@@ -44,8 +44,8 @@ public:
     RunGuard& operator=(const RunGuard&) = delete;
 
     // Takes the lock for this connection and records it as the holder; ERunGuardHeld when another
-    // connection keeps it longer than `patience`. A database without the import log procedures has
-    // no guard to take: false.
+    // connection keeps it longer than `patience`. A database whose import log this login cannot
+    // write (none, no permission, read-only) has no guard to take: false.
     bool Take(std::chrono::milliseconds patience = kPatience);
     // Takes and releases the lock at once: the holder when another run has it.
     std::optional<RunHolder> Probe();

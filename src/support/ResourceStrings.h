@@ -359,7 +359,7 @@ inline constexpr const char* EmbeddedInUse =
     "Auf dieser Datenbank läuft bereits ein Datenupdate oder ein anderes Programm hat die Datei geöffnet "
     "(%s); es wurde nichts geändert.";
 inline constexpr const char* LogRunGuard = "Laufsperre genommen (Verbindung %s)";
-inline constexpr const char* LogNoRunGuard = "Ohne Laufsperre: die Datenbank hat kein Importprotokoll";
+inline constexpr const char* LogNoRunGuard = "Ohne Laufsperre: das Importprotokoll fehlt oder ist für diese Anmeldung nicht beschreibbar";
 inline constexpr const char* Unknown = "unbekannt";
 
 // The link to the server.
