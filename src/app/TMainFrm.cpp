@@ -192,10 +192,10 @@ void TMainFrm::afterConnect(Connection& connection)
     guardRefusal_.clear();
     // A database left shut down (a restore that did not end) must not be updated or judged by its
     // half-filled configuration.
-    if (connection.ShutdownMode() != 0) {
+    if (const int mode = connection.ShutdownMode(); mode != 0) {
         const std::string target = connection.ConnectionString();
         connection.Disconnect();
-        throw EConnectFailed(str::Format(str::DatabaseShutDown, target, ""));
+        throw EConnectFailed(str::Format(str::DatabaseShutDown, target, "(MON$SHUTDOWN_MODE " + std::to_string(mode) + ")"));
     }
     if (guardProbeOnly_) {
         if (const std::optional<RunHolder> holder = guard_.Probe())

@@ -68,41 +68,54 @@ TEST(Link, AServerThatNeverAnswersIsATimeOutNamedAsSuch)
 }
 
 // A termination signal ends the run within 10 s whatever the link does, with the final text and
-// the end line in the log: while connecting to a server that never answers, and while the link
-// stalls in the middle of a file; after the forwarder has closed both sides, the next run finishes.
+// the end line in the log: while connecting to a server that never answers, while the link stalls
+// in the middle of a file, and right when the first commit has landed on the server (before or
+// after its import-log mark); after the forwarder has closed both sides, the next run finishes.
 TEST(Link, ASignalEndsTheRunWithinTenSecondsWhateverTheLinkDoes)
 {
+    enum class Stall { Never, AtOutput, AtCommit };
     struct Case {
         const char* name;
         int signal;
-        const char* stallAt; // output that shows where to stall; nullptr: never answer the connect
+        Stall stall;
+        const char* output = nullptr; // Stall::AtOutput: the progress line to stall at
     };
-    for (const Case& c : {Case{"connecting", SIGTERM, nullptr}, Case{"mid-file", SIGTERM, "18%"},
-                          Case{"near a commit, terminal closed", SIGHUP, "36%"}}) {
+    for (const Case& c : {Case{"connecting", SIGTERM, Stall::Never}, Case{"mid-file", SIGTERM, Stall::AtOutput, "18%"},
+                          Case{"terminal closed", SIGHUP, Stall::AtOutput, "36%"},
+                          Case{"at the first commit", SIGTERM, Stall::AtCommit}}) {
         SCOPED_TRACE(c.name);
         LinkSetup s;
-        if (!c.stallAt)
+        if (c.stall == Stall::Never)
             s.forwarder.set(Forwarder::Mode::Silent);
+        auto look = s.u.db.open(); // the test's own view of what the server has committed
         Clock::time_point signalled{};
         const Clock::time_point started = Clock::now();
         const auto r = RunProgram(s.args(), [&](int pid, const std::string& out) {
             if (signalled != Clock::time_point{})
                 return;
-            // The progress lines come as they are printed; the connect to a silent server shows
-            // nothing: a second after the start the program waits in it.
-            if (c.stallAt ? out.find(c.stallAt) != std::string::npos : Clock::now() - started > std::chrono::seconds(1)) {
-                if (c.stallAt)
-                    s.forwarder.set(Forwarder::Mode::Stalled);
-                ::kill(pid, c.signal);
-                signalled = Clock::now();
+            bool now = false;
+            switch (c.stall) {
+            case Stall::Never: // the connect to a silent server prints nothing: a second on, it waits in it
+                now = Clock::now() - started > std::chrono::seconds(1);
+                break;
+            case Stall::AtOutput: now = out.find(c.output) != std::string::npos; break;
+            case Stall::AtCommit:
+                now = ScalarOf(*look, "select count(*) from hersteller") >= 50000;
+                break;
             }
+            if (!now)
+                return;
+            if (c.stall != Stall::Never)
+                s.forwarder.set(Forwarder::Mode::Stalled);
+            ::kill(pid, c.signal);
+            signalled = Clock::now();
         });
         ASSERT_NE(signalled, Clock::time_point{}) << r.output;
         EXPECT_LT(Clock::now() - signalled, std::chrono::seconds(10));
         EXPECT_EQ(r.status, 9) << r.output;
         EXPECT_NE(r.output.find("== Abbruch"), std::string::npos) << r.output;
         EXPECT_NE(runLog().rfind("Ende: isCancelled"), std::string::npos);
-        if (c.stallAt) // a cancel does not cross a stalled link: the connection was aborted
+        if (c.stall == Stall::AtOutput) // a cancel does not cross a stalled link: the connection was aborted
             EXPECT_NE(runLog().rfind("Die Verbindung wurde nach dem Signal getrennt"), std::string::npos);
 
         s.forwarder.cut();
