@@ -30,6 +30,8 @@ public:
         MsgButtons buttons;
     };
     std::vector<Box> boxes;
+    std::vector<std::string> warnings;
+    void ShowWarning(const std::string& text) override { warnings.push_back(text); }
     std::deque<MsgResult> answers; // answers to the next message boxes; OK/Yes/... when empty
     MsgResult defaultAnswer = MsgResult::Ok;
 

@@ -14,6 +14,7 @@
 #include "support/WholeNumber.h"
 
 #include <ctime>
+#include <map>
 
 namespace rv {
 
@@ -129,6 +130,7 @@ void TImportRun::importGroups(const std::string& folder)
         return;
     }
     session_.FRecTotal = SumGroupRecords(groups);
+    checkFileIds(groups);
     for (std::size_t g = 0; g < groups.size() && port_.State() == TImportState::isImporting; ++g) {
         port_.ShowText(Control::lblImportGroup, Latin1ToUtf8(FieldValue(groups[g], ';', 0)));
         port_.ProcessEvents();
@@ -154,6 +156,9 @@ void TImportRun::importFiles(const std::string& folder, const std::vector<std::s
             throw EFileError(str::Format(str::OutsidePackage, file));
         if (FileExists(folder + FDataFile))
             loader_.LoadDataFile(folder + FDataFile, FFileId, FEntryList);
+        else // skipped, as it always was, but no longer in silence
+            port_.Warn(str::Format(str::DataFileMissing, MapPath(folder) + FDataFile,
+                                   std::to_string(session_.FCurDataVersion)));
     }
 }
 
@@ -219,6 +224,21 @@ int32_t TImportRun::SumGroupRecords(const std::vector<std::string>& list)
         total = static_cast<int32_t>(static_cast<uint32_t>(total) + static_cast<uint32_t>(n));
     }
     return total;
+}
+
+void TImportRun::checkFileIds(const std::vector<std::string>& groups)
+{
+    std::map<int32_t, std::string> seen; // file id -> the first entry with it
+    for (const std::string& group : groups)
+        for (const std::string& file : ReadIniList(description(), FieldValue(group, ';', 1))) {
+            int32_t id = 0;
+            if (!TryStrToInt(FieldValue(file, ';', 0), id))
+                continue; // a bad id fails where the run reads it
+            const auto [first, inserted] = seen.emplace(id, file);
+            if (!inserted)
+                throw EFileError(str::Format(str::DuplicateFileId, MapPath(FDescFile), std::to_string(id),
+                                             Latin1ToUtf8(first->second), Latin1ToUtf8(file)));
+        }
 }
 
 bool TImportRun::LoadFileList(std::vector<std::string>& list, const std::string& section)

@@ -47,6 +47,10 @@ private:
     // One pending version: its groups and files, script, initialisation procedures, data version.
     void importVersion(const std::string& entry);
     void importGroups(const std::string& folder);
+    // One file id per version: the import log counts a file's lines under its version and file id,
+    // so a second file under the same id would resume at the first one's count and skip its lines.
+    // Such a version fails before any of its files is loaded.
+    void checkFileIds(const std::vector<std::string>& groups);
     void importFiles(const std::string& folder, const std::vector<std::string>& files);
     void runScript(const std::string& folder, const std::string& version);
     void runInitialisationProcedures();

@@ -83,6 +83,10 @@ inline constexpr const char* NotAFloat = "'%s' ist kein gültiger Gleitkommawert
 // Import run
 inline constexpr const char* ReservedFileId = "%s: die Datei-ID %s ist für das Importprotokoll des Assistenten reserviert";
 inline constexpr const char* NulInStatement = "update.sql, Zeile %s: die Anweisung enthält ein NUL-Byte und wird nicht ausgeführt";
+inline constexpr const char* DuplicateFileId =
+    "%s: die Datei-Nr. %s steht zweimal in dieser Version (\"%s\" und \"%s\"); das Importprotokoll zählt die "
+    "Zeilen je Version und Datei-Nr., die zweite Datei würde ab der Zeile der ersten fortgesetzt";
+inline constexpr const char* DataFileMissing = "Die Datendatei %s (Version %s) fehlt; sie wird übersprungen";
 inline constexpr const char* OutsidePackage = "Der Eintrag \"%s\" verweist auf eine Datei außerhalb des Paketordners";
 inline constexpr const char* ScriptUnreadable = "Skriptdatei %s kann nicht gelesen werden";
 inline constexpr const char* ImportVersionStart = "Import der Version ";

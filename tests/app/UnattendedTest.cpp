@@ -237,6 +237,33 @@ TEST(CommandLine, AnUnprivilegedUserOpensALocalDatabase)
     EXPECT_NE(refused.output.find("ein anderes Programm hat die Datei geöffnet"), std::string::npos) << refused.output;
 }
 
+// The unattended output of the two package faults the run now names: a file id twice in one
+// version fails that version (exit 11) before anything of it is loaded; a missing data file is a
+// warning, and the run goes on.
+TEST(CommandLine, AFileIdTwiceFailsAndAMissingFileIsWarned)
+{
+    struct Case {
+        const char* entries;
+        int status;
+        const char* output;
+        int rows;
+    };
+    for (const Case& c : {Case{"2=10;Mehr;MEHR.TXT;INS_HERSTELLER;F", 11, "die Datei-Nr. 10 steht zweimal", 0},
+                          Case{"2=11;Fehlt;FEHLT.TXT;INS_HERSTELLER;F", 0, "Warnung: Die Datendatei", 20}}) {
+        SCOPED_TRACE(c.entries);
+        Unattended u(TestPackage::Manufacturers(20));
+        u.package->write("V90/V90.INI", std::string("[P]\nCOUNT=1\n1=Hersteller;G;20\n[G]\nCOUNT=2\n"
+                                                    "1=10;Hersteller;HERST.TXT;INS_HERSTELLER;F\n") +
+                                            c.entries + "\n[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n");
+        u.package->write("V90/MEHR.TXT", ManufacturerLines(21, 20));
+        const auto r = u.run();
+        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_NE(r.output.find(c.output), std::string::npos) << r.output;
+        EXPECT_EQ(u.db.scalar("select count(*) from hersteller"), c.rows);
+        EXPECT_NE(ReadFile(TestRunLog()).rfind(c.output), std::string::npos);
+    }
+}
+
 // Every user table of the database, as text: what --check must leave as it was.
 std::string dumpAll(const TestDatabase& db)
 {

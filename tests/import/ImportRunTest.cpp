@@ -176,6 +176,40 @@ TEST(ImportRunStates, MissingFileWithHighIdStillMarksTheReconciliation)
               r.w->view.shownPages.end());
 }
 
+// One file id twice in a version would make the second file resume at the first one's count: the
+// version fails before any of its files is loaded, naming both entries. A listed file that is not
+// there is skipped, with a warning.
+TEST(ImportRunStates, AFileIdTwiceFailsTheVersionAndAMissingFileIsAWarning)
+{
+    auto p = TestPackage::Manufacturers(20);
+    p->write("V90/V90.INI", "[P]\nCOUNT=1\n1=Hersteller;G;40\n"
+                            "[G]\nCOUNT=2\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;F\n2=10;Mehr;MEHR.TXT;INS_HERSTELLER;F\n"
+                            "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n");
+    p->write("V90/MEHR.TXT", ManufacturerLines(21, 20));
+    UpdateRun twice(std::move(p));
+    twice.finish();
+    EXPECT_EQ(twice.w->frm->State(), TImportState::isGroupFailed);
+    EXPECT_NE(twice.w->view.texts["lblMsg"].find("die Datei-Nr. 10 steht zweimal in dieser Version "
+                                                   "(\"10;Hersteller;HERST.TXT;INS_HERSTELLER;F\" und "
+                                                   "\"10;Mehr;MEHR.TXT;INS_HERSTELLER;F\")"),
+              std::string::npos)
+        << twice.w->view.texts["lblMsg"];
+    EXPECT_EQ(twice.count("hersteller"), 0);
+    EXPECT_EQ(twice.dataVersion(), 80);
+
+    auto missing = TestPackage::Manufacturers(20);
+    missing->write("V90/V90.INI", "[P]\nCOUNT=1\n1=Hersteller;G;20\n"
+                                  "[G]\nCOUNT=2\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;F\n2=11;Fehlt;FEHLT.TXT;INS_HERSTELLER;F\n"
+                                  "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n");
+    UpdateRun skipped(std::move(missing));
+    skipped.finish();
+    EXPECT_EQ(skipped.w->frm->State(), TImportState::isFinished);
+    ASSERT_EQ(skipped.w->view.warnings.size(), 1u);
+    EXPECT_NE(skipped.w->view.warnings[0].find("FEHLT.TXT (Version 90) fehlt; sie wird übersprungen"), std::string::npos)
+        << skipped.w->view.warnings[0];
+    EXPECT_EQ(skipped.count("hersteller"), 20);
+}
+
 // A fresh file of 20000 lines (progress step 1000), cancelled at the progress point after line 3000.
 TEST(ImportRunStates, CancelAtAProgressPointCommitsAndLogsFiveLinesBack)
 {
