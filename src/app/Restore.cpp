@@ -94,7 +94,7 @@ int32_t dataVersionOf(Connection& connection)
 {
     TrvConfig config;
     config.SetDatabase(&connection);
-    return config.ReadInteger(10102, 10);
+    return config.ReadInteger(configid::kDataVersion, 10);
 }
 
 // Who holds the database's run guard; nothing when no run does, or when there is no database to
@@ -132,7 +132,7 @@ std::string stateAfterFailedRestore(Connection& target)
         } else {
             TrvConfig config;
             config.SetDatabase(&target);
-            const int32_t version = config.ReadInteger(10102, -1);
+            const int32_t version = config.ReadInteger(configid::kDataVersion, -1);
             state = version < 0 ? str::Format(str::RestoreLeftHalf, name, str::HalfNoConfiguration)
                                 : str::Format(str::RestoreOldUnchanged, name, std::to_string(version));
         }

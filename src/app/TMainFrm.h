@@ -129,11 +129,11 @@ public:
     TFBConnectFrame& frame() { return *FBConnectFrame; }
     ImportSession& Session() { return session_; }
     Connection& Database() { return session_.ibdb; }
-    const TVersionGate& Gate() const { return gate_; }
-    TDataFileLoader& Loader() { return loader_; }
-    TImportRun& Run() { return run_; }
-    TBackupStep& Backup() { return backup_; }
-    TStockLinkReconciler& Reconciler() { return reconciler_; }
+    const VersionGate& Gate() const { return gate_; }
+    DataFileLoader& Loader() { return loader_; }
+    ImportRun& Run() { return run_; }
+    BackupStep& Backup() { return backup_; }
+    StockLinkReconciler& Reconciler() { return reconciler_; }
     RunGuard& Guard() { return guard_; }
 
 private:
@@ -188,12 +188,12 @@ private:
 
     ImportSession session_;
     RunGuard guard_{session_.ibdb};
-    TVersionGate gate_;
-    TDataFileLoader loader_;
-    TScriptStep script_;
-    TBackupStep backup_;
-    TStockLinkReconciler reconciler_;
-    TImportRun run_;
+    VersionGate gate_;
+    DataFileLoader loader_;
+    ScriptStep script_;
+    BackupStep backup_;
+    StockLinkReconciler reconciler_;
+    ImportRun run_;
     std::unique_ptr<TFBConnectFrame> FBConnectFrame;
 
     Page activePage_ = Page::pgIntro;

@@ -97,7 +97,7 @@ namespace {
 // the package cannot update has the state's status.
 int reportCheck(TMainFrm& frm, std::FILE* out)
 {
-    const TVersionGate& gate = frm.Gate();
+    const VersionGate& gate = frm.Gate();
     std::fprintf(out, "%s\n", str::Format(str::CheckStructure, std::to_string(gate.StructureVersion()),
                                           std::to_string(gate.PackageStructureVersion())).c_str());
     if (frm.State() == TImportState::isDbOutdated || frm.State() == TImportState::isDataTooOld)

@@ -13,7 +13,7 @@ bool HasConfigTable(Connection& connection)
     TFBMetaInfo meta(connection);
     if (!meta.TableExists("SYS_CONFIG"))
         return false;
-    if (!meta.RecordExists("SYS_CONFIG", "CFG_ID", 10100))
+    if (!meta.RecordExists("SYS_CONFIG", "CFG_ID", configid::kStructureVersion))
         return false;
     return meta.ProcedureExists("READ_CONFIG");
 }

@@ -34,11 +34,11 @@ constexpr int32_t kLastReserved = -1;
 constexpr bool IsReservedFileId(int32_t fileId) { return fileId >= kFirstReserved && fileId <= kLastReserved; }
 } // namespace importlog
 
-class TImportLog {
+class ImportLog {
 public:
     // transaction nullptr: each call committed on its own (the connection's default transaction);
     // otherwise the entries are written in that transaction and commit with it.
-    explicit TImportLog(Connection& connection, Transaction* transaction = nullptr);
+    explicit ImportLog(Connection& connection, Transaction* transaction = nullptr);
     // The logged number, 0 when there is none.
     int32_t Get(int32_t version, int32_t fileId);
     void Set(int32_t version, int32_t fileId, int32_t records);

@@ -12,16 +12,12 @@ namespace rv {
 namespace {
 
 // The errors with which the server refuses a row another transaction has changed and not ended.
-bool isConflict(int32_t code)
+bool isConflict(const EIB_ISCError& error)
 {
-    switch (code) {
-    case isc::lock_conflict:
-    case isc::deadlock:
-    case isc::update_conflict:
-    case isc::no_dup:
-    case isc::unique_key_violation: return true;
-    default: return false;
-    }
+    for (const int32_t code : {isc::lock_conflict, isc::deadlock, isc::update_conflict, isc::no_dup, isc::unique_key_violation})
+        if (error.Has(code))
+            return true;
+    return false;
 }
 
 int32_t currentAttachment(Connection& connection)
@@ -53,11 +49,11 @@ RunGuard::~RunGuard()
 bool RunGuard::tryLock(int32_t attachment)
 {
     try {
-        TImportLog(connection_, &tx_).Set(importlog::kReconcileVersion, importlog::kRunLock, attachment);
+        ImportLog(connection_, &tx_).Set(importlog::kReconcileVersion, importlog::kRunLock, attachment);
         return true;
     } catch (const EIB_ISCError& e) {
         Release();
-        if (isConflict(e.ERRCODE))
+        if (isConflict(e))
             return false;
         throw;
     }
@@ -88,7 +84,7 @@ bool RunGuard::Take(std::chrono::milliseconds patience)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     try {
-        TImportLog(connection_).Set(importlog::kReconcileVersion, importlog::kRunHolder, attachment);
+        ImportLog(connection_).Set(importlog::kReconcileVersion, importlog::kRunHolder, attachment);
     } catch (...) {
         Release();
         throw;
@@ -123,7 +119,7 @@ void RunGuard::Release() noexcept
 RunHolder RunGuard::readHolder()
 {
     RunHolder holder;
-    holder.attachment = TImportLog(connection_).Get(importlog::kReconcileVersion, importlog::kRunHolder);
+    holder.attachment = ImportLog(connection_).Get(importlog::kReconcileVersion, importlog::kRunHolder);
     try {
         // The monitoring tables show every connection to an administrator and the database's
         // owner, and a plain login its own.

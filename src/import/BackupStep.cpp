@@ -116,9 +116,9 @@ bool isBackupOf(const std::string& fileName, const std::string& database, std::s
 
 } // namespace
 
-TBackupStep::TBackupStep(ImportSession& session, RunPort& port) : session_(session), port_(port) {}
+BackupStep::BackupStep(ImportSession& session, RunPort& port) : session_(session), port_(port) {}
 
-std::string TBackupStep::databaseName() const
+std::string BackupStep::databaseName() const
 {
     // The last part of the file name or alias, without its extension, in characters safe in any
     // file name.
@@ -135,19 +135,19 @@ std::string TBackupStep::databaseName() const
     return name.empty() ? std::string("db") : name;
 }
 
-std::string TBackupStep::fileNameFor(int32_t dataVersion) const
+std::string BackupStep::fileNameFor(int32_t dataVersion) const
 {
     return (fs::path(Settings.Folder) / (databaseName() + "-" + std::to_string(dataVersion) + "-" + timeStamp() + kSuffix))
         .string();
 }
 
-bool TBackupStep::BackUpBeforeFirstChange()
+bool BackupStep::BackUpBeforeFirstChange()
 {
     file_.clear();
     failed_ = false;
     if (Settings.Folder.empty())
         return true;
-    TImportLog log(session_.ibdb);
+    ImportLog log(session_.ibdb);
     if (log.Get(importlog::kReconcileVersion, importlog::kBackupMade) != 0)
         return true; // an unfinished update resumes: its first run made the backup
     const int32_t dataVersion = session_.FCurDataVersion;
@@ -184,7 +184,7 @@ bool TBackupStep::BackUpBeforeFirstChange()
     return true;
 }
 
-void TBackupStep::writeBackup(const std::string& file)
+void BackupStep::writeBackup(const std::string& file)
 {
     const double expected = static_cast<double>(DatabaseBytes(session_.ibdb));
     PartFile out(file);
@@ -206,12 +206,12 @@ void TBackupStep::writeBackup(const std::string& file)
     out.commit();
 }
 
-void TBackupStep::UpdateFinished()
+void BackupStep::UpdateFinished()
 {
     try {
         // Cleared even when backups have been switched off since: a mark left behind would keep
         // every later update from making its backup.
-        TImportLog log(session_.ibdb);
+        ImportLog log(session_.ibdb);
         if (log.Get(importlog::kReconcileVersion, importlog::kBackupMade) != 0)
             log.Set(importlog::kReconcileVersion, importlog::kBackupMade, 0);
         if (!Settings.Folder.empty())
@@ -226,7 +226,7 @@ void TBackupStep::UpdateFinished()
     }
 }
 
-void TBackupStep::removeOlderBackups() const
+void BackupStep::removeOlderBackups() const
 {
     if (Settings.Keep <= 0)
         return;

@@ -18,9 +18,9 @@ struct BackupSettings {
 // A run that resumes an unfinished update makes none: the backup of that update's first run is
 // the one that holds the database as it was. Older backups of the database are removed only once
 // an update has finished.
-class TBackupStep {
+class BackupStep {
 public:
-    TBackupStep(ImportSession& session, RunPort& port);
+    BackupStep(ImportSession& session, RunPort& port);
 
     BackupSettings Settings;
 

@@ -53,7 +53,7 @@ std::size_t typeBytes(const std::string& type)
 
 } // namespace
 
-TBlockExecutor::TBlockExecutor(Connection& connection, StoredProc& procedure, std::function<void()> onFailedLine)
+BlockExecutor::BlockExecutor(Connection& connection, StoredProc& procedure, std::function<void()> onFailedLine)
     : connection_(connection), procedure_(procedure), onFailedLine_(std::move(onFailedLine))
 {
     procedure_.Prepare();
@@ -61,21 +61,21 @@ TBlockExecutor::TBlockExecutor(Connection& connection, StoredProc& procedure, st
     capacity_ = CapacityFor(columns_);
 }
 
-std::size_t TBlockExecutor::CapacityFor(std::size_t parameterCount)
+std::size_t BlockExecutor::CapacityFor(std::size_t parameterCount)
 {
     // Each parameter of a line costs about 60 characters of declaration and call in the block.
     const std::size_t perLine = 64 + parameterCount * 64;
     return std::max<std::size_t>(1, std::min(kMaxRows, kMaxStatementBytes / perLine));
 }
 
-void TBlockExecutor::Add(const std::vector<Value>& parameters)
+void BlockExecutor::Add(const std::vector<Value>& parameters)
 {
     values_.insert(values_.end(), parameters.begin(), parameters.end());
     if (++rows_ >= capacity_)
         Flush();
 }
 
-std::string TBlockExecutor::blockSql(const std::vector<std::string>& types, std::size_t rows) const
+std::string BlockExecutor::blockSql(const std::vector<std::string>& types, std::size_t rows) const
 {
     const std::string name = IdentifierForSql(procedure_.StoredName(), connection_.dialect());
     std::string declarations, body;
@@ -92,7 +92,7 @@ std::string TBlockExecutor::blockSql(const std::vector<std::string>& types, std:
            body + "END";
 }
 
-void TBlockExecutor::Flush()
+void BlockExecutor::Flush()
 {
     if (rows_ == 0)
         return;
@@ -129,7 +129,7 @@ void TBlockExecutor::Flush()
     rows_ = 0;
 }
 
-void TBlockExecutor::replay()
+void BlockExecutor::replay()
 {
     std::vector<Value> values;
     values.swap(values_);

@@ -15,10 +15,10 @@ namespace rv {
 // the lines' parameter values. A block that fails is undone as a whole by its statement savepoint;
 // its lines are then replayed one call each, so the lines before the failing one are executed and
 // the failing line raises its own error, as one call per line would.
-class TBlockExecutor {
+class BlockExecutor {
 public:
     // onFailedLine runs before a replayed line's error passes on.
-    TBlockExecutor(Connection& connection, StoredProc& procedure, std::function<void()> onFailedLine);
+    BlockExecutor(Connection& connection, StoredProc& procedure, std::function<void()> onFailedLine);
 
     // Takes the parameter values of one line; executes the block when it is full.
     void Add(const std::vector<Value>& parameters);

@@ -27,12 +27,12 @@ constexpr int32_t kResumeMargin = 5;
 
 } // namespace
 
-TDataFileLoader::TDataFileLoader(ImportSession& session, RunPort& port)
+DataFileLoader::DataFileLoader(ImportSession& session, RunPort& port)
     : session_(session), port_(port), importLog_(session.ibdb)
 {
 }
 
-void TDataFileLoader::readDescriptors(const std::vector<std::string>& fieldList)
+void DataFileLoader::readDescriptors(const std::vector<std::string>& fieldList)
 {
     descriptors_.clear();
     for (const std::string& entry : fieldList) {
@@ -48,7 +48,7 @@ void TDataFileLoader::readDescriptors(const std::vector<std::string>& fieldList)
     }
 }
 
-std::string TDataFileLoader::FieldText(std::string_view line, int32_t start, int32_t width)
+std::string DataFileLoader::FieldText(std::string_view line, int32_t start, int32_t width)
 {
     if (start < 1)
         start = 1;
@@ -58,7 +58,7 @@ std::string TDataFileLoader::FieldText(std::string_view line, int32_t start, int
         TrimControls(line.substr(static_cast<std::size_t>(start) - 1, static_cast<std::size_t>(width))));
 }
 
-std::optional<Value> TDataFileLoader::ConvertField(int32_t type, const std::string& value, const NumberFormat& format)
+std::optional<Value> DataFileLoader::ConvertField(int32_t type, const std::string& value, const NumberFormat& format)
 {
     switch (type) {
     case 1: return Value::Text(value);
@@ -82,7 +82,7 @@ std::optional<Value> TDataFileLoader::ConvertField(int32_t type, const std::stri
     }
 }
 
-void TDataFileLoader::setParameter(Descriptor& d, const std::string& value)
+void DataFileLoader::setParameter(Descriptor& d, const std::string& value)
 {
     if (!d.typeOk)
         StrToInt(d.typeText); // raises the conversion error of the type code
@@ -90,7 +90,7 @@ void TDataFileLoader::setParameter(Descriptor& d, const std::string& value)
         session_.stp.Param(d.param) = std::move(*converted); // other codes leave the parameter as it is
 }
 
-void TDataFileLoader::ImportLine(std::string_view line)
+void DataFileLoader::ImportLine(std::string_view line)
 {
     if (line.empty())
         return;
@@ -118,7 +118,7 @@ void TDataFileLoader::ImportLine(std::string_view line)
     }
     if (inBlocks_) {
         if (!block_)
-            block_ = std::make_unique<TBlockExecutor>(session_.ibdb, stp,
+            block_ = std::make_unique<BlockExecutor>(session_.ibdb, stp,
                                                       [this] { port_.SetState(TImportState::isFailed); });
         block_->Add(stp.Params());
         return;
@@ -132,29 +132,29 @@ void TDataFileLoader::ImportLine(std::string_view line)
     }
 }
 
-void TDataFileLoader::Flush()
+void DataFileLoader::Flush()
 {
     if (block_)
         block_->Flush();
 }
 
-int32_t TDataFileLoader::GetImportRecords(int32_t version, int32_t fileId)
+int32_t DataFileLoader::GetImportRecords(int32_t version, int32_t fileId)
 {
     return importLog_.Get(version, fileId);
 }
 
-void TDataFileLoader::UpdateImportRecords(int32_t version, int32_t fileId, int32_t records)
+void DataFileLoader::UpdateImportRecords(int32_t version, int32_t fileId, int32_t records)
 {
     importLog_.Set(version, fileId, records);
 }
 
-bool TDataFileLoader::sendsBlocks() const
+bool DataFileLoader::sendsBlocks() const
 {
     return Batching == LineBatching::Always
         || (Batching == LineBatching::OverNetwork && session_.ibdb.protocol == Protocol::cpTCP_IP);
 }
 
-void TDataFileLoader::LoadDataFile(const std::string& path, int32_t fileId, const std::vector<std::string>& fieldList)
+void DataFileLoader::LoadDataFile(const std::string& path, int32_t fileId, const std::vector<std::string>& fieldList)
 {
     LineReader reader(MapPath(path));
     fileName_ = MapPath(path);
@@ -180,7 +180,7 @@ void TDataFileLoader::LoadDataFile(const std::string& path, int32_t fileId, cons
     }
 }
 
-void TDataFileLoader::loadLines(LineReader& reader, int32_t fileId, int32_t first)
+void DataFileLoader::loadLines(LineReader& reader, int32_t fileId, int32_t first)
 {
     const int32_t step = ProgressStep(FLineCount, kStepThreshold, 0.09);
     Transaction& transaction = session_.IBOTransaction;
@@ -219,7 +219,7 @@ void TDataFileLoader::loadLines(LineReader& reader, int32_t fileId, int32_t firs
     logFile(fileId, first, i - first, commits, std::chrono::steady_clock::now() - started);
 }
 
-void TDataFileLoader::logFile(int32_t fileId, int32_t first, int32_t lines, int commits,
+void DataFileLoader::logFile(int32_t fileId, int32_t first, int32_t lines, int commits,
                               std::chrono::steady_clock::duration took)
 {
     const double seconds = std::chrono::duration<double>(took).count();

@@ -28,9 +28,9 @@ enum class LineBatching { OverNetwork, Never, Always };
 // UPDATE_IMPORT_LOG, one count per version and file id) lets an interrupted file resume.
 // The descriptors are read once per file; a descriptor that does not convert fails at the same
 // line and field as it would if it were read for every line.
-class TDataFileLoader {
+class DataFileLoader {
 public:
-    TDataFileLoader(ImportSession& session, RunPort& port);
+    DataFileLoader(ImportSession& session, RunPort& port);
     LineBatching Batching = LineBatching::OverNetwork;
     NumberFormat Format; // the separators of numbers in data files (settings [Import])
 
@@ -70,10 +70,10 @@ private:
 
     ImportSession& session_;
     RunPort& port_;
-    TImportLog importLog_; // committed on its own, after the lines it counts
+    ImportLog importLog_; // committed on its own, after the lines it counts
     std::vector<Descriptor> descriptors_;
     bool inBlocks_ = false;                 // the current file goes to the server in blocks
-    std::unique_ptr<TBlockExecutor> block_; // made on its first line
+    std::unique_ptr<BlockExecutor> block_; // made on its first line
     int32_t FLineCount = 0;
 };
 

@@ -43,15 +43,15 @@ std::string presentProcedure(TFBMetaInfo& meta, const std::string& name, RunPort
 
 } // namespace
 
-TImportRun::TImportRun(ImportSession& session, RunPort& port, const TVersionGate& gate, TBackupStep& backup,
-                       TDataFileLoader& loader, TScriptStep& script, std::function<void()> reconcileStockLinks,
+ImportRun::ImportRun(ImportSession& session, RunPort& port, const VersionGate& gate, BackupStep& backup,
+                       DataFileLoader& loader, ScriptStep& script, std::function<void()> reconcileStockLinks,
                        const std::string& packageDir)
     : session_(session), port_(port), gate_(gate), backup_(backup), loader_(loader), script_(script),
       reconcileStockLinks_(std::move(reconcileStockLinks)), packageDir_(packageDir)
 {
 }
 
-void TImportRun::JvWizardFinishButtonClick()
+void ImportRun::JvWizardFinishButtonClick()
 {
     FStartTime = std::chrono::system_clock::now();
     session_.FRecTotal = 0;
@@ -78,7 +78,7 @@ void TImportRun::JvWizardFinishButtonClick()
     }
 }
 
-void TImportRun::importVersion(const std::string& entry)
+void ImportRun::importVersion(const std::string& entry)
 {
     const std::string version = FieldValue(entry, ';', 0);
     port_.ShowText(Control::lblImportVers, Latin1ToUtf8(str::ImportVersionStart + version + str::ImportVersionStarted));
@@ -115,11 +115,11 @@ void TImportRun::importVersion(const std::string& entry)
     // The mark goes in first: a run that ends after this data version and before the
     // reconciliation has finished leaves it for the next run.
     if (reconcile_)
-        TImportLog(session_.ibdb).Set(importlog::kReconcileVersion, importlog::kReconcilePending, 1);
-    session_.FConfig.WriteInteger(10102, session_.FCurDataVersion);
+        ImportLog(session_.ibdb).Set(importlog::kReconcileVersion, importlog::kReconcilePending, 1);
+    session_.FConfig.WriteInteger(configid::kDataVersion, session_.FCurDataVersion);
 }
 
-void TImportRun::importGroups(const std::string& folder)
+void ImportRun::importGroups(const std::string& folder)
 {
     std::vector<std::string> groups;
     if (!LoadGroupList(groups)) {
@@ -140,7 +140,7 @@ void TImportRun::importGroups(const std::string& folder)
     }
 }
 
-void TImportRun::importFiles(const std::string& folder, const std::vector<std::string>& files)
+void ImportRun::importFiles(const std::string& folder, const std::vector<std::string>& files)
 {
     for (std::size_t f = 0; f < files.size() && port_.State() == TImportState::isImporting; ++f) {
         const std::string& file = files[f];
@@ -162,7 +162,7 @@ void TImportRun::importFiles(const std::string& folder, const std::vector<std::s
     }
 }
 
-void TImportRun::runScript(const std::string& folder, const std::string& version)
+void ImportRun::runScript(const std::string& folder, const std::string& version)
 {
     const std::string script = folder + "update.sql";
     if (!FileExists(script))
@@ -173,7 +173,7 @@ void TImportRun::runScript(const std::string& folder, const std::string& version
     script_.ExecScript(script);
 }
 
-void TImportRun::runInitialisationProcedures()
+void ImportRun::runInitialisationProcedures()
 {
     TFBMetaInfo meta(session_.ibdb);
     for (const char* name :
@@ -184,13 +184,13 @@ void TImportRun::runInitialisationProcedures()
     }
 }
 
-void TImportRun::showTimes()
+void ImportRun::showTimes()
 {
     port_.ShowText(Control::lblStartTime, str::Format(str::StartTime, longTime(FStartTime)));
     port_.ShowText(Control::lblEndTime, str::Format(str::EndTime, longTime(FEndTime)));
 }
 
-const IniProfile& TImportRun::description()
+const IniProfile& ImportRun::description()
 {
     if (!description_ || descriptionFile_ != FDescFile) {
         description_.emplace(FDescFile);
@@ -199,7 +199,7 @@ const IniProfile& TImportRun::description()
     return *description_;
 }
 
-bool TImportRun::LoadGroupList(std::vector<std::string>& list)
+bool ImportRun::LoadGroupList(std::vector<std::string>& list)
 {
     session_.FRecDone = 0;
     port_.ShowProgress(Control::AllSteps, 0);
@@ -210,7 +210,7 @@ bool TImportRun::LoadGroupList(std::vector<std::string>& list)
     return count > 0;
 }
 
-int32_t TImportRun::SumGroupRecords(const std::vector<std::string>& list)
+int32_t ImportRun::SumGroupRecords(const std::vector<std::string>& list)
 {
     int32_t total = 0;
     for (const std::string& group : list) {
@@ -226,7 +226,7 @@ int32_t TImportRun::SumGroupRecords(const std::vector<std::string>& list)
     return total;
 }
 
-void TImportRun::checkFileIds(const std::vector<std::string>& groups)
+void ImportRun::checkFileIds(const std::vector<std::string>& groups)
 {
     std::map<int32_t, std::string> seen; // file id -> the first entry with it
     for (const std::string& group : groups)
@@ -241,19 +241,19 @@ void TImportRun::checkFileIds(const std::vector<std::string>& groups)
         }
 }
 
-bool TImportRun::LoadFileList(std::vector<std::string>& list, const std::string& section)
+bool ImportRun::LoadFileList(std::vector<std::string>& list, const std::string& section)
 {
     int count = 0;
     list = ReadIniList(description(), section, &count);
     return count > 0;
 }
 
-void TImportRun::LoadFieldList(const std::string& section)
+void ImportRun::LoadFieldList(const std::string& section)
 {
     FEntryList = ReadIniList(description(), section);
 }
 
-void TImportRun::ExecProcedure(const std::string& name)
+void ImportRun::ExecProcedure(const std::string& name)
 {
     Transaction& transaction = session_.IBOTransaction;
     try {

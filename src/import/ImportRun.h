@@ -1,5 +1,5 @@
 #pragma once
-// import/ — the update itself: the import run (TImportRun: versions, groups, files, initialisation
+// import/ — the update itself: the import run (ImportRun: versions, groups, files, initialisation
 // procedures, data version), the data file loader with its line reader, lenient numbers and blocks,
 // and the script step with its splitter and runner. Built on package/, db/ and support/; shares the
 // ImportSession and speaks to the person through a RunPort.
@@ -25,11 +25,11 @@ namespace rv {
 // version; then, when a file entry of the run had file id 60 or more or an earlier run left the
 // reconciliation pending, the reconciliation. A version that asks for it marks it pending in the
 // import log before its data version is written; the reconciliation's last commit clears the mark.
-class TImportRun {
+class ImportRun {
 public:
     // reconcileStockLinks: the stock-link reconciliation, run after the versions when needed.
-    TImportRun(ImportSession& session, RunPort& port, const TVersionGate& gate, TBackupStep& backup,
-               TDataFileLoader& loader, TScriptStep& script, std::function<void()> reconcileStockLinks,
+    ImportRun(ImportSession& session, RunPort& port, const VersionGate& gate, BackupStep& backup,
+               DataFileLoader& loader, ScriptStep& script, std::function<void()> reconcileStockLinks,
                const std::string& packageDir);
 
     void JvWizardFinishButtonClick();
@@ -60,10 +60,10 @@ private:
 
     ImportSession& session_;
     RunPort& port_;
-    const TVersionGate& gate_;
-    TBackupStep& backup_;
-    TDataFileLoader& loader_;
-    TScriptStep& script_;
+    const VersionGate& gate_;
+    BackupStep& backup_;
+    DataFileLoader& loader_;
+    ScriptStep& script_;
     std::function<void()> reconcileStockLinks_;
     const std::string& packageDir_;
 

@@ -301,7 +301,7 @@ private:
                     if (f.type != 2 && f.type != 3)
                         continue;
                     try {
-                        TDataFileLoader::ConvertField(f.type, TDataFileLoader::FieldText(line, f.start, f.width), format_);
+                        DataFileLoader::ConvertField(f.type, DataFileLoader::FieldText(line, f.start, f.width), format_);
                     } catch (const EConvertError& e) {
                         if (badNumbers++ < kShownPerKind)
                             error(path, n, str::Format(str::CheckBadNumber, f.name, Latin1ToUtf8(e.what())));

@@ -9,19 +9,19 @@
 
 namespace rv {
 
-TScriptRunner::TScriptRunner(Connection& connection, Transaction& transaction)
+ScriptRunner::ScriptRunner(Connection& connection, Transaction& transaction)
     : connection_(connection), transaction_(transaction)
 {
 }
 
-void TScriptRunner::commit(int done)
+void ScriptRunner::commit(int done)
 {
     if (BeforeCommit)
         BeforeCommit(done);
     transaction_.Commit();
 }
 
-void TScriptRunner::Execute(const std::string& script, int resumeAt)
+void ScriptRunner::Execute(const std::string& script, int resumeAt)
 {
     const std::vector<ScriptItem> items = SplitScript(script);
     int ignoreCount = 0;

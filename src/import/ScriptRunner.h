@@ -26,9 +26,9 @@ public:
 // record in the same transaction how far the script has come (BeforeCommit), and a later run can
 // go on from there: Execute with resumeAt skips the items done, applying again only the SET
 // commands among them. Items are the splitter's: statements and runner commands.
-class TScriptRunner {
+class ScriptRunner {
 public:
-    TScriptRunner(Connection& connection, Transaction& transaction);
+    ScriptRunner(Connection& connection, Transaction& transaction);
     // Called between statements so that the window stays responsive.
     std::function<void()> ProcessMessages;
     // Called before each commit of the runner, with the number of items done by then.

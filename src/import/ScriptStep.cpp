@@ -61,7 +61,7 @@ public:
     // Items done by earlier runs of the same text; 0 for a script not run before or changed since.
     int32_t Done(Connection& connection) const
     {
-        TImportLog committed(connection);
+        ImportLog committed(connection);
         if (committed.Get(version_, importlog::kScriptHashLow) != low_
             || committed.Get(version_, importlog::kScriptHashHigh) != high_)
             return 0;
@@ -83,18 +83,18 @@ private:
     {
     }
 
-    TImportLog log_;
+    ImportLog log_;
     int32_t version_, low_, high_;
 };
 
 } // namespace
 
-TScriptStep::TScriptStep(ImportSession& session, RunPort& port) : session_(session), port_(port) {}
+ScriptStep::ScriptStep(ImportSession& session, RunPort& port) : session_(session), port_(port) {}
 
-void TScriptStep::ExecScript(const std::string& path)
+void ScriptStep::ExecScript(const std::string& path)
 {
     std::optional<ScriptPosition> position;
-    TScriptRunner runner(session_.ibdb, session_.IBOTransaction);
+    ScriptRunner runner(session_.ibdb, session_.IBOTransaction);
     bool running = false;
     auto logStatements = [&] {
         port_.Log(str::Format(str::LogScript, MapPath(path), std::to_string(runner.StatementsExecuted()),
@@ -138,13 +138,13 @@ void TScriptStep::ExecScript(const std::string& path)
     }
 }
 
-std::string TScriptStep::failureCause(const std::string& path, const TScriptRunner& runner,
+std::string ScriptStep::failureCause(const std::string& path, const ScriptRunner& runner,
                                       const std::exception_ptr& error, bool running)
 {
     const std::string shown = MapPath(path); // the name on disk
     if (!running || runner.Current().number == 0)
         return shown + ": " + ErrorText(error); // the file itself could not be read
-    const TScriptRunner::Statement& s = runner.Current();
+    const ScriptRunner::Statement& s = runner.Current();
     const std::string firstLine = Latin1ToUtf8(firstCodeLine(s.text));
     const std::string cause = str::Format(str::ScriptFailedAt, shown, std::to_string(s.number), std::to_string(s.line),
                                           firstLine, ErrorText(error));

@@ -7,19 +7,19 @@
 
 namespace rv {
 
-class TScriptRunner;
+class ScriptRunner;
 
 // The update script of a version ("update.sql"): read, split and run in the data transaction by
-// TScriptRunner. What ran before a failing statement stays committed; the failure is the state
+// ScriptRunner. What ran before a failing statement stays committed; the failure is the state
 // isScriptFailed, and the run goes on with the version's remaining steps.
-class TScriptStep {
+class ScriptStep {
 public:
-    TScriptStep(ImportSession& session, RunPort& port);
+    ScriptStep(ImportSession& session, RunPort& port);
     void ExecScript(const std::string& path);
 
 private:
     // The failing statement (number, line, first line) and the server's message.
-    static std::string failureCause(const std::string& path, const TScriptRunner& runner,
+    static std::string failureCause(const std::string& path, const ScriptRunner& runner,
                                     const std::exception_ptr& error, bool running);
 
     ImportSession& session_;

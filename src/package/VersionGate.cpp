@@ -14,24 +14,24 @@
 
 namespace rv {
 
-TVersionGate::TVersionGate(ImportSession& session, RunPort& port, const std::string& packageDir)
+VersionGate::VersionGate(ImportSession& session, RunPort& port, const std::string& packageDir)
     : session_(session), port_(port), packageDir_(packageDir)
 {
 }
 
-const IniProfile& TVersionGate::package() const
+const IniProfile& VersionGate::package() const
 {
     if (!package_)
         package_.emplace(packageDir_ + "RVIMPORT.INI");
     return *package_;
 }
 
-std::string TVersionGate::ReadPackageValue(const std::string& section, const std::string& key) const
+std::string VersionGate::ReadPackageValue(const std::string& section, const std::string& key) const
 {
     return package().ReadString(section, key);
 }
 
-void TVersionGate::ibdbAfterConnect(Connection& connection)
+void VersionGate::ibdbAfterConnect(Connection& connection)
 {
     failed_ = false;
     packageFault_ = false;
@@ -58,14 +58,14 @@ void TVersionGate::ibdbAfterConnect(Connection& connection)
     }
 }
 
-void TVersionGate::checkVersions(Connection& connection)
+void VersionGate::checkVersions(Connection& connection)
 {
     int32_t dbVers = 0;
     if (!TryStrToInt(ReadPackageValue("COMMON", "DBVERS"), dbVers))
         dbVers = 0;
     TrvConfig& config = session_.FConfig;
     config.SetDatabase(&connection);
-    const int32_t databaseVersion = config.ReadInteger(10100, 10);
+    const int32_t databaseVersion = config.ReadInteger(configid::kStructureVersion, 10);
     structureVersion_ = databaseVersion;
     packageStructureVersion_ = dbVers;
     if (databaseVersion < dbVers) {
@@ -73,10 +73,10 @@ void TVersionGate::checkVersions(Connection& connection)
         return;
     }
     // The edition is the text configuration value 10001: "P" for the professional edition.
-    const std::string edition = Trim(config.ReadString(10001, "L"));
+    const std::string edition = Trim(config.ReadString(configid::kEdition, "L"));
     edition_ = edition.size() == 1 && std::toupper(static_cast<unsigned char>(edition[0])) == 'P' ? "P" : "L";
 
-    session_.FCurDataVersion = config.ReadInteger(10102, 10);
+    session_.FCurDataVersion = config.ReadInteger(configid::kDataVersion, 10);
     port_.ShowText(Control::lblCurDataVers1, std::to_string(session_.FCurDataVersion));
     int32_t dataVers = 10;
     if (!TryStrToInt(ReadPackageValue("COMMON", "DATAVERS"), dataVers))
@@ -97,10 +97,10 @@ void TVersionGate::checkVersions(Connection& connection)
               + (reconcilePending_ ? str::LogReconcilePending : ""));
 }
 
-bool TVersionGate::readReconcilePending(Connection& connection) const
+bool VersionGate::readReconcilePending(Connection& connection) const
 {
     try {
-        return TImportLog(connection).Get(importlog::kReconcileVersion, importlog::kReconcilePending) != 0;
+        return ImportLog(connection).Get(importlog::kReconcileVersion, importlog::kReconcilePending) != 0;
     } catch (const EIB_ISCError& e) {
         if (e.ERRCODE == isc::prcnotdef)
             return false; // a database without an import log has no mark either
@@ -108,7 +108,7 @@ bool TVersionGate::readReconcilePending(Connection& connection) const
     }
 }
 
-void TVersionGate::checkReservedFileIds() const
+void VersionGate::checkReservedFileIds() const
 {
     for (const std::string& entry : versionList_) {
         const std::string descFile = packageDir_ + FieldValue(entry, ';', 2) + FieldValue(entry, ';', 3);
@@ -128,7 +128,7 @@ void TVersionGate::checkReservedFileIds() const
     }
 }
 
-void TVersionGate::BuildVersionList()
+void VersionGate::BuildVersionList()
 {
     port_.ClearList(Control::JvInstallLabel);
     versionList_.clear();

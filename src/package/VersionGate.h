@@ -16,10 +16,10 @@ namespace rv {
 // The update package as the wizard reads it ("RVIMPORT.INI" in the package folder), and the
 // version gate that runs after every connect: database structure version against the package's
 // DBVERS, the edition, the current data version against DATAVERS, and the list of pending versions.
-class TVersionGate {
+class VersionGate {
 public:
     // packageDir ends with its separator.
-    TVersionGate(ImportSession& session, RunPort& port, const std::string& packageDir);
+    VersionGate(ImportSession& session, RunPort& port, const std::string& packageDir);
 
     void ibdbAfterConnect(Connection& connection);
     void checkVersions(Connection& connection);

@@ -69,9 +69,9 @@ MemDataRecord recordFrom(const Query& q)
 
 } // namespace
 
-TStockLinkReconciler::TStockLinkReconciler(ImportSession& session, RunPort& port) : session_(session), port_(port) {}
+StockLinkReconciler::StockLinkReconciler(ImportSession& session, RunPort& port) : session_(session), port_(port) {}
 
-void TStockLinkReconciler::execCommitted(const std::string& sql)
+void StockLinkReconciler::execCommitted(const std::string& sql)
 {
     try {
         ExecSQL(session_.ibdb, session_.IBOTransaction, sql);
@@ -82,7 +82,7 @@ void TStockLinkReconciler::execCommitted(const std::string& sql)
     }
 }
 
-void TStockLinkReconciler::beginPhase(const char* label, Query& query, const char* sql)
+void StockLinkReconciler::beginPhase(const char* label, Query& query, const char* sql)
 {
     port_.ShowProgress(Control::DBStep, 0);
     session_.FRecNo = 1;
@@ -94,7 +94,7 @@ void TStockLinkReconciler::beginPhase(const char* label, Query& query, const cha
     query.Open();
 }
 
-void TStockLinkReconciler::ReconcileStockLinks()
+void StockLinkReconciler::ReconcileStockLinks()
 {
     port_.SetState(TImportState::isDbCheck);
     Query query(session_.ibdb, &session_.IBOTransaction);
@@ -119,7 +119,7 @@ void TStockLinkReconciler::ReconcileStockLinks()
 }
 
 // Phase 1: the database works out the new spare-part number of every link to check.
-void TStockLinkReconciler::checkPartNumbers(Query& query)
+void StockLinkReconciler::checkPartNumbers(Query& query)
 {
     execCommitted("DELETE FROM LAGER_REL_TEMP");
     session_.FRecNo = 1;
@@ -149,7 +149,7 @@ void TStockLinkReconciler::checkPartNumbers(Query& query)
 }
 
 // Phase 2: one call per distinct master code and new number, then orphans and TYP_REL.
-void TStockLinkReconciler::removeDuplicateLinks(Query& query)
+void StockLinkReconciler::removeDuplicateLinks(Query& query)
 {
     beginPhase(str::ReconcileStockLinks, query, "SELECT * FROM LAGER_REL_TEMP ORDER BY MASTERCODE,NEW_ERSATZTEILNR");
     FLastMasterCode = "0000000";
@@ -186,7 +186,7 @@ void TStockLinkReconciler::removeDuplicateLinks(Query& query)
 }
 
 // Phase 3: the database refreshes the links of every article with a spare-part number.
-void TStockLinkReconciler::refreshArticleLinks(Query& query)
+void StockLinkReconciler::refreshArticleLinks(Query& query)
 {
     beginPhase(str::ReconcileArticleLinks, query, "SELECT ARTIKEL_ID FROM ARTIKEL WHERE ERSATZTEILNR <> 0");
     {
@@ -201,7 +201,7 @@ void TStockLinkReconciler::refreshArticleLinks(Query& query)
         }
     }
     // The pending mark ends with the last commit of the work it stands for.
-    TImportLog(session_.ibdb, &session_.IBOTransaction)
+    ImportLog(session_.ibdb, &session_.IBOTransaction)
         .Set(importlog::kReconcileVersion, importlog::kReconcilePending, 0);
     session_.IBOTransaction.Commit();
 }

@@ -17,9 +17,9 @@ namespace rv {
 //   1. UPDATE_LAGER_REL_ERSATZTEILNR for every link of VIEW_CHECK_LAGER_REL (into LAGER_REL_TEMP);
 //   2. DELETE_LAGER_REL_DUPES once per master code and new number, then orphans and TYP_REL;
 //   3. REFRESH_ART_TYP_REL for every article with a spare-part number.
-class TStockLinkReconciler {
+class StockLinkReconciler {
 public:
-    TStockLinkReconciler(ImportSession& session, RunPort& port);
+    StockLinkReconciler(ImportSession& session, RunPort& port);
     void ReconcileStockLinks();
 
 private:

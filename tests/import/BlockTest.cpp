@@ -127,9 +127,9 @@ TEST(Blocks, AProcedureWithoutParameters)
 
 TEST(Blocks, CapacityStaysWithinTheServerLimits)
 {
-    EXPECT_EQ(TBlockExecutor::CapacityFor(2), 250u);
-    EXPECT_GE(TBlockExecutor::CapacityFor(200), 1u);
-    EXPECT_LE(TBlockExecutor::CapacityFor(20) * (64 + 20 * 64), 48000u);
+    EXPECT_EQ(BlockExecutor::CapacityFor(2), 250u);
+    EXPECT_GE(BlockExecutor::CapacityFor(200), 1u);
+    EXPECT_LE(BlockExecutor::CapacityFor(20) * (64 + 20 * 64), 48000u);
 }
 
 } // namespace

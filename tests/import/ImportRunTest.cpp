@@ -38,9 +38,9 @@ struct UpdateRun {
     int64_t dataVersion() { return db.scalar("select cast(cfg_value as integer) from sys_config where cfg_id = 10102"); }
 };
 
-class ImportRun : public ::testing::TestWithParam<bool> {};
+class ImportRunOnBoth : public ::testing::TestWithParam<bool> {};
 
-TEST_P(ImportRun, ThreeVersionsEndFinishedWithEverythingWritten)
+TEST_P(ImportRunOnBoth, ThreeVersionsEndFinishedWithEverythingWritten)
 {
     UpdateRun r(TestPackage::Example(), GetParam());
     r.db.exec("insert into lager (lager_id, rel_id, schwackecode) values (1, 11, 'S1')");
@@ -79,7 +79,7 @@ TEST_P(ImportRun, ThreeVersionsEndFinishedWithEverythingWritten)
     EXPECT_EQ(w.view.progress["AllSteps"].back(), 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocols, ImportRun, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Protocols, ImportRunOnBoth, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Server" : "Embedded"; });
 
 TEST(ImportRunStates, EditionLWithoutTheMapSkipsTheReconciliation)

@@ -263,11 +263,11 @@ TEST(LineReader, LinesAndBadFiles)
 
 TEST(Loader, FieldText)
 {
-    EXPECT_EQ(TDataFileLoader::FieldText("ABC", 2, 5), "BC");
-    EXPECT_EQ(TDataFileLoader::FieldText("ABC", 0, 2), "AB");
-    EXPECT_EQ(TDataFileLoader::FieldText("ABC", 9, 2), "");
-    EXPECT_EQ(TDataFileLoader::FieldText("ABC", 1, -1), "");
-    EXPECT_EQ(TDataFileLoader::FieldText("x  AB \t\x01y", 2, 7), "AB");
+    EXPECT_EQ(DataFileLoader::FieldText("ABC", 2, 5), "BC");
+    EXPECT_EQ(DataFileLoader::FieldText("ABC", 0, 2), "AB");
+    EXPECT_EQ(DataFileLoader::FieldText("ABC", 9, 2), "");
+    EXPECT_EQ(DataFileLoader::FieldText("ABC", 1, -1), "");
+    EXPECT_EQ(DataFileLoader::FieldText("x  AB \t\x01y", 2, 7), "AB");
 }
 
 } // namespace

@@ -118,7 +118,7 @@ void runWithRunner(const TestDatabase& db, const std::string& script)
 {
     auto c = db.open();
     Transaction t(*c, Transaction::Kind::Data);
-    TScriptRunner runner(*c, t);
+    ScriptRunner runner(*c, t);
     runner.Execute(script);
     t.Commit();
 }
