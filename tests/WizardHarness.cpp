@@ -81,7 +81,7 @@ Wizard::Wizard(const TestPackage& package, const TestDatabase* db, WizardSetting
     if (db) {
         Connection probe;
         db->configure(probe);
-        frm->SetConnectionChoice(ConnectionChoice{probe.protocol, probe.Server, probe.Path});
+        frm->SetConnectionChoice(probe.Target());
     }
 }
 

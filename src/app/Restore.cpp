@@ -171,9 +171,8 @@ int RunRestore(const std::vector<std::string>& args, const std::string& programD
     target.Password = settings.Password;
     target.ConnectTimeout = settings.ConnectTimeout;
     target.WireCrypt = settings.WireCrypt;
-    target.protocol = o.server ? Protocol::cpTCP_IP : Protocol::cpLocal;
-    target.Server = o.server.value_or("");
-    target.Path = o.database.value_or("rv");
+    target.SetTarget(o.server ? ConnectionTarget::Remote(*o.server, o.database.value_or("rv"))
+                              : ConnectionTarget::Local(o.database.value_or("rv")));
     const bool local = target.protocol == Protocol::cpLocal;
     const std::string database = ServiceDatabaseName(target);
     std::fprintf(out, "%s\n", str::Format(str::RestoreRunning, o.backupFile, target.ConnectionString()).c_str());

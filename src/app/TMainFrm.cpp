@@ -120,9 +120,7 @@ void TMainFrm::startupConnection()
 
     if (connectionChoice_) {
         FBConnectFrame->SetLocal(connectionChoice_->protocol == Protocol::cpLocal);
-        session_.ibdb.protocol = connectionChoice_->protocol;
-        session_.ibdb.Server = connectionChoice_->server;
-        session_.ibdb.Path = connectionChoice_->path;
+        session_.ibdb.SetTarget(*connectionChoice_);
         try {
             session_.ibdb.Connect();
         } catch (...) {
@@ -173,16 +171,13 @@ void TMainFrm::connectFromInstallation()
 {
     {
         const IniProfile ini(FInstallInfo.SettingsFile);
-        if (FInstallInfo.Local) {
-            session_.ibdb.protocol = Protocol::cpLocal;
-            session_.ibdb.Server.clear();
-            session_.ibdb.Path = FInstallInfo.Mode == 5 ? AddBackslash(ini.ReadString(FConnectSection, "DBFolder")) + "rv.fdb"
-                                               : ini.ReadString(FConnectSection, "PATH");
-        } else {
-            session_.ibdb.protocol = Protocol::cpTCP_IP;
-            session_.ibdb.Server = ini.ReadString(FConnectSection, "Server");
-            session_.ibdb.Path = FInstallInfo.Mode == 4 ? ini.ReadString(FConnectSection, "PATH") : "rv";
-        }
+        if (FInstallInfo.Local)
+            session_.ibdb.SetTarget(ConnectionTarget::Local(
+                FInstallInfo.Mode == 5 ? AddBackslash(ini.ReadString(FConnectSection, "DBFolder")) + "rv.fdb"
+                                       : ini.ReadString(FConnectSection, "PATH")));
+        else
+            session_.ibdb.SetTarget(ConnectionTarget::Remote(
+                ini.ReadString(FConnectSection, "Server"), FInstallInfo.Mode == 4 ? ini.ReadString(FConnectSection, "PATH") : "rv"));
     }
     session_.ibdb.Connect();
 }
@@ -555,15 +550,13 @@ void TMainFrm::pgDbConfigNextButtonClick(bool& stop)
     session_.ibdb.PageSize = 4096;
     session_.ibdb.CharSet = "ISO8859_1";
     if (FBConnectFrame->Local()) {
-        session_.ibdb.Path = FBConnectFrame->DatabaseFile();
-        session_.ibdb.Server.clear();
-        session_.ibdb.protocol = Protocol::cpLocal;
+        session_.ibdb.SetTarget(ConnectionTarget::Local(FBConnectFrame->DatabaseFile()));
     } else {
-        session_.ibdb.protocol = Protocol::cpTCP_IP;
-        session_.ibdb.Server = FBConnectFrame->ServerName();
         // Where the page asked for the file (mode 4, no installation, or an installation whose
         // registry could not be read), it is the database: use it.
-        session_.ibdb.Path = FBConnectFrame->Mode() == 4 || FBConnectFrame->Mode() == 0 ? FBConnectFrame->DatabaseFile() : "rv";
+        const bool fileAsked = FBConnectFrame->Mode() == 4 || FBConnectFrame->Mode() == 0;
+        session_.ibdb.SetTarget(
+            ConnectionTarget::Remote(FBConnectFrame->ServerName(), fileAsked ? FBConnectFrame->DatabaseFile() : "rv"));
     }
     try {
         session_.ibdb.Connect();

@@ -29,12 +29,6 @@ namespace rv {
 
 class TFBConnectFrame;
 
-// A connection given on the command line of the unattended mode, in place of the installation.
-struct ConnectionChoice {
-    Protocol protocol = Protocol::cpLocal;
-    std::string server;
-    std::string path;
-};
 
 // The wizard controller: its state, start-up, page flow, close and cancel rules and error routing.
 // The work is done by the subsystems it owns, which share one ImportSession and speak to the
@@ -121,7 +115,7 @@ public:
     const std::string& GuardRefusal() const { return guardRefusal_; }
 
     // The unattended mode names the database itself; start-up then skips the installation lookup.
-    void SetConnectionChoice(std::optional<ConnectionChoice> choice) { connectionChoice_ = std::move(choice); }
+    void SetConnectionChoice(std::optional<ConnectionTarget> choice) { connectionChoice_ = std::move(choice); }
     bool HasConnectionChoice() const { return connectionChoice_.has_value(); }
 
     WizardView& view() { return view_; }
@@ -177,7 +171,7 @@ private:
     WizardView& view_;
     WizardSettings settings_;
     std::string FExeDir; // the package folder, with its separator
-    std::optional<ConnectionChoice> connectionChoice_;
+    std::optional<ConnectionTarget> connectionChoice_;
     TImportState FState = TImportState::isNone;
     TInstallInfo FInstallInfo;
     std::string FConnectSection;

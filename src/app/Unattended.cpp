@@ -149,11 +149,8 @@ int RunUnattended(const UnattendedOptions& options, const std::string& programDi
     });
     view.onEnd = [&] { frm.EndRequest(); };
     if (options.database || options.server) {
-        ConnectionChoice choice;
-        choice.protocol = options.server ? Protocol::cpTCP_IP : Protocol::cpLocal;
-        choice.server = options.server.value_or("");
-        choice.path = options.database.value_or("rv");
-        frm.SetConnectionChoice(choice);
+        frm.SetConnectionChoice(options.server ? ConnectionTarget::Remote(*options.server, options.database.value_or("rv"))
+                                               : ConnectionTarget::Local(options.database.value_or("rv")));
     }
 
     frm.SetGuardProbeOnly(options.check);

@@ -17,6 +17,19 @@ class Transaction;
 
 enum class Protocol { cpLocal, cpTCP_IP };
 
+// Where a connection goes: a local file through the embedded engine, or a path (or alias) on a
+// server over TCP/IP. One value, so that every place that names a database names all of it.
+struct ConnectionTarget {
+    Protocol protocol = Protocol::cpLocal;
+    std::string server; // empty for a local file
+    std::string path;
+    static ConnectionTarget Local(std::string file) { return {Protocol::cpLocal, {}, std::move(file)}; }
+    static ConnectionTarget Remote(std::string host, std::string path)
+    {
+        return {Protocol::cpTCP_IP, std::move(host), std::move(path)};
+    }
+};
+
 // Something that holds handles of a connection and must let go of them before it closes.
 class ConnectionClient {
 public:
@@ -51,6 +64,14 @@ public:
     int ConnectTimeout = 30;
     std::string WireCrypt;
     std::function<void(Connection&)> AfterConnect;
+
+    void SetTarget(const ConnectionTarget& target)
+    {
+        protocol = target.protocol;
+        Server = target.server;
+        Path = target.path;
+    }
+    ConnectionTarget Target() const { return {protocol, Server, Path}; }
 
     void Connect();
     // Rolls back every transaction still open; never commits behind the caller's back.

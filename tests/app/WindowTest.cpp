@@ -90,7 +90,7 @@ struct Window {
         if (db) {
             Connection probe;
             db->configure(probe);
-            frm->SetConnectionChoice(ConnectionChoice{probe.protocol, probe.Server, probe.Path});
+            frm->SetConnectionChoice(probe.Target());
         }
         window.setController(frm.get());
     }
