@@ -85,8 +85,7 @@ bool inUse(Connection& target)
         target.Connect();
         return false;
     } catch (const EIB_ISCError& e) {
-        return e.ERRCODE == isc::io_error && !e.ErrorMessage.empty()
-            && e.ErrorMessage.front().find("\"lock\"") != std::string::npos;
+        return !EmbeddedInUseText(e, target).empty();
     }
 }
 
@@ -167,12 +166,8 @@ int RunRestore(const std::vector<std::string>& args, const std::string& programD
     }
 
     Connection target;
-    target.Username = settings.UserName;
-    target.Password = settings.Password;
-    target.ConnectTimeout = settings.ConnectTimeout;
-    target.WireCrypt = settings.WireCrypt;
-    target.SetTarget(o.server ? ConnectionTarget::Remote(*o.server, o.database.value_or("rv"))
-                              : ConnectionTarget::Local(o.database.value_or("rv")));
+    ApplyConnectionSettings(target, settings);
+    target.SetTarget(TargetOf(o.server, o.database));
     const bool local = target.protocol == Protocol::cpLocal;
     const std::string database = ServiceDatabaseName(target);
     std::fprintf(out, "%s\n", str::Format(str::RestoreRunning, o.backupFile, target.ConnectionString()).c_str());

@@ -32,9 +32,7 @@ TMainFrm::TMainFrm(WizardView& view, WizardSettings settings, std::string exeDir
       FBConnectFrame(std::make_unique<TFBConnectFrame>(view_))
 {
     session_.ibdb.AfterConnect = [this](Connection& c) { afterConnect(c); };
-    session_.ibdb.LockTimeout = settings_.LockTimeout;
-    session_.ibdb.ConnectTimeout = settings_.ConnectTimeout;
-    session_.ibdb.WireCrypt = settings_.WireCrypt;
+    ApplyConnectionSettings(session_.ibdb, settings_);
     loader_.Format = NumberFormat{settings_.DecimalSeparator, settings_.ThousandsSeparator};
     backup_.Settings = BackupSettings{settings_.BackupFolder, settings_.BackupKeep};
     session_.FConfig.OnDroppedError = [this](const std::string& text) { Warn(text); };
@@ -113,8 +111,6 @@ bool TMainFrm::FormCreate()
 void TMainFrm::startupConnection()
 {
     FConnectSection = "CONNECT";
-    session_.ibdb.Username = settings_.UserName;
-    session_.ibdb.Password = settings_.Password;
     FBConnectFrame->SetLocal(false);
     FBConnectFrame->SetMode(4);
 
@@ -195,8 +191,7 @@ void TMainFrm::afterConnect(Connection& connection)
     if (guardProbeOnly_) {
         if (const std::optional<RunHolder> holder = guard_.Probe())
             throw ERunGuardHeld(str::Format(str::RunGuardRunning, holder->since.empty() ? str::Unknown : holder->since,
-                                            std::to_string(holder->attachment)),
-                                *holder);
+                                            std::to_string(holder->attachment)));
     } else if (guard_.Take()) {
         log_.Write(str::Format(str::LogRunGuard, std::to_string(guard_.Attachment())));
     } else {

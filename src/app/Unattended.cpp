@@ -45,6 +45,11 @@ bool IsUnattended(const std::vector<std::string>& args)
     return false;
 }
 
+ConnectionTarget TargetOf(const std::optional<std::string>& server, const std::optional<std::string>& database)
+{
+    return server ? ConnectionTarget::Remote(*server, database.value_or("rv")) : ConnectionTarget::Local(database.value_or("rv"));
+}
+
 std::string TakeOptionValue(const std::vector<std::string>& args, std::size_t& i)
 {
     if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
@@ -149,8 +154,7 @@ int RunUnattended(const UnattendedOptions& options, const std::string& programDi
     });
     view.onEnd = [&] { frm.EndRequest(); };
     if (options.database || options.server) {
-        frm.SetConnectionChoice(options.server ? ConnectionTarget::Remote(*options.server, options.database.value_or("rv"))
-                                               : ConnectionTarget::Local(options.database.value_or("rv")));
+        frm.SetConnectionChoice(TargetOf(options.server, options.database));
     }
 
     frm.SetGuardProbeOnly(options.check);

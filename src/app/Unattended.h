@@ -1,4 +1,6 @@
 #pragma once
+#include "db/Connection.h"
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -41,6 +43,9 @@ UnattendedOptions ParseUnattended(const std::vector<std::string>& args);
 // The value of the option at args[i], which must follow it and not be an option itself; i moves on
 // to it. std::invalid_argument otherwise.
 std::string TakeOptionValue(const std::vector<std::string>& args, std::size_t& i);
+// The database of --server HOST and --database PATH|FILE: PATH on that server (the alias "rv" without
+// --database), or the local FILE.
+ConnectionTarget TargetOf(const std::optional<std::string>& server, const std::optional<std::string>& database);
 const char* UnattendedUsage();
 class TerminationSignals;
 

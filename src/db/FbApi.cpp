@@ -1,6 +1,4 @@
 #include "db/FbApi.h"
-
-#include <algorithm>
 #include "db/FbHandle.h"
 
 #include "db/IBErrors.h"
@@ -8,6 +6,7 @@
 #include "support/ResourceStrings.h"
 
 #include <ibase.h>
+#include <algorithm>
 #include <sstream>
 
 namespace rv {

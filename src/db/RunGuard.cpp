@@ -78,8 +78,7 @@ bool RunGuard::Take(std::chrono::milliseconds patience)
             throw;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            const RunHolder holder = readHolder();
-            throw ERunGuardHeld(RunGuardHeldText(holder), holder);
+            throw ERunGuardHeld(RunGuardHeldText(readHolder()));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -125,7 +124,7 @@ RunHolder RunGuard::readHolder()
         // owner, and a plain login its own.
         Query q(connection_);
         q.SetSQL("SELECT MON$REMOTE_HOST, MON$REMOTE_ADDRESS, MON$REMOTE_OS_USER, MON$USER, MON$REMOTE_PID, "
-                 "MON$REMOTE_PROCESS, CAST(MON$TIMESTAMP AS VARCHAR(30)) "
+                 "CAST(MON$TIMESTAMP AS VARCHAR(30)) "
                  "FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?");
         q.Open({Value::Int32(holder.attachment)});
         if (!q.Eof()) {
@@ -133,7 +132,7 @@ RunHolder RunGuard::readHolder()
             holder.user = q.Field(2).asString().empty() ? q.Field(3).asString() : q.Field(2).asString();
             if (!q.Field(4).isNull())
                 holder.process = std::to_string(q.Field(4).asInteger());
-            const std::string stamp = q.Field(6).asString(); // YYYY-MM-DD HH:MM:SS.ssss
+            const std::string stamp = q.Field(5).asString(); // YYYY-MM-DD HH:MM:SS.ssss
             if (stamp.size() >= 19)
                 holder.since = stamp.substr(11, 8);
         }

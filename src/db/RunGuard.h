@@ -24,8 +24,7 @@ struct RunHolder {
 // Another run holds the guard: nothing was changed. The message names the holder.
 class ERunGuardHeld : public Exception {
 public:
-    ERunGuardHeld(const std::string& message, RunHolder who) : Exception(message), holder(std::move(who)) {}
-    RunHolder holder;
+    using Exception::Exception;
 };
 
 // One update at a time on a database. The guard is a row of the import log that the holding run

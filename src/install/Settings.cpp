@@ -57,6 +57,15 @@ WizardSettings ReadSettingsFile(const std::string& fileName)
     return s;
 }
 
+void ApplyConnectionSettings(Connection& connection, const WizardSettings& settings)
+{
+    connection.Username = settings.UserName;
+    connection.Password = settings.Password;
+    connection.LockTimeout = settings.LockTimeout;
+    connection.ConnectTimeout = settings.ConnectTimeout;
+    connection.WireCrypt = settings.WireCrypt;
+}
+
 WizardSettings LoadSettings(const std::string& explicitFile, const std::string& programDir)
 {
     if (!explicitFile.empty()) {

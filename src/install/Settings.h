@@ -1,4 +1,6 @@
 #pragma once
+#include "db/Connection.h"
+
 #include <string>
 
 namespace rv {
@@ -29,6 +31,10 @@ struct WizardSettings {
 // the program's own): a package must not choose the login or the database. An explicitly given file
 // that does not exist, and any file found that cannot be read, raise EFileError.
 WizardSettings LoadSettings(const std::string& explicitFile, const std::string& programDir);
+// The login, the waits and the wire encryption of the settings, on a connection (the wizard's own,
+// or the target of a restore).
+void ApplyConnectionSettings(Connection& connection, const WizardSettings& settings);
+
 // A password in a file that everybody may read is not used (PasswordRefused says why), as a
 // too-open password file is refused elsewhere: whoever can read it could log in.
 WizardSettings ReadSettingsFile(const std::string& fileName);
