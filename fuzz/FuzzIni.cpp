@@ -1,4 +1,5 @@
 #include "package/IniProfile.h"
+#include "package/PackageModel.h"
 #include "support/Errors.h"
 
 #include <cstdint>
@@ -12,9 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const auto target : {rv::TextTarget::Latin1, rv::TextTarget::Utf8}) {
         try {
             const auto ini = rv::IniProfile::FromText(text, target);
-            int count = 0;
             for (const char* section : {"VERSIONS", "L", "P", "COMMON"})
-                if (rv::ReadIniList(ini, section, &count).size() > size + 1)
+                if (rv::ReadListSection(ini, section).items.size() > size + 1)
                     __builtin_trap();
             ini.ReadInteger("COMMON", "DBVERS", 0);
         } catch (const rv::EFileError&) {

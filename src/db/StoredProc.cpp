@@ -26,7 +26,8 @@ std::string IdentifierForSql(const std::string& name, int dialect)
                return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
            });
     if (!regular)
-        throw EIB_ISCError(isc::prcnotdef, {"Object unknown", name}, {"SQLCODE: -204"}, {});
+        // The name quoted: a blank at its end is part of it and must be seen.
+        throw EIB_ISCError(isc::prcnotdef, {"Object unknown", "Prozedur \"" + name + "\""}, {"SQLCODE: -204"}, {});
     return name;
 }
 

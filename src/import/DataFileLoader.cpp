@@ -7,7 +7,7 @@
 
 #include "db/Value.h"
 #include "import/LineReader.h"
-#include "package/FieldList.h"
+#include "package/FieldList.h" // the decimal field's split at "."
 #include "support/WholeNumber.h"
 #include "support/Errors.h"
 #include "support/Latin1.h"
@@ -30,22 +30,6 @@ constexpr int32_t kResumeMargin = 5;
 DataFileLoader::DataFileLoader(ImportSession& session, RunPort& port)
     : session_(session), port_(port), importLog_(session.ibdb)
 {
-}
-
-void DataFileLoader::readDescriptors(const std::vector<std::string>& fieldList)
-{
-    descriptors_.clear();
-    for (const std::string& entry : fieldList) {
-        Descriptor d;
-        d.name = Trim(FieldValue(entry, ';', 0));
-        d.startText = FieldValue(entry, ';', 1);
-        d.widthText = FieldValue(entry, ';', 2);
-        d.typeText = FieldValue(entry, ';', 3);
-        d.startOk = TryStrToInt(d.startText, d.start);
-        d.widthOk = TryStrToInt(d.widthText, d.width);
-        d.typeOk = TryStrToInt(d.typeText, d.type);
-        descriptors_.push_back(std::move(d));
-    }
 }
 
 std::string DataFileLoader::FieldText(std::string_view line, int32_t start, int32_t width)
@@ -82,11 +66,28 @@ std::optional<Value> DataFileLoader::ConvertField(int32_t type, const std::strin
     }
 }
 
+bool DataFileLoader::LoadsAsWritten(int32_t type, std::string_view value)
+{
+    if ((type != 2 && type != 3) || value.empty())
+        return true;
+    std::size_t i = value[0] == '-' || value[0] == '+' ? 1 : 0;
+    bool digits = false, point = false;
+    for (; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c >= '0' && c <= '9')
+            digits = true;
+        else if (c == '.' && type == 3 && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits;
+}
+
 void DataFileLoader::setParameter(Descriptor& d, const std::string& value)
 {
-    if (!d.typeOk)
-        StrToInt(d.typeText); // raises the conversion error of the type code
-    if (std::optional<Value> converted = ConvertField(d.type, value, Format))
+    // A type code that is no number raises its conversion error here.
+    if (std::optional<Value> converted = ConvertField(d.field.type.Value(), value, Format))
         session_.stp.Param(d.param) = std::move(*converted); // other codes leave the parameter as it is
 }
 
@@ -97,10 +98,11 @@ void DataFileLoader::ImportLine(std::string_view line)
     StoredProc& stp = session_.stp;
     stp.Prepare();
     for (Descriptor& d : descriptors_) {
-        const int32_t start = d.startOk ? d.start : StrToInt(d.startText);
-        const int32_t width = d.widthOk ? d.width : StrToInt(d.widthText);
+        // A start or width that is no number fails at the first line that uses it.
+        const int32_t start = d.field.start.Value();
+        const int32_t width = d.field.width.Value();
         if (d.param == -2)
-            d.param = stp.ParamIndex(d.name);
+            d.param = stp.ParamIndex(d.field.parameter);
         if (d.param < 0)
             continue;
         const std::string value = FieldText(line, start, width);
@@ -154,8 +156,11 @@ bool DataFileLoader::sendsBlocks() const
         || (Batching == LineBatching::OverNetwork && session_.ibdb.protocol == Protocol::cpTCP_IP);
 }
 
-void DataFileLoader::LoadDataFile(const std::string& path, int32_t fileId, const std::vector<std::string>& fieldList)
+void DataFileLoader::LoadDataFile(const std::string& path, const FileEntry& file,
+                                  const std::vector<FieldDescriptor>& fields)
 {
+    session_.stp.SetStoredProcName(file.procedure);
+    const int32_t fileId = file.id.Value();
     LineReader reader(MapPath(path));
     fileName_ = MapPath(path);
     try {
@@ -166,7 +171,9 @@ void DataFileLoader::LoadDataFile(const std::string& path, int32_t fileId, const
         session_.FRecNo = s;
         session_.FRecDone = WrappingAdd(session_.FRecDone, s);
         FLineCount = reader.LineCount();
-        readDescriptors(fieldList);
+        descriptors_.clear();
+        for (const FieldDescriptor& field : fields)
+            descriptors_.push_back({field});
         block_.reset();
         inBlocks_ = sendsBlocks();
         loadLines(reader, fileId, s);

@@ -4,6 +4,7 @@
 #include "db/Value.h"
 #include "import/BlockExecutor.h"
 #include "import/LenientNumber.h"
+#include "package/PackageModel.h"
 #include "support/RunPort.h"
 
 #include <cstdint>
@@ -34,9 +35,9 @@ public:
     LineBatching Batching = LineBatching::OverNetwork;
     NumberFormat Format; // the separators of numbers in data files (settings [Import])
 
-    // Loads the file into session.stp (already named), as the field list says; fileId keys the
-    // import log under the session's current data version.
-    void LoadDataFile(const std::string& path, int32_t fileId, const std::vector<std::string>& fieldList);
+    // Loads the file through the file entry's procedure, as its field descriptors say; the entry's
+    // file id keys the import log under the session's current data version.
+    void LoadDataFile(const std::string& path, const FileEntry& file, const std::vector<FieldDescriptor>& fields);
     void ImportLine(std::string_view line);
     // Executes the lines taken but not yet sent (blocks only); before commits and progress points.
     void Flush();
@@ -51,17 +52,18 @@ public:
     // number with its "." as the decimal separator. Other codes give nothing (the parameter keeps
     // its value). A number that does not convert raises EConvertError naming the text.
     static std::optional<Value> ConvertField(int32_t type, const std::string& value, const NumberFormat& format);
+    // Whether the conversion loads a number field's text as it stands: a whole number is a sign and
+    // digits, a decimal number a sign, digits and at most one "."; a blank field loads as 0. Any
+    // other text is changed by the lenient conversion (a character dropped, a separator swapped, a
+    // decimal cut, text after a second "." lost). Text fields always load as they stand.
+    static bool LoadsAsWritten(int32_t type, std::string_view value);
 
 private:
     struct Descriptor {
-        std::string name;
-        std::string startText, widthText, typeText;
-        bool startOk = false, widthOk = false, typeOk = false;
-        int32_t start = 0, width = 0, type = 0;
+        FieldDescriptor field;
         int param = -2; // -2: not looked up yet, -1: the procedure has no such parameter
     };
     std::string fileName_; // of the file being loaded
-    void readDescriptors(const std::vector<std::string>& fieldList);
     void setParameter(Descriptor& d, const std::string& value);
     bool sendsBlocks() const;
     void loadLines(LineReader& reader, int32_t fileId, int32_t first);

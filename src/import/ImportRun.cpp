@@ -3,8 +3,6 @@
 #include "db/FBMetaInfo.h"
 #include "db/IBErrors.h"
 #include "db/ImportLog.h"
-#include "package/FieldList.h"
-#include "package/IniProfile.h"
 #include "support/Errors.h"
 #include "support/Latin1.h"
 #include "support/LocalTime.h"
@@ -60,7 +58,7 @@ void ImportRun::JvWizardFinishButtonClick()
 
     port_.SetState(TImportState::isImporting);
     // A copy: the list belongs to the gate, which a reconnect from the window could rebuild.
-    const std::vector<std::string> versions = gate_.FVersionList();
+    const std::vector<VersionEntry> versions = gate_.FVersionList();
     if (!versions.empty() && !backup_.BackUpBeforeFirstChange())
         return; // nothing was changed; the state says why
     for (std::size_t v = 0; v < versions.size() && port_.State() == TImportState::isImporting; ++v)
@@ -78,20 +76,21 @@ void ImportRun::JvWizardFinishButtonClick()
     }
 }
 
-void ImportRun::importVersion(const std::string& entry)
+void ImportRun::importVersion(const VersionEntry& entry)
 {
-    const std::string version = FieldValue(entry, ';', 0);
+    const std::string& version = entry.number.Text();
     port_.ShowText(Control::lblImportVers, Latin1ToUtf8(str::ImportVersionStart + version + str::ImportVersionStarted));
-    port_.ShowText(Control::lblImportCaption, Latin1ToUtf8(FieldValue(entry, ';', 1)));
-    session_.FCurDataVersion = StrToInt(version);
-    const std::string folder = packageDir_ + FieldValue(entry, ';', 2);
-    FDescFile = folder + FieldValue(entry, ';', 3);
+    port_.ShowText(Control::lblImportCaption, Latin1ToUtf8(entry.caption));
+    session_.FCurDataVersion = entry.number.Value();
     FDataFile.clear();
+    std::string folder = packageDir_ + entry.folder;
 
     try {
-        if (!IsInsideFolder(FDescFile, packageDir_))
-            throw EFileError(str::Format(str::OutsidePackage, entry));
-        importGroups(folder);
+        const VersionDescription& description = gate_.Package().Description(entry);
+        folder = description.Folder();
+        if (!description.Inside())
+            throw EFileError(str::Format(str::OutsidePackage, Latin1ToUtf8(entry.raw)));
+        importGroups(description);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (!port_.Stopped(error)) {
@@ -108,7 +107,7 @@ void ImportRun::importVersion(const std::string& entry)
     }
     if (port_.State() != TImportState::isImporting)
         return;
-    runScript(folder, version);
+    runScript(gate_.Package().Description(entry), entry);
     if (port_.State() == TImportState::isCancelled)
         return; // the script resumes at its next run; the version is not done
     runInitialisationProcedures();
@@ -119,56 +118,58 @@ void ImportRun::importVersion(const std::string& entry)
     session_.FConfig.WriteInteger(configid::kDataVersion, session_.FCurDataVersion);
 }
 
-void ImportRun::importGroups(const std::string& folder)
+void ImportRun::importGroups(const VersionDescription& description)
 {
-    std::vector<std::string> groups;
-    if (!LoadGroupList(groups)) {
-        const std::string shown = MapPath(FDescFile); // the name on disk
-        port_.SetCause(FileExists(FDescFile) ? str::Format(str::DescriptionWithoutGroups, shown, gate_.FEdition())
-                                             : str::Format(str::DescriptionMissing, shown));
+    session_.FRecDone = 0;
+    port_.ShowProgress(Control::AllSteps, 0);
+    port_.ProcessEvents();
+    if (description.List(gate_.FEdition()).Count() <= 0) {
+        port_.SetCause(description.Exists()
+                           ? str::Format(str::DescriptionWithoutGroups, description.ShownPath(), gate_.FEdition())
+                           : str::Format(str::DescriptionMissing, description.ShownPath()));
         port_.SetState(TImportState::isGroupFailed);
         return;
     }
-    session_.FRecTotal = SumGroupRecords(groups);
-    checkFileIds(groups);
+    const std::vector<GroupEntry> groups = description.Groups(gate_.FEdition());
+    int32_t total = 0;
+    for (const GroupEntry& group : groups)
+        total = WrappingAdd(total, group.RecordCount()); // a count that is no number raises here
+    session_.FRecTotal = total;
+    checkFileIds(description, groups);
     for (std::size_t g = 0; g < groups.size() && port_.State() == TImportState::isImporting; ++g) {
-        port_.ShowText(Control::lblImportGroup, Latin1ToUtf8(FieldValue(groups[g], ';', 0)));
+        port_.ShowText(Control::lblImportGroup, Latin1ToUtf8(groups[g].caption));
         port_.ProcessEvents();
-        std::vector<std::string> files;
-        if (LoadFileList(files, FieldValue(groups[g], ';', 1)))
-            importFiles(folder, files);
+        importFiles(description, description.Files(groups[g]));
     }
 }
 
-void ImportRun::importFiles(const std::string& folder, const std::vector<std::string>& files)
+void ImportRun::importFiles(const VersionDescription& description, const std::vector<FileEntry>& files)
 {
     for (std::size_t f = 0; f < files.size() && port_.State() == TImportState::isImporting; ++f) {
-        const std::string& file = files[f];
-        session_.stp.SetStoredProcName(FieldValue(file, ';', 3));
-        FDataFile = FieldValue(file, ';', 2);
-        port_.ShowText(Control::lblImportInfo, Latin1ToUtf8(FieldValue(file, ';', 1) + " " + FDataFile));
+        const FileEntry& file = files[f];
+        FDataFile = file.dataFile;
+        port_.ShowText(Control::lblImportInfo, Latin1ToUtf8(file.caption + " " + FDataFile));
         port_.ProcessEvents();
-        FFileId = StrToInt(FieldValue(file, ';', 0));
-        if (FFileId >= 60)
+        if (file.id.Value() >= 60) // an id that is no number raises here
             reconcile_ = true;
-        LoadFieldList(FieldValue(file, ';', 4));
-        if (!IsInsideFolder(folder + FDataFile, packageDir_))
-            throw EFileError(str::Format(str::OutsidePackage, file));
-        if (FileExists(folder + FDataFile))
-            loader_.LoadDataFile(folder + FDataFile, FFileId, FEntryList);
+        const std::vector<FieldDescriptor> fields = description.Fields(file);
+        const std::string path = description.DataPath(file);
+        if (!IsInsideFolder(path, packageDir_))
+            throw EFileError(str::Format(str::OutsidePackage, Latin1ToUtf8(file.raw)));
+        if (FileExists(path))
+            loader_.LoadDataFile(path, file, fields);
         else // skipped, as it always was, but no longer in silence
-            port_.Warn(str::Format(str::DataFileMissing, MapPath(folder) + FDataFile,
-                                   std::to_string(session_.FCurDataVersion)));
+            port_.Warn(str::Format(str::DataFileMissing, MapPath(path), std::to_string(session_.FCurDataVersion)));
     }
 }
 
-void ImportRun::runScript(const std::string& folder, const std::string& version)
+void ImportRun::runScript(const VersionDescription& description, const VersionEntry& version)
 {
-    const std::string script = folder + "update.sql";
+    const std::string script = description.ScriptPath();
     if (!FileExists(script))
         return;
     // Version 95's script works on the eBay mapping, which not every database has.
-    if (version == "95" && !TFBMetaInfo(session_.ibdb).TableExists("EBAY_PART_MAPPING"))
+    if (version.number.Text() == "95" && !TFBMetaInfo(session_.ibdb).TableExists("EBAY_PART_MAPPING"))
         return;
     script_.ExecScript(script);
 }
@@ -190,67 +191,22 @@ void ImportRun::showTimes()
     port_.ShowText(Control::lblEndTime, str::Format(str::EndTime, longTime(FEndTime)));
 }
 
-const IniProfile& ImportRun::description()
+void ImportRun::checkFileIds(const VersionDescription& description, const std::vector<GroupEntry>& groups)
 {
-    if (!description_ || descriptionFile_ != FDescFile) {
-        description_.emplace(FDescFile);
-        descriptionFile_ = FDescFile;
-    }
-    return *description_;
-}
-
-bool ImportRun::LoadGroupList(std::vector<std::string>& list)
-{
-    session_.FRecDone = 0;
-    port_.ShowProgress(Control::AllSteps, 0);
-    port_.ProcessEvents();
-    int count = 0;
-    for (std::string& entry : ReadIniList(description(), gate_.FEdition(), &count))
-        list.push_back(std::move(entry));
-    return count > 0;
-}
-
-int32_t ImportRun::SumGroupRecords(const std::vector<std::string>& list)
-{
-    int32_t total = 0;
-    for (const std::string& group : list) {
-        const std::string count = Trim(FieldValue(group, ';', 2));
-        int32_t n = 0;
-        if (!TryStrToInt(count, n)) {
-            if (!count.empty())
-                StrToInt(count); // raises the conversion error naming the text
-            n = 0;
-        }
-        total = static_cast<int32_t>(static_cast<uint32_t>(total) + static_cast<uint32_t>(n));
-    }
-    return total;
-}
-
-void ImportRun::checkFileIds(const std::vector<std::string>& groups)
-{
-    std::map<int32_t, std::string> seen; // file id -> the first entry with it
-    for (const std::string& group : groups)
-        for (const std::string& file : ReadIniList(description(), FieldValue(group, ';', 1))) {
-            int32_t id = 0;
-            if (!TryStrToInt(FieldValue(file, ';', 0), id))
+    std::map<int32_t, const FileEntry*> seen; // file id -> the first entry with it
+    std::vector<std::vector<FileEntry>> lists;
+    lists.reserve(groups.size());
+    for (const GroupEntry& group : groups) {
+        lists.push_back(description.Files(group));
+        for (const FileEntry& file : lists.back()) {
+            if (!file.id.Valid())
                 continue; // a bad id fails where the run reads it
-            const auto [first, inserted] = seen.emplace(id, file);
+            const auto [first, inserted] = seen.emplace(file.id.Value(), &file);
             if (!inserted)
-                throw EFileError(str::Format(str::DuplicateFileId, MapPath(FDescFile), std::to_string(id),
-                                             Latin1ToUtf8(first->second), Latin1ToUtf8(file)));
+                throw EFileError(str::Format(str::DuplicateFileId, description.ShownPath(), file.id.Text(),
+                                             Latin1ToUtf8(first->second->raw), Latin1ToUtf8(file.raw)));
         }
-}
-
-bool ImportRun::LoadFileList(std::vector<std::string>& list, const std::string& section)
-{
-    int count = 0;
-    list = ReadIniList(description(), section, &count);
-    return count > 0;
-}
-
-void ImportRun::LoadFieldList(const std::string& section)
-{
-    FEntryList = ReadIniList(description(), section);
+    }
 }
 
 void ImportRun::ExecProcedure(const std::string& name)

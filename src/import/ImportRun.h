@@ -7,7 +7,7 @@
 #include "import/BackupStep.h"
 #include "import/DataFileLoader.h"
 #include "import/ScriptStep.h"
-#include "package/IniProfile.h"
+#include "package/PackageModel.h"
 #include "package/VersionGate.h"
 #include "support/RunPort.h"
 
@@ -34,29 +34,22 @@ public:
 
     void JvWizardFinishButtonClick();
 
-    // The readers of a version's description file.
-    bool LoadGroupList(std::vector<std::string>& list);
-    int32_t SumGroupRecords(const std::vector<std::string>& list);
-    bool LoadFileList(std::vector<std::string>& list, const std::string& section);
-    void LoadFieldList(const std::string& section);
     // Runs an initialisation procedure in its own transaction; its failure leaves the run's outcome
     // as it is and is reported as a warning.
     void ExecProcedure(const std::string& name);
 
 private:
     // One pending version: its groups and files, script, initialisation procedures, data version.
-    void importVersion(const std::string& entry);
-    void importGroups(const std::string& folder);
+    void importVersion(const VersionEntry& entry);
+    void importGroups(const VersionDescription& description);
     // One file id per version: the import log counts a file's lines under its version and file id,
     // so a second file under the same id would resume at the first one's count and skip its lines.
     // Such a version fails before any of its files is loaded.
-    void checkFileIds(const std::vector<std::string>& groups);
-    void importFiles(const std::string& folder, const std::vector<std::string>& files);
-    void runScript(const std::string& folder, const std::string& version);
+    void checkFileIds(const VersionDescription& description, const std::vector<GroupEntry>& groups);
+    void importFiles(const VersionDescription& description, const std::vector<FileEntry>& files);
+    void runScript(const VersionDescription& description, const VersionEntry& version);
     void runInitialisationProcedures();
     void showTimes();
-    // The description file of the current version, read once per version.
-    const IniProfile& description();
 
     ImportSession& session_;
     RunPort& port_;
@@ -68,12 +61,7 @@ private:
     const std::string& packageDir_;
 
     std::chrono::system_clock::time_point FStartTime, FEndTime;
-    std::string FDescFile;
-    int32_t FFileId = 0;
-    std::string FDataFile;
-    std::vector<std::string> FEntryList; // the field list of the current file
-    std::optional<IniProfile> description_;
-    std::string descriptionFile_;
+    std::string FDataFile; // of the file being loaded, as the package names it
     bool reconcile_ = false; // a file entry of this run had file id 60 or more, or one of an earlier run
 };
 

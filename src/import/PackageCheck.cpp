@@ -5,18 +5,16 @@
 #include "import/LineReader.h"
 #include "import/ScriptSplitter.h"
 #include "package/FieldList.h"
-#include "package/IniProfile.h"
+#include "package/PackageModel.h"
 #include "support/Errors.h"
 #include "support/Latin1.h"
 #include "support/PathMap.h"
 #include "support/ResourceStrings.h"
 #include "support/Text.h"
 #include "support/TextDecoding.h"
-#include "support/WholeNumber.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -26,20 +24,24 @@ namespace rv {
 
 namespace {
 
-// A line of a list section with the line it stands on.
-struct ListEntry {
-    std::string text;
-    int line = 0;
-};
-
 // Repeated findings of one kind in one data file: the first few are shown, the rest counted.
 constexpr int kShownPerKind = 5;
 
-struct Field {
-    std::string name;
-    int32_t start = 0, width = 0, type = 0;
-};
+// How the run treats an empty entry of a list: versions and groups pass it over (what it stood for
+// is never loaded), file entries and field descriptors fail their conversion.
+enum class EmptyEntry { PassedOver, Fails };
 
+// A name the run can call: the procedure is named as the entry writes it, blanks included.
+bool isPlainName(const std::string& name)
+{
+    return !name.empty() && name.size() <= 63 && std::isalpha(static_cast<unsigned char>(name[0]))
+        && std::all_of(name.begin(), name.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+           });
+}
+
+// The words of the check: an error is what would make the run fail or not load what the package's
+// files hold; a note is everything else worth a look.
 class Checker {
 public:
     explicit Checker(const std::string& packageDir) : dir_(AddBackslash(packageDir)) {}
@@ -48,240 +50,241 @@ public:
     {
         const std::string packageFile = dir_ + "RVIMPORT.INI";
         if (!FileExists(packageFile)) {
-            error(packageFile, 0, str::CheckPackageFileMissing);
+            error({MapPath(packageFile), 0}, str::CheckPackageFileMissing);
             return std::move(findings_);
         }
-        if (const auto ini = readIni(packageFile))
-            checkPackageFile(*ini, packageFile);
+        try {
+            const UpdatePackage package(dir_);
+            checkPackageFile(package);
+        } catch (const EFileError& e) {
+            error({MapPath(packageFile), 0}, e.what());
+        }
         return std::move(findings_);
     }
 
 private:
-    void add(const std::string& file, int line, bool isError, std::string message)
+    // A finding is reported once, however many ways of the run lead to it (two editions, two groups).
+    void add(const PackagePlace& place, bool isError, std::string message, int column = 0)
     {
-        findings_.push_back({MapPath(file), line, isError, std::move(message)}); // the name on disk
+        if (reported_.insert(place.file + ":" + std::to_string(place.line) + ":" + std::to_string(column) + message).second)
+            findings_.push_back({place.file, place.line, column, isError, std::move(message)});
     }
-    void error(const std::string& file, int line, std::string message) { add(file, line, true, std::move(message)); }
-    void note(const std::string& file, int line, std::string message) { add(file, line, false, std::move(message)); }
-
-    std::optional<IniProfile> readIni(const std::string& file)
+    void error(const PackagePlace& place, std::string message, int column = 0)
     {
-        try {
-            return IniProfile(file);
-        } catch (const EFileError& e) {
-            error(file, 0, e.what());
-            return std::nullopt;
-        }
+        add(place, true, std::move(message), column);
     }
+    void note(const PackagePlace& place, std::string message) { add(place, false, std::move(message)); }
 
-    // A whole number in an entry, or an error naming what it should be.
-    std::optional<int32_t> wholeNumber(const std::string& file, int line, const char* what, const std::string& text)
+    // A whole number of an entry, or an error naming what it should be.
+    bool wholeNumber(const EntryText& entry, const char* what, const WholeField& field)
     {
-        int32_t n = 0;
-        if (TryStrToInt(text, n))
-            return n;
-        error(file, line, str::Format(str::CheckNotWhole, what, Latin1ToUtf8(text)));
-        return std::nullopt;
+        if (field.Valid())
+            return true;
+        error(entry.place, str::Format(str::CheckNotWhole, what, Latin1ToUtf8(field.Text())));
+        return false;
     }
 
-    // The key's line, or the section's where the key is missing.
-    static int lineOfKey(const IniProfile& ini, const std::string& section, const std::string& key)
+    bool enoughFields(const EntryText& entry, int needed)
     {
-        const int line = ini.LineOf(section, key);
-        return line != 0 ? line : ini.LineOf(section);
+        if (entry.fieldCount >= needed)
+            return true;
+        error(entry.place, str::Format(str::CheckTooFewFields, Latin1ToUtf8(entry.raw), std::to_string(needed)));
+        return false;
     }
 
-    // The entries 1..COUNT of a list section, as the run reads them, with what it would not read.
-    std::vector<ListEntry> list(const IniProfile& ini, const std::string& file, const std::string& section)
+    // What the run reads of a list and what it leaves unread or trips over.
+    void checkList(const ListSection& list, const std::string& file, EmptyEntry empty)
     {
-        if (!ini.HasSection(section)) {
-            error(file, 0, str::Format(str::CheckSectionMissing, section));
-            return {};
-        }
-        int32_t count = 0;
-        const std::string countText = ini.ReadString(section, "COUNT");
-        if (!TryStrToInt(countText, count)) {
-            error(file, lineOfKey(ini, section, "COUNT"), str::Format(str::CheckCountNotWhole, section, countText));
-            count = 0;
-        }
-        // Only the keys present are visited: a huge COUNT costs nothing, as in the run.
-        std::vector<ListEntry> entries;
-        int64_t present = 0, firstMissing = 0, expected = 1; // a key may be the largest int32
-        for (const int key : ini.NumberedKeys(section)) {
-            const std::string k = std::to_string(key);
-            if (key > count) {
-                error(file, ini.LineOf(section, k),
-                      str::Format(str::CheckKeyBeyondCount, section, k, std::to_string(count)));
+        const std::string shown = MapPath(file);
+        if (!list.count.Valid() && list.present)
+            error({shown, list.countLine != 0 ? list.countLine : list.line},
+                  str::Format(str::CheckCountNotWhole, list.name, Latin1ToUtf8(list.count.Text())));
+        for (const ListItem& beyond : list.beyondCount)
+            error({shown, beyond.line}, str::Format(str::CheckKeyBeyondCount, list.name, std::to_string(beyond.key),
+                                                    std::to_string(list.Count())));
+        for (std::size_t i = 0; i < list.items.size(); ++i) {
+            const ListItem& item = list.items[i];
+            if (!item.missing && !item.text.empty())
                 continue;
-            }
-            if (key > expected && firstMissing == 0)
-                firstMissing = expected;
-            entries.push_back({ini.ReadString(section, k), ini.LineOf(section, k)});
-            ++present;
-            expected = int64_t{key} + 1;
+            const PackagePlace place{shown, item.missing ? list.countLine : item.line};
+            if (empty == EmptyEntry::Fails)
+                error(place, str::Format(str::CheckEntryEmptyFails, list.name, std::to_string(item.key)));
+            else if (!item.missing)
+                error(place, str::Format(str::CheckEntryEmpty, list.name, std::to_string(item.key)));
+            else if (i + 1 < list.items.size()) // absent keys between present ones
+                error(place, str::Format(str::CheckKeysMissingInside, list.name, std::to_string(item.key)));
+            else // COUNT above the last entry: nothing is lost
+                note(place, str::Format(str::CheckKeysMissing, list.name, std::to_string(list.Count()),
+                                        std::to_string(item.missingKeys), std::to_string(item.key)));
         }
-        if (present < count)
-            error(file, ini.LineOf(section, "COUNT"),
-                  str::Format(str::CheckKeysMissing, section, std::to_string(count), std::to_string(int64_t{count} - present),
-                              std::to_string(firstMissing != 0 ? firstMissing : expected)));
-        return entries;
     }
 
-    bool enoughFields(const std::string& file, const ListEntry& entry, int needed)
+    void checkPackageFile(const UpdatePackage& package)
     {
-        if (FieldCount(entry.text, ';') >= needed)
-            return true;
-        error(file, entry.line, str::Format(str::CheckTooFewFields, Latin1ToUtf8(entry.text), std::to_string(needed)));
-        return false;
-    }
-
-    // An existing file or folder inside the package, else an error; `what` is the entry's text.
-    bool insidePackage(const std::string& file, int line, const std::string& path, const std::string& what)
-    {
-        if (IsInsideFolder(path, dir_))
-            return true;
-        error(file, line, str::Format(str::OutsidePackage, Latin1ToUtf8(what)));
-        return false;
-    }
-
-    void checkPackageFile(const IniProfile& ini, const std::string& file)
-    {
+        const std::string file = package.FilePath();
+        const IniProfile& ini = package.Profile();
         if (!ini.HasSection("COMMON"))
-            error(file, 0, str::Format(str::CheckSectionMissing, "COMMON"));
-        else
-            for (const char* key : {"DBVERS", "DATAVERS"})
-                wholeNumber(file, lineOfKey(ini, "COMMON", key), key, ini.ReadString("COMMON", key));
+            note({MapPath(file), 0}, str::CheckCommonMissing);
+        for (const auto& [key, value, fallback] : {std::tuple{"DBVERS", package.StructureVersion(), "0"},
+                                                   std::tuple{"DATAVERS", package.DataVersion(), "10"}})
+            if (!value.Text().empty() && !value.Valid())
+                note({MapPath(file), ini.LineOf("COMMON", key)},
+                     str::Format(str::CheckDefaultApplies, key, Latin1ToUtf8(value.Text()), fallback));
+
+        const ListSection list = package.VersionList();
+        if (!list.present) {
+            error({MapPath(file), 0}, str::CheckVersionsMissing);
+            return;
+        }
+        checkList(list, file, EmptyEntry::PassedOver);
         std::optional<int32_t> previous;
-        for (const ListEntry& entry : list(ini, file, "VERSIONS")) {
-            if (IsBlank(entry.text) || !enoughFields(file, entry, 4))
+        for (const VersionEntry& entry : package.Versions()) {
+            if (!enoughFields(entry, 4) || !wholeNumber(entry, "Version", entry.number))
                 continue;
-            const auto version = wholeNumber(file, entry.line, "Version", FieldValue(entry.text, ';', 0));
-            if (version && previous && *version <= *previous)
-                error(file, entry.line,
-                      str::Format(str::CheckVersionOrder, std::to_string(*version), std::to_string(*previous)));
-            if (version)
-                previous = version;
-            const std::string folder = dir_ + FieldValue(entry.text, ';', 2);
-            const std::string description = folder + FieldValue(entry.text, ';', 3);
-            if (!insidePackage(file, entry.line, description, entry.text))
-                continue;
-            if (!FileExists(description)) {
-                error(file, entry.line, str::Format(str::DescriptionMissing, MapPath(description)));
-                continue;
-            }
-            checkDescription(description, folder);
-            checkScript(folder + "update.sql");
+            const int32_t version = entry.number.Value();
+            if (version <= package.MinimumDataVersion())
+                error(entry.place, str::Format(str::CheckVersionNotAbove, entry.number.Text(),
+                                               std::to_string(package.MinimumDataVersion())));
+            if (previous && version <= *previous)
+                error(entry.place, str::Format(str::CheckVersionOrder, entry.number.Text(), std::to_string(*previous)));
+            previous = version;
+            checkVersion(package, entry);
         }
     }
 
-    void checkDescription(const std::string& file, const std::string& folder)
+    void checkVersion(const UpdatePackage& package, const VersionEntry& entry)
     {
-        const auto read = readIni(file);
-        if (!read)
+        const VersionDescription* read = nullptr;
+        try {
+            read = &package.Description(entry);
+        } catch (const EFileError& e) {
+            error(entry.place, e.what());
             return;
-        const IniProfile& ini = *read;
-        std::vector<std::string> editionsWithout;
-        for (const char* edition : {"P", "L"}) {
-            if (!ini.HasSection(edition)) {
-                editionsWithout.push_back(edition);
-                continue;
-            }
-            const std::vector<ListEntry> groups = list(ini, file, edition);
-            if (groups.empty())
-                editionsWithout.push_back(edition);
-            for (const ListEntry& group : groups)
-                checkGroup(ini, file, folder, group);
         }
-        if (editionsWithout.size() == 2)
-            error(file, 0, str::CheckNoGroups);
-        else if (editionsWithout.size() == 1)
-            note(file, 0, str::Format(str::CheckEditionWithoutGroups, editionsWithout[0]));
+        const VersionDescription& description = *read;
+        if (!description.Inside()) {
+            error(entry.place, str::Format(str::OutsidePackage, Latin1ToUtf8(entry.raw)));
+            return;
+        }
+        if (!description.Exists()) {
+            error(entry.place, str::Format(str::DescriptionMissing, description.ShownPath()));
+            return;
+        }
+        for (const char* edition : {"P", "L"})
+            checkEdition(description, edition);
+        checkScript(description.ScriptPath());
     }
 
-    void checkGroup(const IniProfile& ini, const std::string& file, const std::string& folder, const ListEntry& group)
+    // The run of a database of the edition: its groups, their files, one file id per version.
+    void checkEdition(const VersionDescription& description, const std::string& edition)
     {
-        if (IsBlank(group.text) || !enoughFields(file, group, 2))
+        const ListSection list = description.List(edition);
+        if (list.Count() <= 0) {
+            error({description.ShownPath(), list.line}, str::Format(str::CheckEditionWithoutGroups, edition));
+            if (list.present)
+                checkList(list, description.Path(), EmptyEntry::PassedOver);
             return;
-        const std::string section = FieldValue(group.text, ';', 1);
-        // A group is read once per edition that lists it; its files are checked once.
-        const bool firstTime = checkedGroups_.insert(file + "\n" + UpperAscii(section)).second;
-        const std::string countText = Trim(FieldValue(group.text, ';', 2));
-        std::optional<int32_t> count;
-        if (!countText.empty())
-            count = wholeNumber(file, group.line, "Anzahl", countText);
-        if (!firstTime)
-            return;
-        int64_t lines = 0;
-        for (const ListEntry& entry : list(ini, file, section))
-            lines += checkFileEntry(ini, file, folder, entry);
-        if (count && *count != lines)
-            note(file, group.line, str::Format(str::CheckGroupCount, Latin1ToUtf8(FieldValue(group.text, ';', 0)),
-                                               std::to_string(*count), std::to_string(lines)));
+        }
+        if (checkedLists_.insert(description.Path() + "\n" + UpperAscii(edition)).second)
+            checkList(list, description.Path(), EmptyEntry::PassedOver);
+        std::map<int32_t, int> ids; // file id -> the line of its first entry
+        for (const GroupEntry& group : description.Groups(edition)) {
+            if (group.Empty() || !enoughFields(group, 2))
+                continue;
+            const bool groupFirst = checkedGroups_.insert(group.place.file + ":" + std::to_string(group.place.line)).second;
+            const WholeField count(group.countText);
+            if (groupFirst && !group.countText.empty() && !count.Valid())
+                error(group.place, str::Format(str::CheckNotWhole, "Anzahl", Latin1ToUtf8(group.countText)));
+            // A file list is checked once, however many groups and editions name it.
+            const std::string key = description.Path() + "\n" + UpperAscii(group.fileList);
+            const bool filesFirst = checkedLists_.insert(key).second;
+            if (filesFirst) {
+                checkList(description.List(group.fileList), description.Path(), EmptyEntry::Fails);
+                int64_t lines = 0;
+                for (const FileEntry& file : description.Files(group))
+                    lines += checkFileEntry(description, file);
+                fileListLines_[key] = lines;
+            }
+            for (const FileEntry& file : description.Files(group))
+                if (file.id.Valid()) {
+                    const auto [first, fresh] = ids.emplace(file.id.Value(), file.place.line);
+                    if (!fresh)
+                        error(file.place, str::Format(str::CheckDuplicateFileId, file.id.Text(), std::to_string(first->second)));
+                }
+            if (groupFirst && count.Valid() && count.Value() != fileListLines_[key])
+                note(group.place, str::Format(str::CheckGroupCount, Latin1ToUtf8(group.caption),
+                                              std::to_string(count.Value()), std::to_string(fileListLines_[key])));
+        }
     }
 
     // The lines of the entry's data file (0 when it is missing or unreadable).
-    int64_t checkFileEntry(const IniProfile& ini, const std::string& file, const std::string& folder,
-                           const ListEntry& entry)
+    int64_t checkFileEntry(const VersionDescription& description, const FileEntry& entry)
     {
-        if (!enoughFields(file, entry, 5))
+        if (entry.Empty() || !enoughFields(entry, 5))
             return 0;
-        const auto id = wholeNumber(file, entry.line, "Datei-Id", FieldValue(entry.text, ';', 0));
-        if (id && importlog::IsReservedFileId(*id))
-            error(file, entry.line, str::Format(str::ReservedFileId, file, std::to_string(*id)));
-        const std::string procedure = Trim(FieldValue(entry.text, ';', 3));
-        if (procedure.empty() || !std::all_of(procedure.begin(), procedure.end(), [](char c) {
-                return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
-            }))
-            error(file, entry.line, str::Format(str::CheckProcedureName, Latin1ToUtf8(procedure)));
-        const std::vector<Field> fields = checkFields(ini, file, FieldValue(entry.text, ';', 4));
-        const std::string data = folder + FieldValue(entry.text, ';', 2);
-        if (!insidePackage(file, entry.line, data, entry.text))
+        if (wholeNumber(entry, "Datei-Id", entry.id) && importlog::IsReservedFileId(entry.id.Value()))
+            error(entry.place, str::Format(str::ReservedFileId, entry.place.file, entry.id.Text()));
+        if (!isPlainName(entry.procedure))
+            error(entry.place, str::Format(str::CheckProcedureName, Latin1ToUtf8(entry.procedure)));
+        const std::vector<FieldDescriptor> fields = checkFields(description, entry);
+        const std::string data = description.DataPath(entry);
+        if (!IsInsideFolder(data, dir_)) {
+            error(entry.place, str::Format(str::OutsidePackage, Latin1ToUtf8(entry.raw)));
             return 0;
+        }
         if (!FileExists(data)) {
-            note(file, entry.line, str::Format(str::CheckDataFileMissing, MapPath(data)));
+            error(entry.place, str::Format(str::CheckDataFileMissing, MapPath(data)));
             return 0;
         }
-        return checkDataFile(MapPath(data), fields);
+        return checkDataFile(MapPath(data), UpperAscii(entry.fieldList), fields);
     }
 
-    std::vector<Field> checkFields(const IniProfile& ini, const std::string& file, const std::string& section)
+    // The descriptors the loader can use; the others are reported.
+    std::vector<FieldDescriptor> checkFields(const VersionDescription& description, const FileEntry& entry)
     {
-        std::vector<Field> fields;
-        const std::vector<ListEntry> entries = list(ini, file, section);
-        if (entries.empty() && ini.HasSection(section))
-            error(file, ini.LineOf(section), str::Format(str::CheckNoFields, section));
-        for (const ListEntry& entry : entries) {
-            if (!enoughFields(file, entry, 4))
-                continue;
-            Field f;
-            f.name = Latin1ToUtf8(Trim(FieldValue(entry.text, ';', 0)));
-            const auto start = wholeNumber(file, entry.line, "Startspalte", FieldValue(entry.text, ';', 1));
-            const auto width = wholeNumber(file, entry.line, "Breite", FieldValue(entry.text, ';', 2));
-            const auto type = wholeNumber(file, entry.line, "Typ", FieldValue(entry.text, ';', 3));
-            if (!start || !width || !type)
-                continue;
-            f.start = *start;
-            f.width = *width;
-            f.type = *type;
-            if (f.start < 1)
-                note(file, entry.line, str::Format(str::CheckFieldStart, f.name, std::to_string(f.start)));
-            if (f.width <= 0)
-                note(file, entry.line, str::Format(str::CheckFieldWidth, f.name, std::to_string(f.width)));
-            if (f.type < 1 || f.type > 3)
-                note(file, entry.line, str::Format(str::CheckFieldType, f.name, std::to_string(f.type)));
-            fields.push_back(std::move(f));
+        const ListSection list = description.List(entry.fieldList);
+        const bool firstTime = checkedLists_.insert(description.Path() + "\n" + UpperAscii(entry.fieldList)).second;
+        if (firstTime) {
+            checkList(list, description.Path(), EmptyEntry::Fails);
+            if (list.Count() <= 0)
+                error(entry.place, str::Format(str::CheckNoFields, Latin1ToUtf8(entry.fieldList)));
         }
-        return fields;
+        std::vector<FieldDescriptor> usable;
+        for (const FieldDescriptor& f : description.Fields(entry)) {
+            if (f.Empty())
+                continue; // reported with its list
+            if (!firstTime) {
+                if (f.fieldCount >= 4 && f.start.Valid() && f.width.Valid() && f.type.Valid())
+                    usable.push_back(f);
+                continue;
+            }
+            if (!enoughFields(f, 4))
+                continue;
+            const std::string name = Latin1ToUtf8(f.parameter);
+            const bool numbers = wholeNumber(f, "Startspalte", f.start) & wholeNumber(f, "Breite", f.width)
+                & wholeNumber(f, "Typ", f.type);
+            if (!numbers)
+                continue;
+            if (f.start.Value() < 1)
+                note(f.place, str::Format(str::CheckFieldStart, name, f.start.Text()));
+            if (f.width.Value() <= 0)
+                note(f.place, str::Format(str::CheckFieldWidth, name, f.width.Text()));
+            if (f.type.Value() < 1 || f.type.Value() > 3)
+                error(f.place, str::Format(str::CheckFieldType, name, f.type.Text()));
+            usable.push_back(f);
+        }
+        return usable;
     }
 
-    int64_t checkDataFile(const std::string& path, const std::vector<Field>& fields)
+    // Each data file is read once per field list it is loaded with.
+    int64_t checkDataFile(const std::string& path, const std::string& fieldList, const std::vector<FieldDescriptor>& fields)
     {
-        if (const auto read = lineCounts_.find(path); read != lineCounts_.end())
-            return read->second; // a file listed twice is read once
+        if (!checkedData_.insert(path + "\n" + fieldList).second)
+            return lineCounts_[path];
         int64_t lastColumn = 0;
-        for (const Field& f : fields)
-            if (f.width > 0)
-                lastColumn = std::max<int64_t>(lastColumn, static_cast<int64_t>(std::max(f.start, 1)) + f.width - 1);
+        for (const FieldDescriptor& f : fields)
+            if (f.width.Value() > 0)
+                lastColumn = std::max<int64_t>(lastColumn, int64_t{std::max(f.start.Value(), 1)} + f.width.Value() - 1);
         int nul = 0, shortLines = 0, badNumbers = 0;
         int64_t lines = 0;
         try {
@@ -294,57 +297,102 @@ private:
                     continue; // the run passes empty lines over
                 ++lines;
                 if (line.find('\0') != std::string_view::npos && nul++ < kShownPerKind)
-                    error(path, n, str::CheckNulByte);
+                    note({path, n}, str::CheckNulByte);
                 if (static_cast<int64_t>(line.size()) < lastColumn && shortLines++ < kShownPerKind)
-                    note(path, n, str::Format(str::CheckShortLine, std::to_string(line.size()), std::to_string(lastColumn)));
-                for (const Field& f : fields) {
-                    if (f.type != 2 && f.type != 3)
-                        continue;
-                    try {
-                        DataFileLoader::ConvertField(f.type, DataFileLoader::FieldText(line, f.start, f.width), format_);
-                    } catch (const EConvertError& e) {
-                        if (badNumbers++ < kShownPerKind)
-                            error(path, n, str::Format(str::CheckBadNumber, f.name, Latin1ToUtf8(e.what())));
-                    }
-                }
+                    note({path, n}, str::Format(str::CheckShortLine, std::to_string(line.size()), std::to_string(lastColumn)));
+                for (const FieldDescriptor& f : fields)
+                    if (!loadsAsWritten(line, f) && badNumbers++ < kShownPerKind)
+                        reportNumber(path, n, line, f);
             }
         } catch (const EFileError& e) {
-            error(path, 0, e.what());
+            error({path, 0}, e.what());
         }
-        for (const auto& [n, isError, kind] : {std::tuple{nul, true, str::CheckNulByte},
+        for (const auto& [n, isError, kind] : {std::tuple{nul, false, str::CheckNulBytes},
                                                std::tuple{shortLines, false, str::CheckShortLines},
                                                std::tuple{badNumbers, true, str::CheckBadNumbers}})
             if (n > kShownPerKind)
-                add(path, 0, isError, str::Format(str::CheckMoreLines, std::to_string(n - kShownPerKind), kind));
+                add({path, 0}, isError, str::Format(str::CheckMoreLines, std::to_string(n - kShownPerKind), kind));
         lineCounts_[path] = lines;
         return lines;
+    }
+
+    // A number field whose text the run loads as it stands.
+    bool loadsAsWritten(std::string_view line, const FieldDescriptor& f) const
+    {
+        const int32_t type = f.type.Value();
+        if (type != 2 && type != 3)
+            return true;
+        const std::string text = DataFileLoader::FieldText(line, f.start.Value(), f.width.Value());
+        try {
+            DataFileLoader::ConvertField(type, text, format_);
+        } catch (const EConvertError&) {
+            return false;
+        }
+        return DataFileLoader::LoadsAsWritten(type, text);
+    }
+
+    void reportNumber(const std::string& path, int n, std::string_view line, const FieldDescriptor& f)
+    {
+        const int32_t type = f.type.Value();
+        const std::string text = DataFileLoader::FieldText(line, f.start.Value(), f.width.Value());
+        const std::string name = Latin1ToUtf8(f.parameter);
+        const int column = std::max(f.start.Value(), 1);
+        try {
+            const std::optional<Value> value = DataFileLoader::ConvertField(type, text, format_);
+            error({path, n}, str::Format(str::CheckChangedNumber, name, Latin1ToUtf8(text), value ? value->asString() : ""),
+                  column);
+        } catch (const EConvertError&) {
+            error({path, n}, str::Format(str::CheckBadNumber, name, Latin1ToUtf8(text)), column);
+        }
     }
 
     void checkScript(const std::string& file)
     {
         if (!FileExists(file))
             return;
+        const std::string shown = MapPath(file);
         ScriptEnd end;
+        std::vector<ScriptItem> items;
         try {
-            SplitScript(ReadFileBytes(MapPath(file)), &end);
+            items = SplitScript(DecodeTextFile(ReadFileBytes(shown), file, TextTarget::Latin1), &end);
         } catch (const EFileError& e) {
-            error(file, 0, e.what());
+            error({shown, 0}, e.what());
             return;
         }
-        if (end.openLine)
-            error(file, end.openLine, str::Format(str::CheckScriptUnclosed, end.opener));
-        else if (end.unterminatedLine && end.terminator != ";")
-            error(file, end.unterminatedLine, str::Format(str::CheckScriptTermNotReset, end.terminator));
-        else if (end.unterminatedLine)
-            note(file, end.unterminatedLine, str::CheckScriptUnterminated);
-        else if (end.terminator != ";")
-            note(file, 0, str::Format(str::CheckScriptTermAtEnd, end.terminator));
+        for (const ScriptItem& item : items)
+            if (item.kind == ScriptItem::Kind::Statement && item.text.find('\0') != std::string::npos)
+                error({shown, item.line}, str::CheckScriptNul);
+        if (end.openLine && end.opener != "/*") {
+            error({shown, end.openLine}, str::Format(str::CheckScriptUnclosed, end.opener));
+        } else if (end.openLine) {
+            // A comment that runs to the end hides what follows its opener; only a statement lost in it counts.
+            if (end.openText.find(end.terminator) != std::string::npos)
+                error({shown, end.openLine}, str::CheckScriptCommentHides);
+            else
+                note({shown, end.openLine}, str::CheckScriptCommentAtEnd);
+        }
+        if (end.unterminatedLine && end.terminator != ";") {
+            // Sent as one statement: the server takes one statement with a ";" at its end, not two.
+            const auto pieces = SplitScript(end.unterminatedText);
+            if (pieces.size() > 1)
+                error({shown, end.unterminatedLine}, str::Format(str::CheckScriptTermNotReset, end.terminator));
+            else
+                note({shown, end.unterminatedLine}, str::Format(str::CheckScriptTermNotResetOne, end.terminator));
+        } else if (end.unterminatedLine) {
+            note({shown, end.unterminatedLine}, str::CheckScriptUnterminated);
+        } else if (end.terminator != ";") {
+            note({shown, 0}, str::Format(str::CheckScriptTermAtEnd, end.terminator));
+        }
     }
 
     std::string dir_;
     NumberFormat format_; // the default separators; a dealer's settings may differ
     std::vector<PackageFinding> findings_;
-    std::set<std::string> checkedGroups_;
+    std::set<std::string> checkedLists_;  // description file and section, checked once
+    std::set<std::string> checkedGroups_; // group entries, checked once (two editions may list one)
+    std::set<std::string> checkedData_;   // data file and field list, read once
+    std::map<std::string, int64_t> fileListLines_; // the lines of a file list's data files
+    std::set<std::string> reported_;
     std::map<std::string, int64_t> lineCounts_; // of the data files read, by path
 };
 
@@ -359,7 +407,11 @@ int ReportPackageCheck(const std::vector<PackageFinding>& findings, std::FILE* o
 {
     int errors = 0;
     for (const PackageFinding& f : findings) {
-        const std::string where = f.line > 0 ? f.file + ":" + std::to_string(f.line) : f.file;
+        std::string where = f.file;
+        if (f.line > 0)
+            where += ":" + std::to_string(f.line);
+        if (f.line > 0 && f.column > 0)
+            where += ":" + std::to_string(f.column);
         std::fprintf(out, "%s: %s: %s\n", where.c_str(), f.error ? str::CheckError : str::CheckNote, f.message.c_str());
         errors += f.error ? 1 : 0;
     }

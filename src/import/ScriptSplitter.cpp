@@ -254,6 +254,7 @@ std::vector<ScriptItem> SplitScript(const std::string& s, ScriptEnd* scriptEnd)
             if (unclosed && scriptEnd) {
                 scriptEnd->openLine = inertLine;
                 scriptEnd->opener = s.compare(pos, 2, "/*") == 0 ? "/*" : std::string(1, s[pos]);
+                scriptEnd->openText = s.substr(pos);
             }
             pos = after;
             continue;
@@ -282,8 +283,10 @@ std::vector<ScriptItem> SplitScript(const std::string& s, ScriptEnd* scriptEnd)
     if (scriptEnd) {
         const std::string rest = s.substr(start);
         const std::size_t real = skipBlanksAndComments(rest, 0);
-        if (real < rest.size())
+        if (real < rest.size()) {
             scriptEnd->unterminatedLine = startLine + lineEnds(rest, 0, real);
+            scriptEnd->unterminatedText = std::string(TrimWhiteSpace(rest));
+        }
         scriptEnd->terminator = term; // after the last piece, which may be a SET TERM itself
     }
     return items;

@@ -28,7 +28,9 @@ std::vector<ScriptItem> SplitScript(const std::string& script);
 struct ScriptEnd {
     int openLine = 0;         // a text, quoted name or comment that is never closed starts here
     std::string opener;       // what opened it: ', " or /*
+    std::string openText;     // from the opener to the end of the script
     int unterminatedLine = 0; // the last statement has no terminator; its first line
+    std::string unterminatedText; // that statement
     std::string terminator;   // the terminator in force at the end
 };
 std::vector<ScriptItem> SplitScript(const std::string& script, ScriptEnd* end);

@@ -113,26 +113,4 @@ std::vector<int> IniProfile::NumberedKeys(const std::string& section) const
     return keys;
 }
 
-std::vector<std::string> ReadIniList(const IniProfile& ini, const std::string& section, int* count)
-{
-    int32_t n = 0;
-    if (!TryStrToInt(ini.ReadString(section, "COUNT"), n))
-        n = 0;
-    if (count)
-        *count = n;
-    std::vector<std::string> entries;
-    int previous = 0; // the last key taken
-    for (const int key : ini.NumberedKeys(section)) {
-        if (key > n)
-            break;
-        if (key > previous + 1)
-            entries.emplace_back(); // the missing keys before this one
-        entries.push_back(ini.ReadString(section, std::to_string(key)));
-        previous = key;
-    }
-    if (n > previous)
-        entries.emplace_back(); // the missing keys after the last one present
-    return entries;
-}
-
 } // namespace rv

@@ -46,10 +46,4 @@ private:
     std::unordered_map<std::string, Section> sections_; // section name in upper case
 };
 
-// Reads a list section: "COUNT" and the keys 1..COUNT; a missing or empty key gives an empty
-// entry. Every reader of a list treats a run of missing keys as it treats one (an empty group or
-// version entry changes nothing, an empty file or field entry fails its conversion), so each run
-// stands as one empty entry: a huge COUNT, or a huge key, costs nothing.
-std::vector<std::string> ReadIniList(const IniProfile& ini, const std::string& section, int* count = nullptr);
-
 } // namespace rv

@@ -2,15 +2,12 @@
 
 #include "db/IBErrors.h"
 #include "db/ImportLog.h"
-#include "package/FieldList.h"
-#include "package/IniProfile.h"
 #include "support/Errors.h"
 #include "support/Latin1.h"
 #include "support/ResourceStrings.h"
 #include "support/WholeNumber.h"
 
 #include <cctype>
-#include <optional>
 
 namespace rv {
 
@@ -19,16 +16,16 @@ VersionGate::VersionGate(ImportSession& session, RunPort& port, const std::strin
 {
 }
 
-const IniProfile& VersionGate::package() const
+const UpdatePackage& VersionGate::Package() const
 {
     if (!package_)
-        package_.emplace(packageDir_ + "RVIMPORT.INI");
+        package_.emplace(packageDir_);
     return *package_;
 }
 
 std::string VersionGate::ReadPackageValue(const std::string& section, const std::string& key) const
 {
-    return package().ReadString(section, key);
+    return Package().Profile().ReadString(section, key);
 }
 
 void VersionGate::ibdbAfterConnect(Connection& connection)
@@ -60,9 +57,8 @@ void VersionGate::ibdbAfterConnect(Connection& connection)
 
 void VersionGate::checkVersions(Connection& connection)
 {
-    int32_t dbVers = 0;
-    if (!TryStrToInt(ReadPackageValue("COMMON", "DBVERS"), dbVers))
-        dbVers = 0;
+    const UpdatePackage& package = package_.emplace(packageDir_);
+    const int32_t dbVers = package.RequiredStructureVersion();
     TrvConfig& config = session_.FConfig;
     config.SetDatabase(&connection);
     const int32_t databaseVersion = config.ReadInteger(configid::kStructureVersion, 10);
@@ -78,9 +74,7 @@ void VersionGate::checkVersions(Connection& connection)
 
     session_.FCurDataVersion = config.ReadInteger(configid::kDataVersion, 10);
     port_.ShowText(Control::lblCurDataVers1, std::to_string(session_.FCurDataVersion));
-    int32_t dataVers = 10;
-    if (!TryStrToInt(ReadPackageValue("COMMON", "DATAVERS"), dataVers))
-        dataVers = 10;
+    const int32_t dataVers = package.MinimumDataVersion();
     if (session_.FCurDataVersion < dataVers) {
         port_.SetState(TImportState::isDataTooOld);
         return;
@@ -89,8 +83,8 @@ void VersionGate::checkVersions(Connection& connection)
     BuildVersionList();
     checkReservedFileIds();
     std::string pending;
-    for (const std::string& entry : versionList_)
-        pending += (pending.empty() ? "" : ", ") + FieldValue(entry, ';', 0);
+    for (const VersionEntry& entry : versionList_)
+        pending += (pending.empty() ? "" : ", ") + entry.number.Text();
     port_.Log(str::Format(str::LogVersions, std::to_string(databaseVersion), std::to_string(dbVers),
                           std::to_string(session_.FCurDataVersion), std::to_string(dataVers), edition_,
                           pending.empty() ? "-" : pending)
@@ -110,21 +104,17 @@ bool VersionGate::readReconcilePending(Connection& connection) const
 
 void VersionGate::checkReservedFileIds() const
 {
-    for (const std::string& entry : versionList_) {
-        const std::string descFile = packageDir_ + FieldValue(entry, ';', 2) + FieldValue(entry, ';', 3);
-        std::optional<IniProfile> read;
+    for (const VersionEntry& entry : versionList_) {
+        const VersionDescription* read = nullptr;
         try {
-            read.emplace(descFile);
+            read = &Package().Description(entry);
         } catch (const EFileError&) {
             continue; // the run reports a description file it cannot read, where it reads it
         }
-        const IniProfile& description = *read;
-        for (const std::string& group : ReadIniList(description, edition_))
-            for (const std::string& file : ReadIniList(description, FieldValue(group, ';', 1))) {
-                int32_t fileId = 0;
-                if (TryStrToInt(FieldValue(file, ';', 0), fileId) && importlog::IsReservedFileId(fileId))
-                    throw EFileError(str::Format(str::ReservedFileId, descFile, std::to_string(fileId)));
-            }
+        for (const GroupEntry& group : read->Groups(edition_))
+            for (const FileEntry& file : read->Files(group))
+                if (file.id.Valid() && importlog::IsReservedFileId(file.id.Value()))
+                    throw EFileError(str::Format(str::ReservedFileId, read->ShownPath(), file.id.Text()));
     }
 }
 
@@ -132,15 +122,11 @@ void VersionGate::BuildVersionList()
 {
     port_.ClearList(Control::JvInstallLabel);
     versionList_.clear();
-    for (const std::string& entry : ReadIniList(package(), "VERSIONS")) {
-        if (FieldCount(entry, ';') == 0)
+    for (VersionEntry& entry : Package().Versions()) {
+        if (entry.number.Value() <= session_.FCurDataVersion) // a version that is no number raises here
             continue;
-        const int32_t version = StrToInt(FieldValue(entry, ';', 0));
-        if (version <= session_.FCurDataVersion)
-            continue;
-        versionList_.push_back(entry);
-        port_.AddListLine(Control::JvInstallLabel,
-                          Latin1ToUtf8(FieldValue(entry, ';', 0) + " " + FieldValue(entry, ';', 1)));
+        port_.AddListLine(Control::JvInstallLabel, Latin1ToUtf8(entry.number.Text() + " " + entry.caption));
+        versionList_.push_back(std::move(entry));
     }
     if (versionList_.empty() && !reconcilePending_)
         port_.SetState(TImportState::isUpToDate);

@@ -3,7 +3,7 @@
 // and the version gate that compares the package with the connected database. Built on db/ (the
 // gate reads configuration values) and support/.
 #include "db/ImportSession.h"
-#include "package/IniProfile.h"
+#include "package/PackageModel.h"
 #include "support/RunPort.h"
 
 #include <cstdint>
@@ -26,8 +26,10 @@ public:
     std::string ReadPackageValue(const std::string& section, const std::string& key) const;
     void BuildVersionList();
 
-    // The pending versions, entries of the package's [VERSIONS] list ("81;Caption;DV81\;DV81.INI").
-    const std::vector<std::string>& FVersionList() const { return versionList_; }
+    // The pending versions, entries of the package's [VERSIONS] list, in key order.
+    const std::vector<VersionEntry>& FVersionList() const { return versionList_; }
+    // The package as read at the last connect.
+    const UpdatePackage& Package() const;
     // "P" for the professional edition, "L" otherwise: the section of the description files.
     const std::string& FEdition() const { return edition_; }
     // An earlier run recorded a version that asked for the stock-link reconciliation and did not
@@ -46,7 +48,6 @@ public:
     const std::string& FailureCause() const { return failureCause_; }
 
 private:
-    const IniProfile& package() const; // "RVIMPORT.INI", as read at this connect
     bool readReconcilePending(Connection& connection) const;
     // A file entry of a pending version that uses a file id the import log reserves for the
     // wizard's own marks would overwrite them: such a package is refused before anything changes.
@@ -55,8 +56,8 @@ private:
     ImportSession& session_;
     RunPort& port_;
     const std::string& packageDir_;
-    mutable std::optional<IniProfile> package_;
-    std::vector<std::string> versionList_;
+    mutable std::optional<UpdatePackage> package_; // "RVIMPORT.INI", read once per connect
+    std::vector<VersionEntry> versionList_;
     std::string edition_;
     bool reconcilePending_ = false;
     int32_t structureVersion_ = 0, packageStructureVersion_ = 0;

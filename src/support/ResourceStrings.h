@@ -220,36 +220,54 @@ inline constexpr const char* CheckNote = "Hinweis";
 inline constexpr const char* CheckSummary = "%s Fehler, %s Hinweise";
 inline constexpr const char* CheckPackageFileMissing = "Die Paketdatei RVIMPORT.INI fehlt";
 inline constexpr const char* CheckSectionMissing = "Abschnitt [%s] fehlt";
+inline constexpr const char* CheckCommonMissing = "Abschnitt [COMMON] fehlt: keine Mindest-Strukturversion, Datenversion ab 10";
+inline constexpr const char* CheckVersionsMissing = "Abschnitt [VERSIONS] fehlt: das Paket spielt keine Version ein";
+inline constexpr const char* CheckDefaultApplies = "%s: '%s' ist keine ganze Zahl; es gilt %s";
 inline constexpr const char* CheckNotWhole = "%s: '%s' ist keine ganze Zahl";
 inline constexpr const char* CheckCountNotWhole = "[%s]: COUNT '%s' ist keine ganze Zahl; die Liste gilt als leer";
 inline constexpr const char* CheckKeysMissing =
     "[%s]: COUNT=%s, aber %s Einträge fehlen (zuerst %s); fehlende Einträge werden leer gelesen";
+inline constexpr const char* CheckKeysMissingInside =
+    "[%s]: Eintrag %s fehlt zwischen vorhandenen Einträgen; was er nennen sollte, wird nie geladen";
+inline constexpr const char* CheckEntryEmpty = "[%s]: Eintrag %s ist leer; was er nennen sollte, wird nie geladen";
+inline constexpr const char* CheckEntryEmptyFails = "[%s]: Eintrag %s ist leer oder fehlt; der Lauf bricht dort ab";
 inline constexpr const char* CheckKeyBeyondCount = "[%s]: Eintrag %s liegt über COUNT=%s und wird nie gelesen";
 inline constexpr const char* CheckTooFewFields = "'%s' hat zu wenige Felder (erwartet %s, durch ';' getrennt)";
 inline constexpr const char* CheckVersionOrder = "Version %s folgt auf Version %s: die Versionen müssen aufsteigen";
-inline constexpr const char* CheckNoGroups = "Keine Gruppen für die Ausgaben P und L";
+inline constexpr const char* CheckVersionNotAbove =
+    "Version %s liegt nicht über DATAVERS=%s: keine Datenbank, die das Paket annimmt, bekommt sie";
 inline constexpr const char* CheckEditionWithoutGroups =
     "Keine Gruppen für die Ausgabe %s: bei Datenbanken dieser Ausgabe schlägt die Version fehl";
 inline constexpr const char* CheckGroupCount =
     "Gruppe %s: Anzahl %s, die Dateien haben %s Zeilen (die Gesamtanzeige stimmt nicht)";
-inline constexpr const char* CheckProcedureName = "'%s' ist kein Prozedurname";
-inline constexpr const char* CheckDataFileMissing = "Datendatei %s fehlt; der Lauf überspringt sie";
-inline constexpr const char* CheckNoFields = "Abschnitt [%s] hat keine Felder";
+inline constexpr const char* CheckProcedureName = "\"%s\" ist kein Prozedurname (der Lauf verwendet den Namen so, wie er dasteht)";
+inline constexpr const char* CheckDuplicateFileId =
+    "Datei-ID %s steht schon in Zeile %s: die Version wird abgelehnt (das Importprotokoll zählt je Datei-ID)";
+inline constexpr const char* CheckDataFileMissing = "Datendatei %s fehlt; der Lauf überspringt sie (mit Warnung), ihre Daten werden nicht geladen";
+inline constexpr const char* CheckNoFields = "Abschnitt [%s] hat keine Felder; die Zeilen würden ohne Werte geladen";
 inline constexpr const char* CheckFieldStart = "Feld %s: Startspalte %s ist kleiner als 1 (gelesen ab Spalte 1)";
 inline constexpr const char* CheckFieldWidth = "Feld %s: Breite %s; das Feld bleibt leer";
-inline constexpr const char* CheckFieldType = "Feld %s: Typ %s ist nicht 1, 2 oder 3; der Parameter wird nicht gesetzt";
+inline constexpr const char* CheckFieldType = "Feld %s: Typ %s ist nicht 1, 2 oder 3; das Feld wird nicht geladen";
 inline constexpr const char* CheckNulByte = "NUL-Byte in der Zeile (beschädigte Datei?)";
+inline constexpr const char* CheckNulBytes = "Zeilen mit NUL-Byte";
 inline constexpr const char* CheckShortLine = "Zeile hat %s Zeichen, das letzte Feld endet in Spalte %s";
 inline constexpr const char* CheckShortLines = "kürzere Zeilen";
-inline constexpr const char* CheckBadNumber = "Feld %s: %s";
-inline constexpr const char* CheckBadNumbers = "nicht lesbare Zahlen";
+inline constexpr const char* CheckBadNumber = "Feld %s: '%s' ist keine Zahl, die der Lauf lesen kann";
+inline constexpr const char* CheckChangedNumber = "Feld %s: '%s' wird als %s geladen";
+inline constexpr const char* CheckBadNumbers = "Zahlen, die nicht so geladen werden, wie sie dastehen";
 inline constexpr const char* CheckMoreLines = "%s weitere Zeilen: %s";
 inline constexpr const char* CheckScriptUnclosed = "%s wird bis zum Ende des Skripts nicht geschlossen";
+inline constexpr const char* CheckScriptCommentHides =
+    "/* wird bis zum Ende des Skripts nicht geschlossen; die Anweisungen darin werden nie ausgeführt";
+inline constexpr const char* CheckScriptCommentAtEnd = "/* wird am Ende des Skripts nicht geschlossen (nur Kommentar)";
 inline constexpr const char* CheckScriptTermNotReset =
     "Die Anweisungen ab hier enden nicht mit dem Abschlusszeichen %s (SET TERM nicht zurückgesetzt) und "
     "würden als eine Anweisung ausgeführt";
+inline constexpr const char* CheckScriptTermNotResetOne =
+    "Die letzte Anweisung endet nicht mit dem Abschlusszeichen %s (SET TERM nicht zurückgesetzt); sie wird trotzdem ausgeführt";
 inline constexpr const char* CheckScriptUnterminated = "Die letzte Anweisung hat kein Abschlusszeichen; sie wird trotzdem ausgeführt";
 inline constexpr const char* CheckScriptTermAtEnd = "Das Abschlusszeichen %s wird am Ende nicht auf ; zurückgesetzt";
+inline constexpr const char* CheckScriptNul = "Die Anweisung enthält ein NUL-Byte; der Lauf führt sie nicht aus und bricht ab";
 inline constexpr const char* CheckUsage = "Aufruf: rvimport --validate-package PAKETORDNER";
 inline constexpr const char* PackageFolderMissing = "Der Paketordner %s existiert nicht";
 inline constexpr const char* NotAPackageFolder =

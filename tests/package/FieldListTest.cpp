@@ -1,5 +1,6 @@
 #include "package/FieldList.h"
 #include "package/IniProfile.h"
+#include "package/PackageModel.h"
 #include "support/WholeNumber.h"
 #include "support/Errors.h"
 
@@ -7,6 +8,15 @@
 
 namespace rv {
 namespace {
+
+// The entries of a list section as the run reads them.
+std::vector<std::string> listTexts(const IniProfile& ini, const std::string& section)
+{
+    std::vector<std::string> texts;
+    for (const ListItem& item : ReadListSection(ini, section).items)
+        texts.push_back(item.text);
+    return texts;
+}
 
 struct FieldRow {
     std::string text;
@@ -94,14 +104,13 @@ TEST(IniProfile, ReadsWithTheProfileRules)
     EXPECT_EQ(ini.ReadString("common", "Other"), "");
     EXPECT_EQ(ini.ReadString("missing", "x", "dflt"), "dflt");
     EXPECT_EQ(ini.ReadInteger("common", "Quoted", 10), 10);
-    int count = 0;
     // Keys 2, 4 and 5 are missing: empty entries, the ones after the last key present as one.
-    EXPECT_EQ(ReadIniList(ini, "VERSIONS", &count), (std::vector<std::string>{"a", "", "c", ""}));
-    EXPECT_EQ(count, 5);
+    EXPECT_EQ(listTexts(ini, "VERSIONS"), (std::vector<std::string>{"a", "", "c", ""}));
+    EXPECT_EQ(ReadListSection(ini, "VERSIONS").Count(), 5);
     // A line without "=" is a key without value; the first of a key counts, so it hides the later one.
     const auto hidden = IniProfile::FromText("[L]\nCOUNT\nCOUNT=3\n1=a\n");
     EXPECT_EQ(hidden.ReadString("L", "COUNT", "none"), "");
-    EXPECT_TRUE(ReadIniList(hidden, "L").empty());
+    EXPECT_TRUE(listTexts(hidden, "L").empty());
 
     const auto longValue = IniProfile::FromText("[s]\nk=" + std::string(3000, 'x') + "\n");
     EXPECT_EQ(longValue.ReadString("s", "k").size(), 2047u);
@@ -115,11 +124,11 @@ TEST(IniProfile, MissingAndGarbageFiles)
         garbage += static_cast<char>((i * 7919) % 256);
     const auto ini = IniProfile::FromText(garbage);
     EXPECT_EQ(ini.ReadString("VERSIONS", "COUNT"), "");
-    EXPECT_TRUE(ReadIniList(IniProfile::FromText("[VERSIONS]\nno equals here\n"), "VERSIONS").empty());
+    EXPECT_TRUE(listTexts(IniProfile::FromText("[VERSIONS]\nno equals here\n"), "VERSIONS").empty());
     // Garbage after a byte-order mark is no text of any kind.
     EXPECT_THROW(IniProfile::FromText("\xEF\xBB\xBF[L]\n\xFF\xFE\n"), EFileError);
     // A huge COUNT with two keys present: the missing keys after them stand as one empty entry.
-    EXPECT_EQ(ReadIniList(IniProfile::FromText("[L]\nCOUNT=2000000000\n1=a\n2=b\n"), "L"),
+    EXPECT_EQ(listTexts(IniProfile::FromText("[L]\nCOUNT=2000000000\n1=a\n2=b\n"), "L"),
               (std::vector<std::string>{"a", "b", ""}));
 }
 

@@ -85,7 +85,8 @@ TEST(VersionGate, ABadVersionFieldIsAFailedConnection)
     EXPECT_EQ(w.frm->ActivePage(), Page::pgDbConfig);
     ASSERT_EQ(w.view.boxes.size(), 1u);
     EXPECT_EQ(w.view.boxes[0].text, str::Format(str::GateFailed, "'91 ' ist kein gültiger Integerwert"));
-    EXPECT_EQ(w.frm->Gate().FVersionList(), std::vector<std::string>{"90;a"});
+    ASSERT_EQ(w.frm->Gate().FVersionList().size(), 1u);
+    EXPECT_EQ(w.frm->Gate().FVersionList()[0].raw, "90;a");
     EXPECT_EQ(w.frm->State(), TImportState::isIntro);
 }
 

@@ -1,0 +1,181 @@
+// The package check's word against the run's deed: each damage of a package is checked, then run
+// unattended on a fresh database. An error ("Fehler") must stand exactly where the run fails or
+// does not load what the package's files hold; everything the run loads in full is at most a note.
+#include "UnattendedSetup.h"
+#include "import/PackageCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+namespace rv {
+namespace {
+
+using namespace test;
+
+// The import log without the run guard's rows and the script's position and text hash (a changed
+// script has others), so that a script changed without changing what it does compares equal.
+const std::vector<std::string> kTables{"HERSTELLER", "TEILE", "TEILE_MAP",
+                                       "(SELECT * FROM IMPORT_LOG WHERE FILE_ID NOT IN (-1, -2, -3, -6, -7))",
+                                       "SYS_CONFIG", "INIT_LOG"};
+
+// What the undamaged example leaves in a database: the measure of "loads what the files hold".
+const std::string& referenceDump()
+{
+    static const std::string dump = [] {
+        Unattended u(TestPackage::Example());
+        const auto r = u.run();
+        EXPECT_EQ(r.status, 0) << r.output;
+        return u.db.dump(kTables);
+    }();
+    return dump;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Rewrites one file of the package.
+std::function<void(const TestPackage&)> edit(const std::string& file, const std::string& from, const std::string& to)
+{
+    return [=](const TestPackage& p) { p.write(file, replaced(ReadFile(p.path(file)), from, to)); };
+}
+
+struct Finding {
+    const char* file; // the end of its name
+    int line;
+    bool error;
+    const char* message; // a part of it
+};
+
+struct Case {
+    const char* name;
+    std::function<void(const TestPackage&)> damage;
+    std::optional<Finding> finding; // one that must be there
+    int status;                     // of the unattended run
+    // Whether the database holds what the damaged files hold; unset: the undamaged example's result.
+    std::function<bool(const TestDatabase&)> loadsAll;
+};
+
+std::string shown(const std::vector<PackageFinding>& findings)
+{
+    std::string text;
+    for (const auto& f : findings)
+        text += f.file + ":" + std::to_string(f.line) + (f.error ? " Fehler " : " Hinweis ") + f.message + "\n";
+    return text;
+}
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+void checkCases(const std::vector<Case>& cases)
+{
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Unattended u(TestPackage::Example());
+        c.damage(*u.package);
+        const auto findings = CheckPackage(u.package->folder());
+        const bool anyError = std::any_of(findings.begin(), findings.end(), [](const auto& f) { return f.error; });
+        if (c.finding) {
+            const Finding& want = *c.finding;
+            const bool found = std::any_of(findings.begin(), findings.end(), [&](const PackageFinding& f) {
+                return endsWith(f.file, want.file) && f.line == want.line && f.error == want.error
+                    && f.message.find(want.message) != std::string::npos;
+            });
+            EXPECT_TRUE(found) << shown(findings);
+        }
+
+        const auto r = u.run();
+        EXPECT_EQ(r.status, c.status) << r.output;
+        const bool loadsAll = c.loadsAll ? c.loadsAll(u.db) : u.db.dump(kTables) == referenceDump();
+        // The rule of the check's words.
+        EXPECT_EQ(anyError, r.status != 0 || !loadsAll)
+            << "run status " << r.status << (loadsAll ? ", loads everything" : ", does not load everything") << "\n"
+            << shown(findings) << r.output;
+    }
+}
+
+// The run fails, or loses what the files hold, and the check says so.
+TEST(PackageVerdict, WhatTheRunFailsOnOrLosesIsAnError)
+{
+    const std::string stammEntry = "1=10;Hersteller;HERST.TXT;INS_HERSTELLER;FLD_HERST";
+    checkCases({
+        {"an edition without groups", edit("DV82/DV82.INI", "[P]\nCOUNT=2\n", "[X]\nCOUNT=2\n"),
+         Finding{"DV82.INI", 0, true, "Ausgabe P"}, 11, {}},
+        {"a blank beside the procedure name", edit("DV81/DV81.INI", "INS_HERSTELLER;", "INS_HERSTELLER ;"),
+         Finding{"DV81.INI", 9, true, "\"INS_HERSTELLER \""}, 11, {}},
+        {"a NUL byte in update.sql",
+         edit("DV83/update.sql", "WHERE HERST_ID = 1", std::string("WHERE HERST_ID = \0" "1", 19)),
+         Finding{"update.sql", 4, true, "NUL-Byte"}, 12, {}},
+        {"one data file under two field lists, the second changes its text",
+         [](const TestPackage& p) {
+             edit("DV82/DV82.INI", "[GRP_TEILE]\nCOUNT=2\n", "[GRP_TEILE]\nCOUNT=3\n3=21;Nummern;TEILE.TXT;INS_TEILENR;FLD_NUM\n")(p);
+             edit("DV82/DV82.INI", "[FLD_MAP]", "[FLD_NUM]\nCOUNT=2\n1=TEILE_ID;1;8;2\n2=TEILENR;9;20;2\n[FLD_MAP]")(p);
+         },
+         Finding{"TEILE.TXT", 1, true, "Feld TEILENR: 'T-1' wird als 1 geladen"}, 0,
+         [](const TestDatabase& db) { return db.scalar("select count(*) from teile where teilenr starting with 'T-'") == 950; }},
+        {"two file entries with one file id", edit("DV82/DV82.INI", "2=61;Ersatzteilnummern", "2=20;Ersatzteilnummern"),
+         Finding{"DV82.INI", 14, true, "Datei-ID 20 steht schon in Zeile 13"}, 11, {}},
+        {"a version at DATAVERS", edit("RVIMPORT.INI", "1=81;", "1=80;"),
+         Finding{"RVIMPORT.INI", 6, true, "Version 80 liegt nicht über DATAVERS=80"}, 0, {}},
+        {"an empty version entry", edit("RVIMPORT.INI", "2=82;Daten Februar;DV82\\;DV82.INI", "2="),
+         Finding{"RVIMPORT.INI", 7, true, "[VERSIONS]: Eintrag 2 ist leer"}, 0, {}},
+        {"a listed data file that is missing", [](const TestPackage& p) { std::remove(p.path("DV82/TEILE.TXT").c_str()); },
+         Finding{"DV82.INI", 13, true, "TEILE.TXT fehlt"}, 0, {}},
+        {"letters in a number field", edit("DV83/HERST.TXT", "   802", "   8O2"),
+         Finding{"DV83/HERST.TXT", 2, true, "Feld HERST_ID: '8O2' wird als 82 geladen"}, 0,
+         [](const TestDatabase& db) { return db.scalar("select count(*) from hersteller where herst_id = 802") == 1; }},
+        {"a decimal comma in a decimal field", edit("DV82/TEILE.TXT", "      1.50", "      1,50"),
+         Finding{"TEILE.TXT", 1, true, "Feld PREIS: '1,50' wird als 150 geladen"}, 0,
+         [](const TestDatabase& db) { return db.scalar("select cast(preis * 100 as integer) from teile where teile_id = 1") == 150; }},
+        {"a file entry without its field list", edit("DV81/DV81.INI", stammEntry, "1=10;Hersteller;HERST.TXT;INS_HERSTELLER;FLD_NONE"),
+         Finding{"DV81.INI", 9, true, "Abschnitt [FLD_NONE] hat keine Felder"}, 11, {}},
+        {"a type code the loader does not know", edit("DV83/DV83.INI", "2=BEZEICHNUNG;7;40;1", "2=BEZEICHNUNG;7;40;4"),
+         Finding{"DV83.INI", 13, true, "Typ 4"}, 0,
+         [](const TestDatabase& db) { return db.scalar("select count(*) from hersteller where herst_id = 801 and bezeichnung is not null") == 1; }},
+        {"a file entry beyond COUNT", edit("DV82/DV82.INI", "[GRP_TEILE]\nCOUNT=2\n", "[GRP_TEILE]\nCOUNT=1\n"),
+         Finding{"DV82.INI", 14, true, "Eintrag 2 liegt über COUNT=1"}, 0, {}},
+        {"an empty data file", [](const TestPackage& p) { p.write("DV82/MAP.TXT", ""); },
+         Finding{"MAP.TXT", 0, true, "leer"}, 11, {}},
+        {"statements after SET TERM never reset",
+         edit("DV83/update.sql", "SET TERM ; ^\n", "UPDATE HERSTELLER SET BEZEICHNUNG = 'x' WHERE HERST_ID = 2;\n"),
+         Finding{"update.sql", 3, true, "SET TERM nicht zurückgesetzt"}, 12, {}},
+        {"a comment never closed hides a statement", edit("DV83/update.sql", "SET TERM ; ^\n", "SET TERM ; ^\n/* alt\n"),
+         Finding{"update.sql", 4, true, "die Anweisungen darin werden nie ausgeführt"}, 0, {}},
+    });
+}
+
+// The run loads everything: the check may say a word, but no error.
+TEST(PackageVerdict, WhatTheRunLoadsInFullIsNoError)
+{
+    const std::string common = "[COMMON]\nDBVERS=27\nDATAVERS=80\n";
+    checkCases({
+        {"the undamaged example", [](const TestPackage&) {}, std::nullopt, 0, {}},
+        {"no [COMMON]", edit("RVIMPORT.INI", common, ""), Finding{"RVIMPORT.INI", 0, false, "[COMMON] fehlt"}, 0, {}},
+        {"SET TERM not reset before one last statement", edit("DV83/update.sql", "SET TERM ; ^\n", ""),
+         Finding{"update.sql", 3, false, "sie wird trotzdem ausgeführt"}, 0, {}},
+        {"a comment never closed at the very end", edit("DV83/update.sql", "HERST_ID = 1;\n", "HERST_ID = 1;\n/* Ende\n"),
+         Finding{"update.sql", 5, false, "nur Kommentar"}, 0, {}},
+        {"a NUL byte in a data file's text", edit("DV83/HERST.TXT", "Hersteller 802", std::string("Herstel\0er 802", 14)),
+         Finding{"DV83/HERST.TXT", 2, false, "NUL-Byte"}, 0,
+         [](const TestDatabase& db) { return db.scalar("select char_length(bezeichnung) from hersteller where herst_id = 802") == 14; }},
+        {"COUNT above the version entries", edit("RVIMPORT.INI", "COUNT=3", "COUNT=5"),
+         Finding{"RVIMPORT.INI", 5, false, "2 Einträge fehlen (zuerst 4)"}, 0, {}},
+        {"a group count that differs from its lines", edit("DV81/DV81.INI", "1=Stammdaten;GRP_STAMM;5\n[P]", "1=Stammdaten;GRP_STAMM;9\n[P]"),
+         Finding{"DV81.INI", 3, false, "Anzahl 9, die Dateien haben 5 Zeilen"}, 0, {}},
+        {"DATAVERS that is no number", edit("RVIMPORT.INI", "DATAVERS=80", "DATAVERS=achtzig"),
+         Finding{"RVIMPORT.INI", 3, false, "es gilt 10"}, 0, {}},
+    });
+}
+
+} // namespace
+} // namespace rv
