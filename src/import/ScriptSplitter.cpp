@@ -1,5 +1,6 @@
 #include "import/ScriptSplitter.h"
 
+#include "import/ScriptLexer.h"
 #include "support/WholeNumber.h"
 
 #include <algorithm>
@@ -10,67 +11,25 @@ namespace rv {
 
 namespace {
 
-bool isWordChar(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
-}
-
 bool equalsWord(const std::string& a, const char* b)
 {
     return ::strcasecmp(a.c_str(), b) == 0;
-}
-
-// Lines end at LF, CR LF or a CR alone.
-bool isLineEnd(const std::string& s, std::size_t pos)
-{
-    return s[pos] == '\n' || (s[pos] == '\r' && (pos + 1 >= s.size() || s[pos + 1] != '\n'));
-}
-
-int lineEnds(const std::string& s, std::size_t from, std::size_t to)
-{
-    int n = 0;
-    for (std::size_t i = from; i < to; ++i)
-        n += isLineEnd(s, i) ? 1 : 0;
-    return n;
-}
-
-// Skips blanks and comments from pos; returns the first position of real text.
-std::size_t skipBlanksAndComments(const std::string& s, std::size_t pos)
-{
-    while (pos < s.size()) {
-        if (std::isspace(static_cast<unsigned char>(s[pos]))) {
-            ++pos;
-        } else if (s.compare(pos, 2, "--") == 0) {
-            const std::size_t nl = s.find_first_of("\r\n", pos);
-            pos = nl == std::string::npos ? s.size() : nl + 1;
-        } else if (s.compare(pos, 2, "/*") == 0) {
-            const std::size_t end = s.find("*/", pos + 2);
-            pos = end == std::string::npos ? s.size() : end + 2;
-        } else {
-            break;
-        }
-    }
-    return pos;
 }
 
 // Words of the statement's real text, upper-cased, outside strings and comments (the first few).
 std::vector<std::string> leadingWords(const std::string& s, std::size_t count)
 {
     std::vector<std::string> words;
-    std::size_t pos = skipBlanksAndComments(s, 0);
+    std::size_t pos = SkipScriptFiller(s, 0);
     while (pos < s.size() && words.size() < count) {
-        if (isWordChar(s[pos])) {
-            std::size_t end = pos;
-            while (end < s.size() && isWordChar(s[end]))
-                ++end;
-            std::string w = s.substr(pos, end - pos);
-            for (char& c : w)
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            words.push_back(w);
-            pos = skipBlanksAndComments(s, end);
-        } else {
+        const ScriptToken t = ScanScriptToken(s, pos);
+        if (t.kind != ScriptToken::Kind::Word)
             break;
-        }
+        std::string w = s.substr(t.begin, t.end - t.begin);
+        for (char& c : w)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        words.push_back(std::move(w));
+        pos = SkipScriptFiller(s, t.end);
     }
     return words;
 }
@@ -78,11 +37,10 @@ std::vector<std::string> leadingWords(const std::string& s, std::size_t count)
 // Text after the keyword(s) of a SET command.
 std::string argumentAfter(const std::string& text, std::size_t words)
 {
-    std::size_t pos = skipBlanksAndComments(text, 0);
-    for (std::size_t i = 0; i < words; ++i) {
-        while (pos < text.size() && isWordChar(text[pos]))
-            ++pos;
-        pos = skipBlanksAndComments(text, pos);
+    std::size_t pos = SkipScriptFiller(text, 0);
+    for (std::size_t i = 0; i < words && pos < text.size(); ++i) {
+        const ScriptToken t = ScanScriptToken(text, pos);
+        pos = SkipScriptFiller(text, t.kind == ScriptToken::Kind::Word ? t.end : pos);
     }
     return std::string(TrimWhiteSpace(text.substr(pos)));
 }
@@ -176,43 +134,6 @@ private:
     int depth_ = 0;
 };
 
-// Skips what cannot hold a terminator at pos: a comment, a '...' text or a "..." identifier (a
-// doubled quote stays inside), counting the line breaks it spans. Returns pos when none starts
-// there. A "--" comment ends before its line break. `unclosed`: the text or comment runs to the
-// end of the script.
-std::size_t skipInert(const std::string& s, std::size_t pos, int& line, bool& unclosed)
-{
-    const char c = s[pos];
-    if (s.compare(pos, 2, "--") == 0) {
-        const std::size_t nl = s.find_first_of("\r\n", pos);
-        return nl == std::string::npos ? s.size() : nl;
-    }
-    if (s.compare(pos, 2, "/*") == 0) {
-        const std::size_t end = s.find("*/", pos + 2);
-        unclosed = end == std::string::npos;
-        const std::size_t stop = unclosed ? s.size() : end + 2;
-        line += lineEnds(s, pos, stop);
-        return stop;
-    }
-    if (c != '\'' && c != '"')
-        return pos;
-    std::size_t i = pos + 1;
-    while (i < s.size()) {
-        if (s[i] == c) {
-            if (i + 1 < s.size() && s[i + 1] == c) {
-                i += 2;
-                continue;
-            }
-            break;
-        }
-        if (isLineEnd(s, i))
-            ++line;
-        ++i;
-    }
-    unclosed = i >= s.size();
-    return unclosed ? s.size() : i + 1;
-}
-
 } // namespace
 
 std::vector<ScriptItem> SplitScript(const std::string& s)
@@ -230,9 +151,9 @@ std::vector<ScriptItem> SplitScript(const std::string& s, ScriptEnd* scriptEnd)
 
     auto emit = [&](std::size_t end) {
         const std::string raw = s.substr(start, end - start);
-        const std::size_t real = skipBlanksAndComments(raw, 0);
+        const std::size_t real = SkipScriptFiller(raw, 0);
         if (real < raw.size()) {
-            const int itemLine = startLine + lineEnds(raw, 0, real);
+            const int itemLine = startLine + ScriptLineEnds(raw, 0, real);
             ScriptItem item = classify(std::string(TrimWhiteSpace(raw)), itemLine);
             if (item.kind == ScriptItem::Kind::SetTerm && !item.arg.empty())
                 term = item.arg;
@@ -243,48 +164,39 @@ std::vector<ScriptItem> SplitScript(const std::string& s, ScriptEnd* scriptEnd)
 
     std::size_t pos = 0;
     while (pos < s.size()) {
-        if (isLineEnd(s, pos)) {
-            ++line;
-            ++pos;
-            continue;
-        }
-        const int inertLine = line;
-        bool unclosed = false;
-        if (const std::size_t after = skipInert(s, pos, line, unclosed); after != pos) {
-            if (unclosed && scriptEnd) {
-                scriptEnd->openLine = inertLine;
-                scriptEnd->opener = s.compare(pos, 2, "/*") == 0 ? "/*" : std::string(1, s[pos]);
+        const ScriptToken t = ScanScriptToken(s, pos);
+        if (t.Inert() || t.kind == ScriptToken::Kind::Blank) {
+            if (t.unclosed && scriptEnd) {
+                scriptEnd->openLine = line;
+                scriptEnd->opener = t.kind == ScriptToken::Kind::BlockComment ? "/*" : std::string(1, s[pos]);
                 scriptEnd->openText = s.substr(pos);
             }
-            pos = after;
+            line += ScriptLineEnds(s, t.begin, t.end);
+            pos = t.end;
             continue;
         }
         if (s.compare(pos, term.size(), term) == 0 && !(term == ";" && body.insideBody())) {
             const std::size_t length = term.size(); // a SET TERM changes term inside emit
             emit(pos);
+            line += ScriptLineEnds(s, pos, pos + length);
             pos += length;
             start = pos;
             startLine = line;
             continue;
         }
-        if (isWordChar(s[pos])) {
-            std::size_t end = pos;
-            while (end < s.size() && isWordChar(s[end]))
-                ++end;
+        if (t.kind == ScriptToken::Kind::Word) {
             if (!body.headChecked())
                 body.checkHead(s.substr(start, std::min(s.size(), pos + 200) - start));
-            body.word(s.substr(pos, end - pos));
-            pos = end;
-            continue;
+            body.word(s.substr(t.begin, t.end - t.begin));
         }
-        ++pos;
+        pos = t.end;
     }
     emit(s.size());
     if (scriptEnd) {
         const std::string rest = s.substr(start);
-        const std::size_t real = skipBlanksAndComments(rest, 0);
+        const std::size_t real = SkipScriptFiller(rest, 0);
         if (real < rest.size()) {
-            scriptEnd->unterminatedLine = startLine + lineEnds(rest, 0, real);
+            scriptEnd->unterminatedLine = startLine + ScriptLineEnds(rest, 0, real);
             scriptEnd->unterminatedText = std::string(TrimWhiteSpace(rest));
         }
         scriptEnd->terminator = term; // after the last piece, which may be a SET TERM itself

@@ -2,6 +2,7 @@
 
 #include "db/IBErrors.h"
 #include "db/ImportLog.h"
+#include "import/ScriptLexer.h"
 #include "import/ScriptRunner.h"
 #include "support/Errors.h"
 #include "support/Latin1.h"
@@ -24,19 +25,12 @@ std::string readScript(const std::string& path)
     return DecodeTextFile(ReadFileBytes(MapPath(path)), path, TextTarget::Latin1);
 }
 
-// The statement's first line that holds more than a comment: what the person finds in the file.
-std::string firstCodeLine(const std::string& statement)
+// A NUL byte shown as \0: a message is C text, and the byte would end it there.
+std::string visibleNul(std::string text)
 {
-    std::size_t start = 0;
-    while (start < statement.size()) {
-        const std::size_t end = std::min(statement.find_first_of("\r\n", start), statement.size());
-        std::string line = statement.substr(start, end - start);
-        const std::size_t code = line.find_first_not_of(" \t");
-        if (code != std::string::npos && line.compare(code, 2, "--") != 0)
-            return line.substr(code);
-        start = end + 1;
-    }
-    return statement;
+    for (std::size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 2))
+        text.replace(at, 1, "\\0");
+    return text;
 }
 
 // FNV-1a, 64 bits: tells a script from the one whose position was recorded.
@@ -145,7 +139,7 @@ std::string ScriptStep::failureCause(const std::string& path, const ScriptRunner
     if (!running || runner.Current().number == 0)
         return shown + ": " + ErrorText(error); // the file itself could not be read
     const ScriptRunner::Statement& s = runner.Current();
-    const std::string firstLine = Latin1ToUtf8(firstCodeLine(s.text));
+    const std::string firstLine = Latin1ToUtf8(visibleNul(FirstCodeLine(s.text)));
     const std::string cause = str::Format(str::ScriptFailedAt, shown, std::to_string(s.number), std::to_string(s.line),
                                           firstLine, ErrorText(error));
     return IsConnectionLost(error) ? std::string(str::ConnectionLost) + ": " + cause : cause;

@@ -28,6 +28,14 @@ struct FailureCase {
     std::string cause;
 };
 
+std::string replacedIn(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 const std::vector<FailureCase>& failureCases()
 {
     static const std::vector<FailureCase> cases{
@@ -39,6 +47,19 @@ const std::vector<FailureCase>& failureCases()
         {"the server's message of the failing statement",
          [](TestPackage& p, const TestDatabase&) { p.write("DV83/update.sql", "UPDATE NO_SUCH_TABLE SET X = 1;\n"); },
          TImportState::isScriptFailed, 12, "Table unknown\nNO_SUCH_TABLE"},
+        {"a statement after a block comment is named by its first line of code",
+         [](TestPackage& p, const TestDatabase&) { p.write("DV83/update.sql", "/* neu\n   in 83 */\nUPDATE NO_SUCH_TABLE SET X = 1;\n"); },
+         TImportState::isScriptFailed, 12, "Anweisung 1 (Zeile 3): UPDATE NO_SUCH_TABLE SET X = 1\n"},
+        {"a NUL byte does not cut the cause",
+         [](TestPackage& p, const TestDatabase&) {
+             p.write("DV83/update.sql", std::string("UPDATE HERSTELLER SET BEZEICHNUNG = 'a") + '\0' + "b';\n");
+         },
+         TImportState::isScriptFailed, 12, "(Zeile 1): UPDATE HERSTELLER SET BEZEICHNUNG = 'a\\0b'\nupdate.sql, Zeile 1: die Anweisung enthält ein NUL-Byte"},
+        {"a blank in a procedure name is shown",
+         [](TestPackage& p, const TestDatabase&) {
+             p.write("DV81/DV81.INI", replacedIn(ReadFile(p.path("DV81/DV81.INI")), "INS_HERSTELLER;", "INS_HERSTELLER ;"));
+         },
+         TImportState::isGroupFailed, 11, "\"INS_HERSTELLER \""},
         {"a missing description file",
          [](TestPackage& p, const TestDatabase&) { std::filesystem::remove(p.path("DV82/DV82.INI")); },
          TImportState::isGroupFailed, 11, "Die Beschreibungsdatei " },
