@@ -87,7 +87,7 @@ Wizard::Wizard(const TestPackage& package, const TestDatabase* db, WizardSetting
 
 bool Wizard::start()
 {
-    return frm->FormCreate();
+    return frm->FormCreate() != StartOutcome::NoPackage;
 }
 
 bool Wizard::openUpdateInfo()
@@ -102,7 +102,7 @@ bool Wizard::openUpdateInfo()
 void Wizard::atLine(int line, std::function<void()> act)
 {
     view.onProcessMessages = [this, line, act = std::move(act)] {
-        if (frm->Session().FRecNo == line && frm->State() == TImportState::isImporting)
+        if (frm->Session().RecNo() == line && frm->State() == TImportState::isImporting)
             act();
     };
 }

@@ -31,11 +31,11 @@ TMainFrm::TMainFrm(WizardView& view, WizardSettings settings, std::string exeDir
       run_(session_, *this, gate_, backup_, loader_, script_, [this] { reconciler_.ReconcileStockLinks(); }, FExeDir),
       FBConnectFrame(std::make_unique<TFBConnectFrame>(view_))
 {
-    session_.ibdb.AfterConnect = [this](Connection& c) { afterConnect(c); };
-    ApplyConnectionSettings(session_.ibdb, settings_);
+    session_.Database().AfterConnect = [this](Connection& c) { afterConnect(c); };
+    ApplyConnectionSettings(session_.Database(), settings_);
     loader_.Format = NumberFormat{settings_.DecimalSeparator, settings_.ThousandsSeparator};
     backup_.Settings = BackupSettings{settings_.BackupFolder, settings_.BackupKeep};
-    session_.FConfig.OnDroppedError = [this](const std::string& text) { Warn(text); };
+    session_.Config().OnDroppedError = [this](const std::string& text) { Warn(text); };
     log_.OnWriteError = [this](const std::string& text) { view_.ShowWarning(text); };
 }
 
@@ -90,7 +90,7 @@ void TMainFrm::InitTexts()
     view_.SetButtonCaption(btnHelp, str::BtnSingleUser);
 }
 
-bool TMainFrm::FormCreate()
+StartOutcome TMainFrm::FormCreate()
 {
     InitTexts();
     SetState(TImportState::isIntro);
@@ -98,14 +98,15 @@ bool TMainFrm::FormCreate()
     view_.SetNextEnabled(false);
     if (!FileExists(FExeDir + "RVIMPORT.INI")) {
         view_.MessageBox(str::PackageFileMissing, MsgIcon::Error, MsgButtons::Ok);
-        return false;
+        return StartOutcome::NoPackage;
     }
     if (!settings_.PasswordRefused.empty()) {
         log_.Write(str::Format(str::WarningLine, settings_.PasswordRefused));
         view_.MessageBox(settings_.PasswordRefused, MsgIcon::Warning, MsgButtons::Ok);
     }
+    startOutcome_ = StartOutcome::NoConnection;
     Handle([&] { startupConnection(); });
-    return true;
+    return startOutcome_;
 }
 
 void TMainFrm::startupConnection()
@@ -116,20 +117,15 @@ void TMainFrm::startupConnection()
 
     if (connectionChoice_) {
         FBConnectFrame->SetLocal(connectionChoice_->protocol == Protocol::cpLocal);
-        session_.ibdb.SetTarget(*connectionChoice_);
+        session_.Database().SetTarget(*connectionChoice_);
         try {
-            session_.ibdb.Connect();
+            session_.Database().Connect();
+            startOutcome_ = StartOutcome::Connected;
         } catch (...) {
-            if (refusedByGuard(std::current_exception()))
-                return; // the unattended mode ends with the guard's status
-            if (gate_.Failed()) {
-                // Connected, but the versions cannot be checked: no update until a connect succeeds.
-                SetPageEnabled(Page::pgDbConfig, true);
-                reportGateFailure();
-                return; // the unattended mode ends with the gate's status
-            }
             SetPageEnabled(Page::pgDbConfig, true);
-            throw; // the unattended mode reports why it could not connect
+            startOutcome_ = connectFailure(std::current_exception());
+            if (startOutcome_ == StartOutcome::NoConnection)
+                throw; // its message says why
         }
         return;
     }
@@ -138,11 +134,13 @@ void TMainFrm::startupConnection()
         const RegFile registry(settings_.RegistryFile);
         if (!GetInstallInfo(FInstallInfo, {registry, settings_.InstallerId, settings_.CommonAppData})) {
             SetPageEnabled(Page::pgDbConfig, true);
+            startOutcome_ = StartOutcome::NoInstallation;
             return;
         }
     } catch (...) {
         // The user can still name the database by hand; the error itself is shown by the routing.
         SetPageEnabled(Page::pgDbConfig, true);
+        startOutcome_ = StartOutcome::NoInstallation;
         throw;
     }
     FBConnectFrame->SetLocal(FInstallInfo.Local);
@@ -152,15 +150,24 @@ void TMainFrm::startupConnection()
                            FInstallInfo.Local ? str::LogLocal : str::LogClientServer, MapPath(FInstallInfo.SettingsFile)));
     try {
         connectFromInstallation();
+        startOutcome_ = StartOutcome::Connected;
     } catch (...) {
         SetPageEnabled(Page::pgDbConfig, true);
-        if (refusedByGuard(std::current_exception()))
-            return;
-        if (gate_.Failed())
-            reportGateFailure(); // connected, but the versions cannot be checked: say why
-        else
+        startOutcome_ = connectFailure(std::current_exception());
+        if (startOutcome_ == StartOutcome::NoConnection)
             log_.Write(str::Format(str::LogNoConnection, ErrorText(std::current_exception())));
     }
+}
+
+StartOutcome TMainFrm::connectFailure(const std::exception_ptr& error)
+{
+    if (refusedByGuard(error))
+        return StartOutcome::RunGuardHeld;
+    if (!gate_.Failed())
+        return StartOutcome::NoConnection;
+    // Connected, but the versions cannot be checked: no update until a connect succeeds.
+    reportGateFailure();
+    return gate_.PackageFault() ? StartOutcome::GateFailedPackage : StartOutcome::GateFailedDatabase;
 }
 
 void TMainFrm::connectFromInstallation()
@@ -168,14 +175,14 @@ void TMainFrm::connectFromInstallation()
     {
         const IniProfile ini(FInstallInfo.SettingsFile);
         if (FInstallInfo.Local)
-            session_.ibdb.SetTarget(ConnectionTarget::Local(
+            session_.Database().SetTarget(ConnectionTarget::Local(
                 FInstallInfo.Mode == 5 ? AddBackslash(ini.ReadString(FConnectSection, "DBFolder")) + "rv.fdb"
                                        : ini.ReadString(FConnectSection, "PATH")));
         else
-            session_.ibdb.SetTarget(ConnectionTarget::Remote(
+            session_.Database().SetTarget(ConnectionTarget::Remote(
                 ini.ReadString(FConnectSection, "Server"), FInstallInfo.Mode == 4 ? ini.ReadString(FConnectSection, "PATH") : "rv"));
     }
-    session_.ibdb.Connect();
+    session_.Database().Connect();
 }
 
 void TMainFrm::afterConnect(Connection& connection)
@@ -220,13 +227,13 @@ bool TMainFrm::refusedByGuard(const std::exception_ptr& error)
     } catch (const ERunGuardHeld& e) {
         text = e.what();
     } catch (const EIB_ISCError& e) {
-        text = EmbeddedInUseText(e, session_.ibdb);
+        text = EmbeddedInUseText(e, session_.Database());
     } catch (...) {
     }
     if (text.empty())
         return false;
-    if (session_.ibdb.Connected())
-        session_.ibdb.Disconnect();
+    if (session_.Database().Connected())
+        session_.Database().Disconnect();
     guardRefusal_ = text;
     SetPageEnabled(Page::pgDbConfig, true);
     SetCause(text);
@@ -247,7 +254,6 @@ void TMainFrm::SetState(TImportState state)
     auto info = [&](const char* title, const std::string& message) {
         view_.SetPageTitle(Page::pgInfo, title);
         view_.SetText(Control::lblMsg, finalMessage(state, message));
-        log_.Write(str::Format(str::LogFinalState, StateName(state)));
         SetActivePage(Page::pgInfo);
     };
     const std::string hotline = " " + settings_.Hotline;
@@ -357,10 +363,10 @@ void TMainFrm::BackButtonClick()
     });
 }
 
-void TMainFrm::FinishButtonClick()
+RunOutcome TMainFrm::FinishButtonClick()
 {
     if (activePage_ != Page::pgUpdateInfo || running_ > 0)
-        return;
+        return {FState, false};
     ++running_;
     cause_.clear();
     log_.Write(str::LogRunStart);
@@ -374,11 +380,15 @@ void TMainFrm::FinishButtonClick()
         }
     });
     --running_;
+    // An error left the run without an outcome: it failed.
+    const bool unfinished = FState == TImportState::isImporting || FState == TImportState::isDbCheck;
+    const RunOutcome outcome{unfinished ? TImportState::isFailed : FState, backup_.Failed()};
     if (closeAfterRun_ && !closed_) {
         Handle([&] { FormClose(); });
         closed_ = true;
         view_.CloseWindow();
     }
+    return outcome;
 }
 
 void TMainFrm::HelpButtonClick()
@@ -446,8 +456,19 @@ bool TMainFrm::FormCloseQuery(bool confirmed)
 
 void TMainFrm::FormClose()
 {
-    if (session_.ibdb.Connected())
-        session_.ibdb.Disconnect();
+    LogEnd();
+    if (session_.Database().Connected())
+        session_.Database().Disconnect();
+}
+
+void TMainFrm::LogEnd(std::optional<int> status, std::optional<TImportState> state)
+{
+    if (endLogged_.exchange(true))
+        return;
+    std::string line = str::Format(str::LogFinalState, StateName(state.value_or(FState)));
+    if (status)
+        line += str::Format(str::LogExitStatus, std::to_string(*status));
+    log_.Write(line);
 }
 
 void TMainFrm::CloseRequest()
@@ -463,15 +484,15 @@ void TMainFrm::EndRequest()
 bool TMainFrm::StopForSignal(bool abortConnection)
 {
     terminating_ = true;
-    if (session_.ibdb.Connecting()) {
+    if (session_.Database().Connecting()) {
         log_.Write(str::LogSignalWhileConnecting);
         return true;
     }
     if (abortConnection) {
         log_.Write(str::LogConnectionAborted);
-        session_.ibdb.AbortConnection();
+        session_.Database().AbortConnection();
     } else {
-        session_.ibdb.CancelRunningStatement();
+        session_.Database().CancelRunningStatement();
     }
     return false;
 }
@@ -540,21 +561,21 @@ void TMainFrm::pgDbConfigNextButtonClick(bool& stop)
         stop = true;
         return;
     }
-    if (session_.ibdb.Connected())
-        session_.ibdb.Disconnect();
-    session_.ibdb.PageSize = 4096;
-    session_.ibdb.CharSet = "ISO8859_1";
+    if (session_.Database().Connected())
+        session_.Database().Disconnect();
+    session_.Database().PageSize = 4096;
+    session_.Database().CharSet = "ISO8859_1";
     if (FBConnectFrame->Local()) {
-        session_.ibdb.SetTarget(ConnectionTarget::Local(FBConnectFrame->DatabaseFile()));
+        session_.Database().SetTarget(ConnectionTarget::Local(FBConnectFrame->DatabaseFile()));
     } else {
         // Where the page asked for the file (mode 4, no installation, or an installation whose
         // registry could not be read), it is the database: use it.
         const bool fileAsked = FBConnectFrame->Mode() == 4 || FBConnectFrame->Mode() == 0;
-        session_.ibdb.SetTarget(
+        session_.Database().SetTarget(
             ConnectionTarget::Remote(FBConnectFrame->ServerName(), fileAsked ? FBConnectFrame->DatabaseFile() : "rv"));
     }
     try {
-        session_.ibdb.Connect();
+        session_.Database().Connect();
     } catch (...) {
         stop = true;
         if (refusedByGuard(std::current_exception()))

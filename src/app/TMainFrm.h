@@ -3,6 +3,7 @@
 // error routing, start-up), the unattended mode, the console view (app/console) and the Qt window
 // (app/qt). Nothing below includes app/; the work is done by the subsystems of import/, reconcile/,
 // package/ and install/, which TMainFrm owns and delegates to.
+#include "app/Outcome.h"
 #include "db/ImportSession.h"
 #include "db/RunGuard.h"
 #include "import/DataFileLoader.h"
@@ -49,17 +50,22 @@ public:
     const std::string& LogFile() const { return log_.File(); }
     // Why the last run or connect failed, as the final page shows it; empty when nothing failed.
     const std::string& Cause() const { return cause_; }
-    // false: the package file is missing; the message was shown and the program ends (exit code 0).
-    bool FormCreate();
+    // What start-up came to; NoPackage: the package file is missing, the message was shown and
+    // the program ends.
+    StartOutcome FormCreate();
     void InitTexts();
     // `confirmed`: the cancel question counts as answered Yes.
     bool FormCloseQuery(bool confirmed = false);
     void FormClose();
+    // The run log's one end line: the final state (or the given one), and the exit status where
+    // there is one. Written once; closing the window writes it too. Safe from the signal watcher.
+    void LogEnd(std::optional<int> status = std::nullopt, std::optional<TImportState> state = std::nullopt);
 
     // --- events of the window; each routes what it raises ---
     void NextButtonClick();
     void BackButtonClick();
-    void FinishButtonClick();
+    // Runs the update (on the update-info page only) and returns how it ended.
+    RunOutcome FinishButtonClick();
     void HelpButtonClick();
     void CloseRequest(); // Cancel button, Escape, the close box
     // The program is asked to end (a termination signal): a run is cancelled without the question,
@@ -71,7 +77,6 @@ public:
     // program is still connecting, nothing has changed, and the caller ends it without waiting
     // for the client library (the log has the reason; the caller writes the end).
     bool StopForSignal(bool abortConnection);
-    void LogLine(const std::string& line) { log_.Write(line); }
     void ApplicationEventsIdle();
     void ApplicationEventsException(std::exception_ptr error);
     void lblMsgCloseClick() {}
@@ -122,7 +127,7 @@ public:
     const WizardSettings& settings() const { return settings_; }
     TFBConnectFrame& frame() { return *FBConnectFrame; }
     ImportSession& Session() { return session_; }
-    Connection& Database() { return session_.ibdb; }
+    Connection& Database() { return session_.Database(); }
     const VersionGate& Gate() const { return gate_; }
     DataFileLoader& Loader() { return loader_; }
     ImportRun& Run() { return run_; }
@@ -152,6 +157,9 @@ private:
     // A connect that met another run's guard: the connection is closed, the refusal shown and
     // logged. false for any other error.
     bool refusedByGuard(const std::exception_ptr& error);
+    // What a failed connect of start-up comes to: another run's guard, a failed gate (its cause
+    // shown), or no connection.
+    StartOutcome connectFailure(const std::exception_ptr& error);
     // A client/server link: its encryption and login method into the log, a warning when either
     // leaves the data or the password open on the network.
     void checkWire(Connection& connection);
@@ -181,7 +189,7 @@ private:
     bool guardProbeOnly_ = false;
 
     ImportSession session_;
-    RunGuard guard_{session_.ibdb};
+    RunGuard guard_{session_.Database()};
     VersionGate gate_;
     DataFileLoader loader_;
     ScriptStep script_;
@@ -196,6 +204,8 @@ private:
     int running_ = 0;           // depth of the Finish handler
     std::atomic<bool> terminating_{false}; // a termination signal stopped a statement or the link
     bool closeAfterRun_ = false; // the window was closed while a cancelled run unwinds
+    StartOutcome startOutcome_ = StartOutcome::NoConnection;
+    std::atomic<bool> endLogged_{false};
 };
 
 } // namespace rv

@@ -107,7 +107,7 @@ int reportCheck(TMainFrm& frm, std::FILE* out)
                                           std::to_string(gate.PackageStructureVersion())).c_str());
     if (frm.State() == TImportState::isDbOutdated || frm.State() == TImportState::isDataTooOld)
         return static_cast<int>(frm.State());
-    std::fprintf(out, "%s\n", str::Format(str::CheckData, std::to_string(frm.Session().FCurDataVersion), gate.FEdition()).c_str());
+    std::fprintf(out, "%s\n", str::Format(str::CheckData, std::to_string(frm.Session().CurDataVersion()), gate.FEdition()).c_str());
     // The pending versions were listed as the gate found them, as the update-info page lists them.
     if (gate.ReconcilePending())
         std::fprintf(out, "%s\n", str::CheckReconcilePending);
@@ -116,11 +116,29 @@ int reportCheck(TMainFrm& frm, std::FILE* out)
     return pending ? 1 : 0;
 }
 
-int exitStatus(TImportState state)
+// The exit status of an unattended run: what start-up came to, then how the run ended.
+int exitStatus(StartOutcome start, const RunOutcome& end)
 {
-    if (state == TImportState::isFinished || state == TImportState::isUpToDate)
-        return 0;
-    return static_cast<int>(state);
+    switch (start) {
+    case StartOutcome::NoPackage: return kExitUsage;
+    case StartOutcome::NoInstallation:
+    case StartOutcome::NoConnection: return kExitNoConnection;
+    case StartOutcome::GateFailedPackage: return kExitPackageUnreadable;
+    case StartOutcome::GateFailedDatabase: return static_cast<int>(TImportState::isFailed);
+    case StartOutcome::RunGuardHeld: return kExitRunGuard;
+    case StartOutcome::Connected: break;
+    }
+    if (end.backupFailed)
+        return kExitBackupFailed;
+    switch (end.state) {
+    case TImportState::isFinished:
+    case TImportState::isUpToDate: return 0;
+    case TImportState::isNone:
+    case TImportState::isIntro:
+    case TImportState::isImporting:
+    case TImportState::isDbCheck: return static_cast<int>(TImportState::isFailed); // no outcome
+    default: return static_cast<int>(end.state);
+    }
 }
 
 } // namespace
@@ -146,6 +164,7 @@ int RunUnattended(const UnattendedOptions& options, const std::string& programDi
         if (frm.StopForSignal(stop == TerminationSignals::Stop::Connection)) {
             // Still connecting: nothing has changed, and the client library may wait for minutes.
             frm.SetState(TImportState::isCancelled);
+            frm.LogEnd(kExitCancelled);
             view.printFinalPage();
             std::fflush(out);
             std::fflush(err);
@@ -161,44 +180,36 @@ int RunUnattended(const UnattendedOptions& options, const std::string& programDi
     const std::string logWarning = frm.OpenLog(options.logFile, err);
     if (!logWarning.empty())
         std::fprintf(err, "%s\n", logWarning.c_str());
-    if (!frm.FormCreate())
-        return kExitUsage;
+    auto end = [&](int status) {
+        frm.LogEnd(status);
+        return status;
+    };
 
-    // Another run is at work on the database (the message was printed above); this one changed nothing.
-    if (!frm.GuardRefusal().empty())
-        return kExitRunGuard;
-    // The connection stands, but the versions could not be checked: nothing was changed.
-    if (frm.Gate().Failed()) {
-        // The message with its cause was printed above.
-        if (frm.Gate().PackageFault()) {
-            std::fprintf(err, "%s\n", str::PackageUnreadable);
-            return kExitPackageUnreadable;
-        }
-        return static_cast<int>(TImportState::isFailed);
-    }
-    // Start-up makes the location page reachable exactly when it could not connect.
-    if (!frm.Database().Connected() || frm.PageEnabled(Page::pgDbConfig)) {
-        std::fprintf(err, "%s\n",
-                     str::Format(str::NoConnectionBecause,
-                                 frm.HasConnectionChoice() ? str::SeeErrorAbove : str::InstallationNotFound)
-                         .c_str());
-        return kExitNoConnection;
+    const StartOutcome start = frm.FormCreate();
+    switch (start) {
+    case StartOutcome::Connected: break;
+    case StartOutcome::GateFailedPackage: std::fprintf(err, "%s\n", str::PackageUnreadable); [[fallthrough]];
+    case StartOutcome::NoPackage:
+    case StartOutcome::GateFailedDatabase:
+    case StartOutcome::RunGuardHeld: return end(exitStatus(start, {})); // the message was printed above
+    case StartOutcome::NoInstallation:
+    case StartOutcome::NoConnection:
+        std::fprintf(err, "%s\n", str::Format(str::NoConnectionBecause, start == StartOutcome::NoInstallation
+                                                                           ? str::InstallationNotFound
+                                                                           : str::SeeErrorAbove).c_str());
+        return end(exitStatus(start, {}));
     }
     if (options.check)
-        return reportCheck(frm, out);
+        return end(reportCheck(frm, out));
+    RunOutcome outcome{frm.State(), false};
     if (frm.State() == TImportState::isIntro) {
         frm.NextButtonClick(); // the intro's boxes stand confirmed by the command line
-        frm.FinishButtonClick();
+        outcome = frm.FinishButtonClick();
     }
-    if (frm.State() == TImportState::isImporting || frm.State() == TImportState::isDbCheck) {
-        // An error left the run without an outcome: report it as failed.
-        view.printFinalPage();
-        return static_cast<int>(TImportState::isFailed);
-    }
+    if (outcome.state == TImportState::isFailed && frm.State() != TImportState::isFailed)
+        frm.SetState(TImportState::isFailed); // an error left the run without an outcome
     view.printFinalPage();
-    if (frm.Backup().Failed())
-        return kExitBackupFailed;
-    const int status = exitStatus(frm.State());
+    const int status = end(exitStatus(start, outcome));
     frm.FormClose();
     return status;
 }

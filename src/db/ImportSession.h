@@ -23,15 +23,37 @@ public:
     ImportSession(const ImportSession&) = delete;
     ImportSession& operator=(const ImportSession&) = delete;
 
-    Connection ibdb;
-    Transaction IBOTransaction{ibdb, Transaction::Kind::Data};
-    StoredProc stp{ibdb, &IBOTransaction}; // the procedure of the current file or phase
-    TrvConfig FConfig;
+    Connection& Database() { return ibdb_; }
+    const Connection& Database() const { return ibdb_; }
+    // The data transaction in which data files, the script and the reconciliation run.
+    Transaction& DataTransaction() { return transaction_; }
+    // The procedure of the current file or phase.
+    StoredProc& Procedure() { return stp_; }
+    TrvConfig& Config() { return config_; }
 
-    int32_t FCurDataVersion = 0; // read at connect; during the run the version being imported
-    int32_t FRecNo = 0;          // the line (or row) of the current file (or phase)
-    int32_t FRecDone = 0;        // lines done of the current version
-    int32_t FRecTotal = 0;       // lines of the current version (rows of the current phase)
+    // Read at connect; during the run the version being imported.
+    int32_t CurDataVersion() const { return curDataVersion_; }
+    void SetCurDataVersion(int32_t version) { curDataVersion_ = version; }
+    // The line (or row) of the current file (or phase).
+    int32_t RecNo() const { return recNo_; }
+    void SetRecNo(int32_t line) { recNo_ = line; }
+    // Lines done of the current version, and its lines (rows of the current phase): the measure
+    // of the overall bar.
+    int32_t RecDone() const { return recDone_; }
+    void SetRecDone(int32_t lines) { recDone_ = lines; }
+    void AddRecDone(int32_t lines);
+    int32_t RecTotal() const { return recTotal_; }
+    void SetRecTotal(int32_t lines) { recTotal_ = lines; }
+
+private:
+    Connection ibdb_;
+    Transaction transaction_{ibdb_, Transaction::Kind::Data};
+    StoredProc stp_{ibdb_, &transaction_};
+    TrvConfig config_;
+    int32_t curDataVersion_ = 0;
+    int32_t recNo_ = 0;
+    int32_t recDone_ = 0;
+    int32_t recTotal_ = 0;
 };
 
 // The percentage of the progress bars: how far `done` is into `total`, truncated, 0 without work.
@@ -48,6 +70,11 @@ inline int32_t ProgressPercent(double total, double done)
 inline int32_t WrappingAdd(int32_t a, int32_t b)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+inline void ImportSession::AddRecDone(int32_t lines)
+{
+    recDone_ = WrappingAdd(recDone_, lines);
 }
 
 // Every how many lines (or rows) a bar moves and the window gets time: 5 % of a small count, the

@@ -122,7 +122,7 @@ std::string BackupStep::databaseName() const
 {
     // The last part of the file name or alias, without its extension, in characters safe in any
     // file name.
-    std::string name = ServiceDatabaseName(session_.ibdb);
+    std::string name = ServiceDatabaseName(session_.Database());
     const std::size_t cut = name.find_last_of("/\\:");
     if (cut != std::string::npos)
         name.erase(0, cut + 1);
@@ -147,10 +147,10 @@ bool BackupStep::BackUpBeforeFirstChange()
     failed_ = false;
     if (Settings.Folder.empty())
         return true;
-    ImportLog log(session_.ibdb);
+    ImportLog log(session_.Database());
     if (log.Get(importlog::kReconcileVersion, importlog::kBackupMade) != 0)
         return true; // an unfinished update resumes: its first run made the backup
-    const int32_t dataVersion = session_.FCurDataVersion;
+    const int32_t dataVersion = session_.CurDataVersion();
     const std::string file = fileNameFor(dataVersion);
     port_.ShowText(Control::lblImportVers, str::BackupRunning);
     port_.ShowText(Control::lblImportInfo, file);
@@ -186,12 +186,12 @@ bool BackupStep::BackUpBeforeFirstChange()
 
 void BackupStep::writeBackup(const std::string& file)
 {
-    const double expected = static_cast<double>(DatabaseBytes(session_.ibdb));
+    const double expected = static_cast<double>(DatabaseBytes(session_.Database()));
     PartFile out(file);
-    ServiceManager services(LoginOf(session_.ibdb));
+    ServiceManager services(LoginOf(session_.Database()));
     int shown = -1;
     services.Backup(
-        ServiceDatabaseName(session_.ibdb),
+        ServiceDatabaseName(session_.Database()),
         [&](const char* data, std::size_t size) {
             out.write(data, size);
             // The backup holds no index and no free space: it ends below the database's size.
@@ -211,7 +211,7 @@ void BackupStep::UpdateFinished()
     try {
         // Cleared even when backups have been switched off since: a mark left behind would keep
         // every later update from making its backup.
-        ImportLog log(session_.ibdb);
+        ImportLog log(session_.Database());
         if (log.Get(importlog::kReconcileVersion, importlog::kBackupMade) != 0)
             log.Set(importlog::kReconcileVersion, importlog::kBackupMade, 0);
         if (!Settings.Folder.empty())

@@ -28,7 +28,7 @@ constexpr int32_t kResumeMargin = 5;
 } // namespace
 
 DataFileLoader::DataFileLoader(ImportSession& session, RunPort& port)
-    : session_(session), port_(port), importLog_(session.ibdb)
+    : session_(session), port_(port), importLog_(session.Database())
 {
 }
 
@@ -88,14 +88,14 @@ void DataFileLoader::setParameter(Descriptor& d, const std::string& value)
 {
     // A type code that is no number raises its conversion error here.
     if (std::optional<Value> converted = ConvertField(d.field.type.Value(), value, Format))
-        session_.stp.Param(d.param) = std::move(*converted); // other codes leave the parameter as it is
+        session_.Procedure().Param(d.param) = std::move(*converted); // other codes leave the parameter as it is
 }
 
 void DataFileLoader::ImportLine(std::string_view line)
 {
     if (line.empty())
         return;
-    StoredProc& stp = session_.stp;
+    StoredProc& stp = session_.Procedure();
     stp.Prepare();
     for (Descriptor& d : descriptors_) {
         // A start or width that is no number fails at the first line that uses it.
@@ -120,7 +120,7 @@ void DataFileLoader::ImportLine(std::string_view line)
     }
     if (inBlocks_) {
         if (!block_)
-            block_ = std::make_unique<BlockExecutor>(session_.ibdb, stp,
+            block_ = std::make_unique<BlockExecutor>(session_.Database(), stp,
                                                       [this] { port_.SetState(TImportState::isFailed); });
         block_->Add(stp.Params());
         return;
@@ -153,23 +153,23 @@ void DataFileLoader::UpdateImportRecords(int32_t version, int32_t fileId, int32_
 bool DataFileLoader::sendsBlocks() const
 {
     return Batching == LineBatching::Always
-        || (Batching == LineBatching::OverNetwork && session_.ibdb.protocol == Protocol::cpTCP_IP);
+        || (Batching == LineBatching::OverNetwork && session_.Database().protocol == Protocol::cpTCP_IP);
 }
 
 void DataFileLoader::LoadDataFile(const std::string& path, const FileEntry& file,
                                   const std::vector<FieldDescriptor>& fields)
 {
-    session_.stp.SetStoredProcName(file.procedure);
+    session_.Procedure().SetStoredProcName(file.procedure);
     const int32_t fileId = file.id.Value();
     LineReader reader(MapPath(path));
     fileName_ = MapPath(path);
     try {
         // A logged count below 1 (a cancel before the fifth line) starts the file from its beginning.
-        int32_t s = GetImportRecords(session_.FCurDataVersion, fileId);
+        int32_t s = GetImportRecords(session_.CurDataVersion(), fileId);
         if (s < 1)
             s = 1;
-        session_.FRecNo = s;
-        session_.FRecDone = WrappingAdd(session_.FRecDone, s);
+        session_.SetRecNo(s);
+        session_.AddRecDone(s);
         FLineCount = reader.LineCount();
         descriptors_.clear();
         for (const FieldDescriptor& field : fields)
@@ -190,37 +190,38 @@ void DataFileLoader::LoadDataFile(const std::string& path, const FileEntry& file
 void DataFileLoader::loadLines(LineReader& reader, int32_t fileId, int32_t first)
 {
     const int32_t step = ProgressStep(FLineCount, kStepThreshold, 0.09);
-    Transaction& transaction = session_.IBOTransaction;
-    int32_t& FRecNo = session_.FRecNo;
+    Transaction& transaction = session_.DataTransaction();
+    int32_t recNo = session_.RecNo();
     int32_t i = first;
     int commits = 0;
     const auto started = std::chrono::steady_clock::now();
     while (i <= FLineCount && port_.State() == TImportState::isImporting) {
         ImportLine(reader.Line(i));
         const bool commitPoint = i % kCommitInterval == 0 || i == FLineCount;
-        if (commitPoint || FRecNo % step == 0)
+        if (commitPoint || recNo % step == 0)
             Flush(); // a block never spans a commit or a progress point
         if (commitPoint) {
             transaction.Commit();
-            UpdateImportRecords(session_.FCurDataVersion, fileId, i);
+            UpdateImportRecords(session_.CurDataVersion(), fileId, i);
             ++commits;
         }
         ++i;
-        if (port_.State() == TImportState::isImporting && (FRecNo % step == 0 || FRecNo == FLineCount)) {
-            port_.ShowProgress(Control::SingleStep, ProgressPercent(FLineCount, FRecNo));
-            port_.ShowProgress(Control::AllSteps, ProgressPercent(session_.FRecTotal, session_.FRecDone));
+        if (port_.State() == TImportState::isImporting && (recNo % step == 0 || recNo == FLineCount)) {
+            port_.ShowProgress(Control::SingleStep, ProgressPercent(FLineCount, recNo));
+            port_.ShowProgress(Control::AllSteps, ProgressPercent(session_.RecTotal(), session_.RecDone()));
             port_.ProcessEvents();
         }
-        FRecNo = WrappingAdd(FRecNo, 1);
-        session_.FRecDone = WrappingAdd(session_.FRecDone, 1);
+        recNo = WrappingAdd(recNo, 1);
+        session_.SetRecNo(recNo);
+        session_.AddRecDone(1);
     }
     if (port_.State() == TImportState::isFailed) {
         transaction.Rollback();
     } else if (port_.State() == TImportState::isCancelled) {
-        session_.ibdb.ClearCancel(); // a cancel the engine still holds would fail this commit
+        session_.Database().ClearCancel(); // a cancel the engine still holds would fail this commit
         Flush();
         transaction.Commit();
-        UpdateImportRecords(session_.FCurDataVersion, fileId, i - kResumeMargin);
+        UpdateImportRecords(session_.CurDataVersion(), fileId, i - kResumeMargin);
         ++commits;
     }
     logFile(fileId, first, i - first, commits, std::chrono::steady_clock::now() - started);
@@ -233,7 +234,7 @@ void DataFileLoader::logFile(int32_t fileId, int32_t first, int32_t lines, int c
     char secondsText[32], rate[32];
     std::snprintf(secondsText, sizeof secondsText, "%.2f", seconds);
     std::snprintf(rate, sizeof rate, "%.0f", seconds > 0 ? lines / seconds : 0.0);
-    port_.Log(str::Format(str::LogDataFile, fileName_, std::to_string(session_.FCurDataVersion), std::to_string(fileId),
+    port_.Log(str::Format(str::LogDataFile, fileName_, std::to_string(session_.CurDataVersion()), std::to_string(fileId),
                           std::to_string(first), std::to_string(lines), std::to_string(commits), secondsText, rate));
 }
 

@@ -52,8 +52,8 @@ ImportRun::ImportRun(ImportSession& session, RunPort& port, const VersionGate& g
 void ImportRun::JvWizardFinishButtonClick()
 {
     FStartTime = std::chrono::system_clock::now();
-    session_.FRecTotal = 0;
-    session_.FRecNo = 0;
+    session_.SetRecTotal(0);
+    session_.SetRecNo(0);
     reconcile_ = gate_.ReconcilePending();
 
     port_.SetState(TImportState::isImporting);
@@ -81,7 +81,7 @@ void ImportRun::importVersion(const VersionEntry& entry)
     const std::string& version = entry.number.Text();
     port_.ShowText(Control::lblImportVers, Latin1ToUtf8(str::ImportVersionStart + version + str::ImportVersionStarted));
     port_.ShowText(Control::lblImportCaption, Latin1ToUtf8(entry.caption));
-    session_.FCurDataVersion = entry.number.Value();
+    session_.SetCurDataVersion(entry.number.Value());
     FDataFile.clear();
     std::string folder = packageDir_ + entry.folder;
 
@@ -98,7 +98,7 @@ void ImportRun::importVersion(const VersionEntry& entry)
             if (IsConnectionLost(error))
                 cause = (FDataFile.empty() ? std::string(str::ConnectionLost)
                                            : str::Format(str::ConnectionLostAtLine, MapPath(folder + FDataFile),
-                                                         std::to_string(session_.FRecNo)))
+                                                         std::to_string(session_.RecNo())))
                     + "\n" + cause;
             port_.SetCause(str::Format(str::VersionFailedBecause, version, cause));
             port_.SetState(TImportState::isGroupFailed);
@@ -114,13 +114,13 @@ void ImportRun::importVersion(const VersionEntry& entry)
     // The mark goes in first: a run that ends after this data version and before the
     // reconciliation has finished leaves it for the next run.
     if (reconcile_)
-        ImportLog(session_.ibdb).Set(importlog::kReconcileVersion, importlog::kReconcilePending, 1);
-    session_.FConfig.WriteInteger(configid::kDataVersion, session_.FCurDataVersion);
+        ImportLog(session_.Database()).Set(importlog::kReconcileVersion, importlog::kReconcilePending, 1);
+    session_.Config().WriteInteger(configid::kDataVersion, session_.CurDataVersion());
 }
 
 void ImportRun::importGroups(const VersionDescription& description)
 {
-    session_.FRecDone = 0;
+    session_.SetRecDone(0);
     port_.ShowProgress(Control::AllSteps, 0);
     port_.ProcessEvents();
     if (description.List(gate_.FEdition()).Count() <= 0) {
@@ -134,7 +134,7 @@ void ImportRun::importGroups(const VersionDescription& description)
     int32_t total = 0;
     for (const GroupEntry& group : groups)
         total = WrappingAdd(total, group.RecordCount()); // a count that is no number raises here
-    session_.FRecTotal = total;
+    session_.SetRecTotal(total);
     checkFileIds(description, groups);
     for (std::size_t g = 0; g < groups.size() && port_.State() == TImportState::isImporting; ++g) {
         port_.ShowText(Control::lblImportGroup, Latin1ToUtf8(groups[g].caption));
@@ -159,7 +159,7 @@ void ImportRun::importFiles(const VersionDescription& description, const std::ve
         if (FileExists(path))
             loader_.LoadDataFile(path, file, fields);
         else // skipped, as it always was, but no longer in silence
-            port_.Warn(str::Format(str::DataFileMissing, MapPath(path), std::to_string(session_.FCurDataVersion)));
+            port_.Warn(str::Format(str::DataFileMissing, MapPath(path), std::to_string(session_.CurDataVersion())));
     }
 }
 
@@ -169,14 +169,14 @@ void ImportRun::runScript(const VersionDescription& description, const VersionEn
     if (!FileExists(script))
         return;
     // Version 95's script works on the eBay mapping, which not every database has.
-    if (version.number.Text() == "95" && !TFBMetaInfo(session_.ibdb).TableExists("EBAY_PART_MAPPING"))
+    if (version.number.Text() == "95" && !TFBMetaInfo(session_.Database()).TableExists("EBAY_PART_MAPPING"))
         return;
     script_.ExecScript(script);
 }
 
 void ImportRun::runInitialisationProcedures()
 {
-    TFBMetaInfo meta(session_.ibdb);
+    TFBMetaInfo meta(session_.Database());
     for (const char* name :
          {"init_all_ebay_shop_mapping", "init_all_ebay_titel_mapping", "init_all_ebay_versand_mappping"}) {
         const std::string present = presentProcedure(meta, name, port_);
@@ -211,11 +211,11 @@ void ImportRun::checkFileIds(const VersionDescription& description, const std::v
 
 void ImportRun::ExecProcedure(const std::string& name)
 {
-    Transaction& transaction = session_.IBOTransaction;
+    Transaction& transaction = session_.DataTransaction();
     try {
         transaction.StartTransaction();
-        session_.stp.SetStoredProcName(name);
-        session_.stp.ExecProc();
+        session_.Procedure().SetStoredProcName(name);
+        session_.Procedure().ExecProc();
         transaction.Commit();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();

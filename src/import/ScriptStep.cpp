@@ -71,7 +71,7 @@ public:
 
 private:
     ScriptPosition(ImportSession& session, int32_t version, uint64_t hash)
-        : log_(session.ibdb, &session.IBOTransaction), version_(version),
+        : log_(session.Database(), &session.DataTransaction()), version_(version),
           low_(static_cast<int32_t>(static_cast<uint32_t>(hash))),
           high_(static_cast<int32_t>(static_cast<uint32_t>(hash >> 32)))
     {
@@ -88,7 +88,7 @@ ScriptStep::ScriptStep(ImportSession& session, RunPort& port) : session_(session
 void ScriptStep::ExecScript(const std::string& path)
 {
     std::optional<ScriptPosition> position;
-    ScriptRunner runner(session_.ibdb, session_.IBOTransaction);
+    ScriptRunner runner(session_.Database(), session_.DataTransaction());
     bool running = false;
     auto logStatements = [&] {
         port_.Log(str::Format(str::LogScript, MapPath(path), std::to_string(runner.StatementsExecuted()),
@@ -96,25 +96,25 @@ void ScriptStep::ExecScript(const std::string& path)
     };
     try {
         const std::string text = readScript(path);
-        position.emplace(session_, session_.FCurDataVersion, text);
-        const int resumeAt = position->Done(session_.ibdb);
+        position.emplace(session_, session_.CurDataVersion(), text);
+        const int resumeAt = position->Done(session_.Database());
         runner.ProcessMessages = [this] { port_.ProcessEvents(); };
         runner.BeforeCommit = [&](int done) { position->Record(done); };
         running = true;
         runner.Execute(text, resumeAt);
         position->Record(runner.ItemsDone());
-        session_.IBOTransaction.Commit();
+        session_.DataTransaction().Commit();
         logStatements();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         // What ran before the failing (or cancelled) statement stays; the position stays at that
         // statement, where the next run starts again.
         if (port_.Stopped(error))
-            session_.ibdb.ClearCancel(); // a cancel raised after the statement must not fail the commit
+            session_.Database().ClearCancel(); // a cancel raised after the statement must not fail the commit
         try {
             if (running)
                 position->Record(runner.ItemsDone());
-            session_.IBOTransaction.Commit();
+            session_.DataTransaction().Commit();
         } catch (...) {
             // The connection is gone with the statement: nothing more can be kept, and the cause
             // is the statement's error, not this one.

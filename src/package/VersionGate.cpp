@@ -59,7 +59,7 @@ void VersionGate::checkVersions(Connection& connection)
 {
     const UpdatePackage& package = package_.emplace(packageDir_);
     const int32_t dbVers = package.RequiredStructureVersion();
-    TrvConfig& config = session_.FConfig;
+    TrvConfig& config = session_.Config();
     config.SetDatabase(&connection);
     const int32_t databaseVersion = config.ReadInteger(configid::kStructureVersion, 10);
     structureVersion_ = databaseVersion;
@@ -72,10 +72,10 @@ void VersionGate::checkVersions(Connection& connection)
     const std::string edition = Trim(config.ReadString(configid::kEdition, "L"));
     edition_ = edition.size() == 1 && std::toupper(static_cast<unsigned char>(edition[0])) == 'P' ? "P" : "L";
 
-    session_.FCurDataVersion = config.ReadInteger(configid::kDataVersion, 10);
-    port_.ShowText(Control::lblCurDataVers1, std::to_string(session_.FCurDataVersion));
+    session_.SetCurDataVersion(config.ReadInteger(configid::kDataVersion, 10));
+    port_.ShowText(Control::lblCurDataVers1, std::to_string(session_.CurDataVersion()));
     const int32_t dataVers = package.MinimumDataVersion();
-    if (session_.FCurDataVersion < dataVers) {
+    if (session_.CurDataVersion() < dataVers) {
         port_.SetState(TImportState::isDataTooOld);
         return;
     }
@@ -86,7 +86,7 @@ void VersionGate::checkVersions(Connection& connection)
     for (const VersionEntry& entry : versionList_)
         pending += (pending.empty() ? "" : ", ") + entry.number.Text();
     port_.Log(str::Format(str::LogVersions, std::to_string(databaseVersion), std::to_string(dbVers),
-                          std::to_string(session_.FCurDataVersion), std::to_string(dataVers), edition_,
+                          std::to_string(session_.CurDataVersion()), std::to_string(dataVers), edition_,
                           pending.empty() ? "-" : pending)
               + (reconcilePending_ ? str::LogReconcilePending : ""));
 }
@@ -123,7 +123,7 @@ void VersionGate::BuildVersionList()
     port_.ClearList(Control::JvInstallLabel);
     versionList_.clear();
     for (VersionEntry& entry : Package().Versions()) {
-        if (entry.number.Value() <= session_.FCurDataVersion) // a version that is no number raises here
+        if (entry.number.Value() <= session_.CurDataVersion()) // a version that is no number raises here
             continue;
         port_.AddListLine(Control::JvInstallLabel, Latin1ToUtf8(entry.number.Text() + " " + entry.caption));
         versionList_.push_back(std::move(entry));

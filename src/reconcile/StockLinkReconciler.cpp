@@ -20,16 +20,16 @@ public:
     PhaseProgress(ImportSession& session, RunPort& port, int32_t total, int32_t threshold, double largeShare)
         : session_(session), port_(port), step_(ProgressStep(total, threshold, largeShare))
     {
-        session_.FRecTotal = total;
-        session_.FRecNo = 1;
+        session_.SetRecTotal(total);
+        session_.SetRecNo(1);
     }
     void row()
     {
-        if (session_.FRecNo % step_ == 0) {
-            port_.ShowProgress(Control::DBStep, ProgressPercent(session_.FRecTotal, session_.FRecNo));
+        if (session_.RecNo() % step_ == 0) {
+            port_.ShowProgress(Control::DBStep, ProgressPercent(session_.RecTotal(), session_.RecNo()));
             port_.ProcessEvents();
         }
-        ++session_.FRecNo;
+        session_.SetRecNo(session_.RecNo() + 1);
     }
 
 private:
@@ -74,10 +74,10 @@ StockLinkReconciler::StockLinkReconciler(ImportSession& session, RunPort& port) 
 void StockLinkReconciler::execCommitted(const std::string& sql)
 {
     try {
-        ExecSQL(session_.ibdb, session_.IBOTransaction, sql);
-        session_.IBOTransaction.Commit();
+        ExecSQL(session_.Database(), session_.DataTransaction(), sql);
+        session_.DataTransaction().Commit();
     } catch (...) {
-        session_.IBOTransaction.Rollback();
+        session_.DataTransaction().Rollback();
         throw;
     }
 }
@@ -85,7 +85,7 @@ void StockLinkReconciler::execCommitted(const std::string& sql)
 void StockLinkReconciler::beginPhase(const char* label, Query& query, const char* sql)
 {
     port_.ShowProgress(Control::DBStep, 0);
-    session_.FRecNo = 1;
+    session_.SetRecNo(1);
     port_.ShowText(Control::lblDBCheckInfo, label);
     port_.ProcessEvents();
     query.Close();
@@ -97,7 +97,7 @@ void StockLinkReconciler::beginPhase(const char* label, Query& query, const char
 void StockLinkReconciler::ReconcileStockLinks()
 {
     port_.SetState(TImportState::isDbCheck);
-    Query query(session_.ibdb, &session_.IBOTransaction);
+    Query query(session_.Database(), &session_.DataTransaction());
     const auto started = std::chrono::steady_clock::now();
     port_.Log(str::LogReconcileStart);
     try {
@@ -122,15 +122,15 @@ void StockLinkReconciler::ReconcileStockLinks()
 void StockLinkReconciler::checkPartNumbers(Query& query)
 {
     execCommitted("DELETE FROM LAGER_REL_TEMP");
-    session_.FRecNo = 1;
+    session_.SetRecNo(1);
     query.SetSQL("SELECT * FROM VIEW_CHECK_LAGER_REL ORDER BY REL_ID");
     query.Prepare();
     query.Open();
     PhaseProgress progress(session_, port_, query.RecordCount(), 40000, 0.9);
-    StoredProc& stp = session_.stp;
+    StoredProc& stp = session_.Procedure();
     stp.SetStoredProcName("UPDATE_LAGER_REL_ERSATZTEILNR");
-    if (!session_.IBOTransaction.InTransaction())
-        session_.IBOTransaction.StartTransaction();
+    if (!session_.DataTransaction().InTransaction())
+        session_.DataTransaction().StartTransaction();
     int32_t previous = 0;
     for (; !query.Eof(); query.Next()) {
         const int32_t relId = query.FieldByName("REL_ID").asInteger();
@@ -145,7 +145,7 @@ void StockLinkReconciler::checkPartNumbers(Query& query)
         }
         progress.row();
     }
-    session_.IBOTransaction.Commit();
+    session_.DataTransaction().Commit();
 }
 
 // Phase 2: one call per distinct master code and new number, then orphans and TYP_REL.
@@ -162,7 +162,7 @@ void StockLinkReconciler::removeDuplicateLinks(Query& query)
     query.Close();
     {
         PhaseProgress progress(session_, port_, static_cast<int32_t>(memData_.Records().size()), 50000, 0.09);
-        StoredProc& stp = session_.stp;
+        StoredProc& stp = session_.Procedure();
         stp.SetStoredProcName("DELETE_LAGER_REL_DUPES");
         for (const MemDataRecord& r : memData_.Records()) {
             if (r.FLAG == -1) {
@@ -171,7 +171,7 @@ void StockLinkReconciler::removeDuplicateLinks(Query& query)
                 stp.ParamByName("ERSATZTEILNR") = Value::Int32(r.NEW_ERSATZTEILNR);
                 stp.ParamByName("NEW_REL_ID") = Value::Int32(r.REL_ID);
                 stp.ExecProc();
-                session_.IBOTransaction.Commit();
+                session_.DataTransaction().Commit();
             }
             progress.row();
         }
@@ -179,7 +179,7 @@ void StockLinkReconciler::removeDuplicateLinks(Query& query)
     memData_.Close();
     execCommitted("DELETE FROM LAGER_REL WHERE (REL_ID NOT IN (SELECT REL_ID FROM LAGER))");
     // Committed together with the article links of phase 3.
-    ExecSQL(session_.ibdb, session_.IBOTransaction,
+    ExecSQL(session_.Database(), session_.DataTransaction(),
             "insert into typ_rel (rel_id, schwackecode)\n"
             "select rel_id, schwackecode from lager where rel_id in(\n"
             "select distinct(rel_id) from lager_rel where rel_id not in (select rel_id from typ_rel))");
@@ -191,7 +191,7 @@ void StockLinkReconciler::refreshArticleLinks(Query& query)
     beginPhase(str::ReconcileArticleLinks, query, "SELECT ARTIKEL_ID FROM ARTIKEL WHERE ERSATZTEILNR <> 0");
     {
         PhaseProgress progress(session_, port_, query.RecordCount(), 50000, 0.09);
-        StoredProc& stp = session_.stp;
+        StoredProc& stp = session_.Procedure();
         stp.SetStoredProcName("REFRESH_ART_TYP_REL");
         for (; !query.Eof(); query.Next()) {
             stp.Prepare();
@@ -201,9 +201,9 @@ void StockLinkReconciler::refreshArticleLinks(Query& query)
         }
     }
     // The pending mark ends with the last commit of the work it stands for.
-    ImportLog(session_.ibdb, &session_.IBOTransaction)
+    ImportLog(session_.Database(), &session_.DataTransaction())
         .Set(importlog::kReconcileVersion, importlog::kReconcilePending, 0);
-    session_.IBOTransaction.Commit();
+    session_.DataTransaction().Commit();
 }
 
 } // namespace rv

@@ -96,7 +96,7 @@ struct Window {
     }
     bool start()
     {
-        if (!frm->FormCreate())
+        if (frm->FormCreate() == StartOutcome::NoPackage)
             return false;
         window.show();
         idle();
@@ -403,7 +403,7 @@ TEST(Window, EndingTheProgramDuringTheCancelQuestion)
     QTimer probe;
     probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (asked || w.frm->State() != TImportState::isImporting || w.frm->Session().FRecNo < 3000 ||
+        if (asked || w.frm->State() != TImportState::isImporting || w.frm->Session().RecNo() < 3000 ||
             QApplication::activeModalWidget())
             return;
         asked = true;
@@ -685,7 +685,7 @@ TEST(Window, TheDemoInstallationFromStartToEnd)
     QtWizardWindow window;
     TMainFrm frm(window, ReadSettingsFile(demo + "/rvimport.conf"), demo);
     window.setController(&frm);
-    ASSERT_TRUE(frm.FormCreate());
+    ASSERT_NE(frm.FormCreate(), StartOutcome::NoPackage);
     window.show();
     auto idle = [] {
         QEventLoop loop;

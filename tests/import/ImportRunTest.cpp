@@ -237,7 +237,7 @@ TEST(ImportRunStates, CancelAtAProgressPointCommitsAndLogsFiveLinesBack)
     EXPECT_EQ(again.frm->State(), TImportState::isFinished);
     EXPECT_EQ(r.count("hersteller"), 20000);
     EXPECT_EQ(r.logged(90, 10), 20000);
-    EXPECT_EQ(again.frm->Session().FRecDone, 2996 + (20000 - 2996 + 1));
+    EXPECT_EQ(again.frm->Session().RecDone(), 2996 + (20000 - 2996 + 1));
 }
 
 // A termination signal: the run stops at its next progress point as after a Yes, without the

@@ -152,12 +152,12 @@ TEST(Loader, TheBadFieldQuestionShowsTheRawLine)
     EXPECT_EQ(w.view.boxes[0].icon, MsgIcon::Error);
 }
 
-// Runs the update; FRecNo at every point where the window was given time (the first three are
+// Runs the update; the line number at every point where the window was given time (the first three are
 // the version and the group/file labels).
 std::vector<int> finishRecordingPoints(Wizard& w)
 {
     std::vector<int> points;
-    w.view.onProcessMessages = [&] { points.push_back(w.frm->Session().FRecNo); };
+    w.view.onProcessMessages = [&] { points.push_back(w.frm->Session().RecNo()); };
     w.frm->FinishButtonClick();
     w.view.onProcessMessages = nullptr;
     return points;

@@ -268,7 +268,7 @@ TEST(StartupConnection, FromTheInstallation)
         }
         RecordingView view;
         TMainFrm frm(view, inst.settings, package->folder());
-        ASSERT_TRUE(frm.FormCreate());
+        ASSERT_NE(frm.FormCreate(), StartOutcome::NoPackage);
         EXPECT_EQ(frm.Database().Connected(), c.connected);
         EXPECT_EQ(frm.PageEnabled(Page::pgDbConfig), !c.connected);
         EXPECT_TRUE(view.boxes.empty());
@@ -295,7 +295,7 @@ TEST(StartupConnection, ARefusedLoginEndsSilentlyAndABadRegistryIsShown)
         inst.settings.Password = "wrong-secret";
         RecordingView view;
         TMainFrm frm(view, inst.settings, package->folder());
-        ASSERT_TRUE(frm.FormCreate());
+        ASSERT_NE(frm.FormCreate(), StartOutcome::NoPackage);
         EXPECT_FALSE(frm.Database().Connected());
         EXPECT_TRUE(frm.PageEnabled(Page::pgDbConfig));
         EXPECT_TRUE(view.boxes.empty());
@@ -305,7 +305,7 @@ TEST(StartupConnection, ARefusedLoginEndsSilentlyAndABadRegistryIsShown)
         Installation inst("REGEDIT4\n[HKEY_LOCAL_MACHINE\\X\n", "", "");
         RecordingView view;
         TMainFrm frm(view, inst.settings, package->folder());
-        ASSERT_TRUE(frm.FormCreate());
+        ASSERT_NE(frm.FormCreate(), StartOutcome::NoPackage);
         ASSERT_EQ(view.boxes.size(), 1u);
         EXPECT_NE(view.boxes[0].text.find("hklm.reg"), std::string::npos);
         EXPECT_TRUE(frm.PageEnabled(Page::pgDbConfig)); // the user can still name the database

@@ -110,7 +110,7 @@ int RunWindow(int argc, char** argv, const std::string& programDir, TerminationS
     const TerminationSignals::StopWhile stopper(termination, [&](TerminationSignals::Stop stop) {
         if (frm.StopForSignal(stop == TerminationSignals::Stop::Connection)) {
             // Still connecting: nothing has changed, and the client library may wait for minutes.
-            frm.LogLine(str::Format(str::LogFinalState, StateName(TImportState::isCancelled)));
+            frm.LogEnd(kExitCancelled, TImportState::isCancelled);
             std::_Exit(kExitCancelled);
         }
     });
@@ -125,7 +125,7 @@ int RunWindow(int argc, char** argv, const std::string& programDir, TerminationS
     const std::string logWarning = frm.OpenLog({}, stderr);
     if (!logWarning.empty())
         std::fprintf(stderr, "%s\n", logWarning.c_str());
-    if (!frm.FormCreate())
+    if (frm.FormCreate() == StartOutcome::NoPackage)
         return 0;
     window.show();
     QApplication::exec();
