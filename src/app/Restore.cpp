@@ -1,5 +1,7 @@
 #include "app/Restore.h"
 
+#include "support/FileHandle.h"
+
 #include "app/TerminationSignals.h"
 #include "app/Unattended.h"
 #include "db/CfgFunc.h"
@@ -62,19 +64,16 @@ public:
         if (!f_)
             throw std::runtime_error(file + ": " + std::strerror(errno));
     }
-    ~BackupReader() { std::fclose(f_); }
-    BackupReader(const BackupReader&) = delete;
-    BackupReader& operator=(const BackupReader&) = delete;
     std::size_t read(char* data, std::size_t size)
     {
-        const std::size_t n = std::fread(data, 1, size, f_);
-        if (n < size && std::ferror(f_))
+        const std::size_t n = std::fread(data, 1, size, f_.get());
+        if (n < size && std::ferror(f_.get()))
             throw std::runtime_error(std::strerror(errno));
         return n;
     }
 
 private:
-    std::FILE* f_;
+    FilePtr f_;
 };
 
 // A local database that another program has open cannot be replaced: the embedded engine refuses

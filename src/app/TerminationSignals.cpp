@@ -22,21 +22,14 @@ sigset_t terminationSet()
     return set;
 }
 
-bool makePipe(int& readEnd, int& writeEnd)
+bool makePipe(FileDescriptor& readEnd, FileDescriptor& writeEnd)
 {
     int fds[2];
     if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
         return false;
-    readEnd = fds[0];
-    writeEnd = fds[1];
+    readEnd.reset(fds[0]);
+    writeEnd.reset(fds[1]);
     return true;
-}
-
-void closeFd(int& fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
 }
 
 void drain(int fd)
@@ -55,11 +48,10 @@ TerminationSignals::TerminationSignals()
     const sigset_t set = terminationSet();
     if (::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
         return;
-    signalFd_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-    if (signalFd_ < 0 || !makePipe(wakeRead_, wakeWrite_) || !makePipe(stopRead_, stopWrite_)) {
-        closeFd(signalFd_);
-        closeFd(wakeRead_);
-        closeFd(wakeWrite_);
+    signalFd_.reset(::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC));
+    if (!signalFd_.valid() || !makePipe(wakeRead_, wakeWrite_) || !makePipe(stopRead_, stopWrite_)) {
+        for (FileDescriptor* fd : {&signalFd_, &wakeRead_, &wakeWrite_, &stopRead_, &stopWrite_})
+            fd->reset();
         ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
         return;
     }
@@ -70,11 +62,9 @@ TerminationSignals::~TerminationSignals()
 {
     if (watcher_.joinable()) {
         const char stop = 1;
-        (void)!::write(stopWrite_, &stop, 1);
+        (void)!::write(stopWrite_.get(), &stop, 1);
         watcher_.join();
     }
-    for (int* fd : {&signalFd_, &wakeRead_, &wakeWrite_, &stopRead_, &stopWrite_})
-        closeFd(*fd);
 }
 
 void TerminationSignals::SetStopRunningStatement(StopFunction stop)
@@ -85,9 +75,9 @@ void TerminationSignals::SetStopRunningStatement(StopFunction stop)
 
 bool TerminationSignals::Take()
 {
-    if (wakeRead_ < 0)
+    if (!wakeRead_.valid())
         return false;
-    drain(wakeRead_);
+    drain(wakeRead_.get());
     const std::lock_guard lock(mutex_);
     return std::exchange(pending_, false);
 }
@@ -99,7 +89,7 @@ void TerminationSignals::watch()
     bool stopDue = false;  // a signal waits and its statement has not been stopped yet
     bool abortDue = false; // a signal came and its connection has not been aborted yet
     for (;;) {
-        pollfd fds[2] = {{signalFd_, POLLIN, 0}, {stopRead_, POLLIN, 0}};
+        pollfd fds[2] = {{signalFd_.get(), POLLIN, 0}, {stopRead_.get(), POLLIN, 0}};
         int timeout = -1;
         if (stopDue || abortDue) {
             const Clock::time_point next = stopDue ? arrived + kGrace : arrived + kAbortAfter;
@@ -113,7 +103,7 @@ void TerminationSignals::watch()
         if (fds[0].revents != 0) {
             signalfd_siginfo info;
             bool any = false;
-            while (::read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+            while (::read(signalFd_.get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info))
                 any = true;
             if (any) {
                 const std::lock_guard lock(mutex_);
@@ -123,7 +113,7 @@ void TerminationSignals::watch()
                 stopDue = true;
                 abortDue = true;
                 const char wake = 1;
-                (void)!::write(wakeWrite_, &wake, 1);
+                (void)!::write(wakeWrite_.get(), &wake, 1);
             }
             continue;
         }

@@ -1,4 +1,5 @@
 #pragma once
+#include "support/FileHandle.h"
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -33,7 +34,7 @@ public:
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
     // Readable while a signal waits; -1 when the signals keep their usual handling.
-    int fd() const { return wakeRead_; }
+    int fd() const { return wakeRead_.get(); }
     // Whether a signal arrived since the last call; never waits. Taking it tells the watcher that
     // the wizard handles it itself.
     bool Take();
@@ -60,9 +61,9 @@ public:
 private:
     void watch();
 
-    int signalFd_ = -1;
-    int wakeRead_ = -1, wakeWrite_ = -1;
-    int stopRead_ = -1, stopWrite_ = -1;
+    FileDescriptor signalFd_;
+    FileDescriptor wakeRead_, wakeWrite_;
+    FileDescriptor stopRead_, stopWrite_;
     std::mutex mutex_;
     bool pending_ = false; // a signal not taken yet
     StopFunction stopRunningStatement_;

@@ -1,5 +1,7 @@
 #include "import/BackupStep.h"
 
+#include "support/FileHandle.h"
+
 #include "db/IBErrors.h"
 #include "db/ImportLog.h"
 #include "db/Services.h"
@@ -38,14 +40,13 @@ class PartFile {
 public:
     explicit PartFile(std::string file) : file_(std::move(file)), part_(file_ + ".part")
     {
-        fd_ = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640);
-        if (fd_ < 0)
+        fd_.reset(::open(part_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640));
+        if (!fd_.valid())
             throwErrno(part_);
     }
     ~PartFile()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        fd_.reset();
         if (!done_)
             ::unlink(part_.c_str());
     }
@@ -55,7 +56,7 @@ public:
     void write(const char* data, std::size_t size)
     {
         while (size > 0) {
-            const ssize_t n = ::write(fd_, data, size);
+            const ssize_t n = ::write(fd_.get(), data, size);
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
@@ -68,25 +69,22 @@ public:
     }
     void commit()
     {
-        if (::fsync(fd_) != 0)
+        if (::fsync(fd_.get()) != 0)
             throwErrno(part_);
-        const int fd = std::exchange(fd_, -1);
-        if (::close(fd) != 0)
+        if (fd_.close() != 0)
             throwErrno(part_);
         if (::rename(part_.c_str(), file_.c_str()) != 0)
             throwErrno(file_);
         done_ = true;
-        const int dir = ::open(fs::path(file_).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir); // the new name itself survives a power loss
-            ::close(dir);
-        }
+        const FileDescriptor dir(::open(fs::path(file_).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.valid())
+            ::fsync(dir.get()); // the new name itself survives a power loss
     }
     int64_t written() const { return written_; }
 
 private:
     std::string file_, part_;
-    int fd_ = -1;
+    FileDescriptor fd_;
     bool done_ = false;
     int64_t written_ = 0;
 };

@@ -38,12 +38,6 @@ public:
     // Loads the file through the file entry's procedure, as its field descriptors say; the entry's
     // file id keys the import log under the session's current data version.
     void LoadDataFile(const std::string& path, const FileEntry& file, const std::vector<FieldDescriptor>& fields);
-    void ImportLine(std::string_view line);
-    // Executes the lines taken but not yet sent (blocks only); before commits and progress points.
-    void Flush();
-
-    int32_t GetImportRecords(int32_t version, int32_t fileId);
-    void UpdateImportRecords(int32_t version, int32_t fileId, int32_t records);
 
     // The characters from column start (1-based) for width characters, trimmed of blanks and
     // control characters at both ends.
@@ -59,6 +53,12 @@ public:
     static bool LoadsAsWritten(int32_t type, std::string_view value);
 
 private:
+    void ImportLine(std::string_view line);
+    // Executes the lines taken but not yet sent (blocks only); before commits and progress points.
+    void Flush();
+    int32_t GetImportRecords(int32_t version, int32_t fileId);
+    void UpdateImportRecords(int32_t version, int32_t fileId, int32_t records);
+
     struct Descriptor {
         FieldDescriptor field;
         int param = -2; // -2: not looked up yet, -1: the procedure has no such parameter

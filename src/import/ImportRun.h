@@ -34,11 +34,11 @@ public:
 
     void JvWizardFinishButtonClick();
 
+
+private:
     // Runs an initialisation procedure in its own transaction; its failure leaves the run's outcome
     // as it is and is reported as a warning.
     void ExecProcedure(const std::string& name);
-
-private:
     // One pending version: its groups and files, script, initialisation procedures, data version.
     void importVersion(const VersionEntry& entry);
     void importGroups(const VersionDescription& description);

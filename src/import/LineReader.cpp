@@ -59,27 +59,20 @@ private:
 
 LineReader::LineReader(const std::string& path) : path_(path)
 {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0)
+    fd_.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd_.valid())
         throw EFileError(str::Format(str::FileCannotOpen, path, std::strerror(errno)));
     struct stat st;
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd_);
+    if (::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw EFileError(str::Format(str::FileNotReadable, path));
-    }
-    if (st.st_size == 0) {
-        ::close(fd_);
+    if (st.st_size == 0)
         throw EFileError(str::Format(str::FileEmpty, path));
-    }
-    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     // A small file needs no more than its own size (and one byte to see its end).
     buffer_.resize(std::min<std::size_t>(kBufferSize, static_cast<std::size_t>(st.st_size) + 1));
 }
 
-LineReader::~LineReader()
-{
-    ::close(fd_);
-}
+LineReader::~LineReader() = default;
 
 std::size_t LineReader::CountLines(const char* data, std::size_t size)
 {
@@ -90,7 +83,7 @@ std::size_t LineReader::CountLines(const char* data, std::size_t size)
 
 void LineReader::rewind()
 {
-    if (::lseek(fd_, 0, SEEK_SET) < 0)
+    if (::lseek(fd_.get(), 0, SEEK_SET) < 0)
         throw EFileError(str::Format(str::FileCannotRead, path_, std::strerror(errno)));
     begin_ = end_ = 0;
     eof_ = false;
@@ -109,7 +102,7 @@ std::size_t LineReader::fill()
     if (end_ == buffer_.size())
         buffer_.resize(buffer_.size() * 2); // a line longer than the buffer
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        const ssize_t n = ::read(fd_.get(), buffer_.data() + end_, buffer_.size() - end_);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

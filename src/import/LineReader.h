@@ -1,4 +1,5 @@
 #pragma once
+#include "support/FileHandle.h"
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -37,7 +38,7 @@ private:
     std::string_view next();
 
     std::string path_;
-    int fd_ = -1;
+    FileDescriptor fd_;
     std::vector<char> buffer_;
     std::size_t begin_ = 0, end_ = 0; // the unread part of the buffer
     bool eof_ = false;

@@ -242,7 +242,7 @@ inline constexpr const char* CheckGroupCount =
     "Gruppe %s: Anzahl %s, die Dateien haben %s Zeilen (die Gesamtanzeige stimmt nicht)";
 inline constexpr const char* CheckProcedureName = "\"%s\" ist kein Prozedurname (der Lauf verwendet den Namen so, wie er dasteht)";
 inline constexpr const char* CheckDuplicateFileId =
-    "Datei-ID %s steht schon in Zeile %s: die Version wird abgelehnt (das Importprotokoll zählt je Datei-ID)";
+    "Datei-Nr. %s steht schon in Zeile %s: die Version wird abgelehnt (das Importprotokoll zählt je Datei-Nr.)";
 inline constexpr const char* CheckDataFileMissing = "Datendatei %s fehlt; der Lauf überspringt sie (mit Warnung), ihre Daten werden nicht geladen";
 inline constexpr const char* CheckNoFields = "Abschnitt [%s] hat keine Felder; die Zeilen würden ohne Werte geladen";
 inline constexpr const char* CheckFieldStart = "Feld %s: Startspalte %s ist kleiner als 1 (gelesen ab Spalte 1)";

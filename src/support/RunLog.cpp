@@ -24,20 +24,6 @@ std::string now()
     return FormatLocalTime("%Y-%m-%d %H:%M:%S");
 }
 
-// A descriptor closed on every path.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int release() { return std::exchange(fd, -1); }
-};
-
 class Refused : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -46,31 +32,27 @@ public:
 // The log's folder, opened without following a symbolic link at its place: it must belong to the
 // user (or to root) and be writable by nobody else, so that no one else can put a link or a file
 // of their choosing where the log goes.
-int openFolder(const std::string& folder)
+FileDescriptor openFolder(const std::string& folder)
 {
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dir.fd < 0) {
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir.valid()) {
         struct stat st;
         if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             throw Refused(str::Format(str::LogIsLink, folder));
         throw Refused(std::strerror(errno));
     }
     struct stat st;
-    if (::fstat(dir.fd, &st) != 0)
+    if (::fstat(dir.get(), &st) != 0)
         throw Refused(std::strerror(errno));
     const bool owner = st.st_uid == ::geteuid() || st.st_uid == 0;
     if (!owner || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         throw Refused(str::Format(str::LogFolderOpen, folder));
-    return dir.release();
+    return dir;
 }
 
 } // namespace
 
-RunLog::~RunLog()
-{
-    if (ownsOut_)
-        std::fclose(out_);
-}
+RunLog::~RunLog() = default;
 
 std::string RunLog::DefaultFile()
 {
@@ -85,10 +67,8 @@ std::string RunLog::DefaultFile()
 
 void RunLog::Open(const std::string& file, std::FILE* fallback)
 {
-    if (ownsOut_)
-        std::fclose(out_);
+    owned_.reset();
     out_ = fallback;
-    ownsOut_ = false;
     file_.clear();
     warning_.clear();
     writeFailed_ = false;
@@ -106,27 +86,27 @@ void RunLog::Open(const std::string& file, std::FILE* fallback)
             fs::create_directories(folder, ec);
             ::chmod(folder.c_str(), 0700);
         }
-        const Fd dir(openFolder(folder));
+        const FileDescriptor dir = openFolder(folder);
         struct stat st;
-        if (::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISLNK(st.st_mode))
                 throw Refused(str::Format(str::LogIsLink, path.string()));
             if (!S_ISREG(st.st_mode))
                 throw Refused(str::Format(str::LogNotAFile, path.string()));
             if (static_cast<std::uintmax_t>(st.st_size) > kRotateBytes)
-                ::renameat(dir.fd, name.c_str(), dir.fd, (name + ".1").c_str());
+                ::renameat(dir.get(), name.c_str(), dir.get(), (name + ".1").c_str());
         }
-        Fd log(::openat(dir.fd, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-        if (log.fd < 0)
+        FileDescriptor log(::openat(dir.get(), name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+        if (!log.valid())
             throw Refused(errno == ELOOP ? str::Format(str::LogIsLink, path.string()) : std::strerror(errno));
-        if (::fstat(log.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        if (::fstat(log.get(), &st) != 0 || !S_ISREG(st.st_mode))
             throw Refused(str::Format(str::LogNotAFile, path.string()));
-        std::FILE* f = ::fdopen(log.fd, "a");
+        FilePtr f(::fdopen(log.get(), "a"));
         if (!f)
             throw Refused(std::strerror(errno));
-        log.release();
-        out_ = f;
-        ownsOut_ = true;
+        log.release(); // the stream owns it now
+        out_ = f.get();
+        owned_ = std::move(f);
         file_ = path.string();
     } catch (const Refused& e) {
         warning_ = str::Format(str::LogUnwritable, path.string(), e.what());

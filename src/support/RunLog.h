@@ -1,4 +1,5 @@
 #pragma once
+#include "support/FileHandle.h"
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -41,8 +42,9 @@ public:
 
 private:
     std::mutex mutex_; // the signal watcher may write a line while the run does
-    std::FILE* out_ = nullptr;
-    bool ownsOut_ = false;
+    std::FILE* out_ = nullptr; // the log file, or the fallback it was given
+    FilePtr owned_;            // the log file
+
     std::string file_;
     std::string warning_;
     bool writeFailed_ = false;

@@ -124,7 +124,7 @@ TEST(PackageVerdict, WhatTheRunFailsOnOrLosesIsAnError)
          Finding{"TEILE.TXT", 1, true, "Feld TEILENR: 'T-1' wird als 1 geladen"}, 0,
          [](const TestDatabase& db) { return db.scalar("select count(*) from teile where teilenr starting with 'T-'") == 950; }},
         {"two file entries with one file id", edit("DV82/DV82.INI", "2=61;Ersatzteilnummern", "2=20;Ersatzteilnummern"),
-         Finding{"DV82.INI", 14, true, "Datei-ID 20 steht schon in Zeile 13"}, 11, {}},
+         Finding{"DV82.INI", 14, true, "Datei-Nr. 20 steht schon in Zeile 13"}, 11, {}},
         {"a version at DATAVERS", edit("RVIMPORT.INI", "1=81;", "1=80;"),
          Finding{"RVIMPORT.INI", 6, true, "Version 80 liegt nicht über DATAVERS=80"}, 0, {}},
         {"an empty version entry", edit("RVIMPORT.INI", "2=82;Daten Februar;DV82\\;DV82.INI", "2="),

@@ -37,6 +37,38 @@ TEST_P(UnattendedRun, ThreeVersionsFinish)
     EXPECT_NE(again.output.find("Ihre Datenversion ist auf dem akutellen Stand"), std::string::npos);
 }
 
+// One file id twice in a version would make the second file resume at the first one's count: the
+// version is refused before any of its files is loaded. A listed data file that is missing is
+// skipped with a warning. Both are in the output and the run log, which ends with one end line.
+TEST_P(UnattendedRun, AFileIdTwiceIsRefusedAndAMissingFileIsAWarning)
+{
+    auto twice = TestPackage::Example();
+    twice->write("DV82/DV82.INI", "[P]\nCOUNT=1\n1=Teile;GRP_TEILE;953\n"
+                                  "[GRP_TEILE]\nCOUNT=2\n1=20;Teilenummern;TEILE.TXT;INS_TEILENR;FLD_TEILE\n"
+                                  "2=20;Nochmal;TEILE.TXT;INS_TEILENR;FLD_TEILE\n"
+                                  "[FLD_TEILE]\nCOUNT=3\n1=TEILE_ID;1;8;2\n2=TEILENR;9;20;1\n3=PREIS;29;10;3\n");
+    Unattended refused(std::move(twice), GetParam());
+    const auto r = refused.run();
+    EXPECT_EQ(r.status, 11) << r.output;
+    EXPECT_NE(r.output.find("die Datei-Nr. 20 steht zweimal in dieser Version"), std::string::npos) << r.output;
+    EXPECT_EQ(refused.db.scalar("select count(*) from teile"), 0);
+    EXPECT_EQ(refused.dataVersion(), 81);
+    std::string log = ReadFile(TestRunLog());
+    EXPECT_NE(log.find("die Datei-Nr. 20 steht zweimal"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Ende: isGroupFailed (Exit-Status 11)"), log.rfind("Ende: ")) << log;
+
+    auto missing = TestPackage::Example();
+    std::remove(missing->path("DV82/TEILE.TXT").c_str());
+    Unattended skipped(std::move(missing), GetParam());
+    const auto s = skipped.run();
+    EXPECT_EQ(s.status, 0) << s.output;
+    const std::string warning = "Die Datendatei " + skipped.package->path("DV82/TEILE.TXT") + " (Version 82) fehlt; sie wird übersprungen";
+    EXPECT_NE(s.output.find(warning), std::string::npos) << s.output;
+    log = ReadFile(TestRunLog());
+    EXPECT_NE(log.find(warning), std::string::npos) << log;
+    EXPECT_EQ(skipped.dataVersion(), 83);
+}
+
 TEST_P(UnattendedRun, SigtermDuringALargeFileCancelsResumably)
 {
     Unattended u(TestPackage::Manufacturers(300000), GetParam());

@@ -3,6 +3,7 @@
 #include "support/ResourceStrings.h"
 #include "app/qt/WindowLook.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -42,30 +43,28 @@ TIBErrorDlg::TIBErrorDlg(QWidget* parent) : QDialog(parent)
     setObjectName("TIBErrorDlg");
     setWindowTitle(QString::fromUtf8(str::DbErrorCaption));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(500, 240);
     setFont(WizardFont());
 
-    auto* image = new QLabel(this);
+    auto* image = new QLabel;
     image->setObjectName("Image1");
-    image->setGeometry(8, 10, 32, 32);
     image->setPixmap(errorIcon());
+    image->setFixedSize(32, 32);
 
-    auto* codeCaption = new QLabel(QString::fromUtf8(str::DbErrorCode), this);
+    auto* codeCaption = new QLabel(QString::fromUtf8(str::DbErrorCode));
     codeCaption->setObjectName("lblErrorCodeBez");
-    codeCaption->move(60, 20);
 
-    lblErrorCode = new QLabel(this);
+    lblErrorCode = new QLabel;
     lblErrorCode->setObjectName("lblErrorCode");
-    lblErrorCode->setGeometry(120, 20, 250, codeCaption->sizeHint().height());
     QFont bold = font();
     bold.setBold(true);
     lblErrorCode->setFont(bold);
     lblErrorCode->setStyleSheet("color: red;");
+    lblErrorCode->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    codeCaption->setBuddy(lblErrorCode);
 
-    PageControl = new QTabWidget(this);
+    PageControl = new QTabWidget;
     PageControl->setObjectName("PageControl");
-    PageControl->setGeometry(10, 50, 480, 140);
-    auto memo = [this](const char* name) {
+    auto memo = [](const char* name) {
         auto* m = new QPlainTextEdit;
         m->setObjectName(name);
         m->setReadOnly(true); // typed characters change nothing
@@ -79,11 +78,32 @@ TIBErrorDlg::TIBErrorDlg(QWidget* parent) : QDialog(parent)
     PageControl->addTab(lbSqlError, QString::fromUtf8(str::DbErrorSqlTab));
     PageControl->setCurrentIndex(0);
 
-    OkBtn = new QPushButton(QString::fromUtf8(str::DbErrorOk), this);
+    OkBtn = new QPushButton(QString::fromUtf8(str::DbErrorOk));
     OkBtn->setObjectName("OkBtn");
-    OkBtn->setGeometry(415, 200, 75, 25);
+    OkBtn->setMinimumSize(75, 25);
     OkBtn->setDefault(true);
     connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
+
+    // The icon and the code above the tabs, the button below them at the right; the layouts give
+    // every text the room its font needs.
+    auto* head = new QHBoxLayout;
+    head->setSpacing(20);
+    head->addWidget(image);
+    auto* code = new QHBoxLayout;
+    code->setSpacing(12);
+    code->addWidget(codeCaption);
+    code->addWidget(lblErrorCode, 1);
+    head->addLayout(code, 1);
+    auto* foot = new QHBoxLayout;
+    foot->addStretch(1);
+    foot->addWidget(OkBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->addLayout(head);
+    layout->addWidget(PageControl, 1);
+    layout->addLayout(foot);
+    // The dialog's size, fixed; larger only where a large font needs more.
+    setFixedSize(layout->totalMinimumSize().expandedTo(QSize(500, 240)));
 }
 
 void TIBErrorDlg::fill(int32_t code, const std::vector<std::string>& errorMessage,
