@@ -288,6 +288,12 @@ std::string TMainFrm::finalMessage(TImportState state, const std::string& messag
         text += std::string("\n\n") + str::CauseHeading + "\n" + cause_;
     if (state == TImportState::isFinished && !backup_.File().empty())
         text += "\n\n" + str::Format(str::BackupMadeAt, backup_.File());
+    // What was said on the way stays in view at the end: a window shows no warning while it works.
+    if (!warnings_.empty()) {
+        text += std::string("\n\n") + str::WarningsHeading;
+        for (const std::string& warning : warnings_)
+            text += "\n" + warning;
+    }
     if (!log_.File().empty())
         text += "\n\n" + str::Format(log_.Incomplete() ? str::LogIncomplete : str::LogNamed, log_.File());
     return text;
@@ -296,6 +302,7 @@ std::string TMainFrm::finalMessage(TImportState state, const std::string& messag
 void TMainFrm::Warn(const std::string& text)
 {
     log_.Write(str::Format(str::WarningLine, text));
+    warnings_.push_back(text);
     view_.ShowWarning(text);
 }
 

@@ -185,6 +185,7 @@ private:
     std::string FConnectSection;
     RunLog log_;
     std::string cause_;
+    std::vector<std::string> warnings_; // of this start, repeated on the final page
     std::string guardRefusal_;
     bool guardProbeOnly_ = false;
 

@@ -322,6 +322,7 @@ inline constexpr const char* LogReconcileStart = "Abgleich der Lagerverknüpfung
 inline constexpr const char* LogReconcileDone = "Abgleich der Lagerverknüpfungen fertig, %s s";
 inline constexpr const char* LogRunStart = "Update gestartet";
 inline constexpr const char* LogFinalState = "Ende: %s";
+inline constexpr const char* WarningsHeading = "Warnungen:";
 inline constexpr const char* LogExitStatus = " (Exit-Status %s)";
 inline constexpr const char* LogStatementCancelled = "Laufende Anweisung durch die Datenbank abgebrochen";
 inline constexpr const char* LogDataFile = "Datei %s (Version %s, Datei-Id %s): ab Zeile %s, %s Zeilen, %s Commits, %s s, %s Zeilen/s";

@@ -63,11 +63,13 @@ const std::vector<FailureCase>& failureCases()
         {"a missing description file",
          [](TestPackage& p, const TestDatabase&) { std::filesystem::remove(p.path("DV82/DV82.INI")); },
          TImportState::isGroupFailed, 11, "Die Beschreibungsdatei " },
-        {"a description file without the edition's section",
+        {"a description file without the edition's section, named as it is on disk",
          [](TestPackage& p, const TestDatabase&) {
              p.write("DV82/DV82.INI", "[L]\nCOUNT=1\n1=Stammdaten;GRP_STAMM;800\n");
+             // The package names it in small letters, with its backslash.
+             p.write("RVIMPORT.INI", replacedIn(ReadFile(p.path("RVIMPORT.INI")), "DV82\\;DV82.INI", "dv82\\;dv82.ini"));
          },
-         TImportState::isGroupFailed, 11, "keine Gruppen im Abschnitt [P]"},
+         TImportState::isGroupFailed, 11, "/DV82/DV82.INI hat keine Gruppen im Abschnitt [P]"},
         {"a data file entry with a bad file id",
          [](TestPackage& p, const TestDatabase&) {
              p.write("DV81/DV81.INI", "[P]\nCOUNT=1\n1=Stammdaten;G;5\n[G]\nCOUNT=1\n1=1x;Hersteller;HERST.TXT;"

@@ -69,6 +69,20 @@ TEST_P(UnattendedRun, AFileIdTwiceIsRefusedAndAMissingFileIsAWarning)
     EXPECT_EQ(skipped.dataVersion(), 83);
 }
 
+// The package is read as the run goes: a description file of version 83 that cannot be read fails
+// that version, after 81 and 82 are in.
+TEST_P(UnattendedRun, ABrokenDescriptionFileFailsOnlyItsVersion)
+{
+    auto p = TestPackage::Example();
+    p->write("DV83/DV83.INI", "\xEF\xBB\xBF[L]\n\xFF\xFE\n"); // a UTF-8 mark, then no UTF-8
+    Unattended u(std::move(p), GetParam());
+    const auto r = u.run();
+    EXPECT_EQ(r.status, 11) << r.output;
+    EXPECT_NE(r.output.find("DV83.INI"), std::string::npos) << r.output;
+    EXPECT_EQ(u.dataVersion(), 82);
+    EXPECT_EQ(u.db.scalar("select count(*) from teile"), 950);
+}
+
 TEST_P(UnattendedRun, SigtermDuringALargeFileCancelsResumably)
 {
     Unattended u(TestPackage::Manufacturers(300000), GetParam());

@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <map>
 
@@ -341,6 +343,48 @@ TEST(Window, AFailureShowsItsCauseUnderThePageText)
     auto* label = w.control<QLabel>("lblMsg");
     EXPECT_TRUE(label->isVisible());
     EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+}
+
+// A file id twice in a version fails it before any change, naming both entries; a missing data
+// file is skipped, and its warning is on the final page.
+TEST(Window, AFileIdTwiceAndAMissingDataFileOnTheFinalPage)
+{
+    struct Case {
+        std::function<void(const TestPackage&)> damage;
+        TImportState state;
+        std::string shown;
+    };
+    const std::vector<Case> cases{
+        {[](const TestPackage& p) {
+             p.write("DV82/DV82.INI", "[P]\nCOUNT=1\n1=Teile;G;6\n[G]\nCOUNT=2\n"
+                                      "1=20;Teile;TEILE.TXT;INS_TEILENR;F\n2=20;Mehr;MAP.TXT;INS_TEILENR;F\n"
+                                      "[F]\nCOUNT=1\n1=TEILE_ID;1;8;2\n");
+         },
+         TImportState::isGroupFailed, "die Datei-Nr. 20 steht zweimal in dieser Version"},
+        {[](const TestPackage& p) { std::remove(p.path("DV82/TEILE.TXT").c_str()); }, TImportState::isFinished,
+         "Warnungen:\nDie Datendatei "},
+    };
+    for (const Case& c : cases) {
+        auto package = TestPackage::Example();
+        c.damage(*package);
+        TestDatabase db;
+        db.setConfig(10102, "80");
+        db.setConfig(10001, "P");
+        Window w(*package, &db);
+        ASSERT_TRUE(w.start());
+        w.confirmIntro();
+        ASSERT_EQ(w.window.shownPage(), Page::pgUpdateInfo);
+        ModalAnswer answer(QMessageBox::Ok); // a failed version's error box
+        w.click(btnFinish);
+        EXPECT_EQ(w.frm->State(), c.state);
+        const std::string shown = w.text("lblMsg").toStdString();
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+        if (c.state != TImportState::isFinished) {
+            ASSERT_EQ(answer.texts.size(), 1u);
+            EXPECT_NE(answer.texts[0].toStdString().find(c.shown), std::string::npos);
+        }
+        EXPECT_EQ(db.scalar("select count(*) from teile"), 0);
+    }
 }
 
 TEST(Window, CancelQuestionDuringARun)
