@@ -142,12 +142,12 @@ struct Window {
     }
 };
 
-// A fresh file of 20000 lines (progress step 1000) for a database at data version 80, edition "P".
-struct LargeRun {
-    std::unique_ptr<TestPackage> package = TestPackage::Manufacturers(20000);
+// A package in the window, for a database at data version 80, edition "P".
+struct PackageRun {
+    std::unique_ptr<TestPackage> package;
     TestDatabase db;
-    Window w{*package, &db};
-    LargeRun()
+    Window w;
+    explicit PackageRun(std::unique_ptr<TestPackage> p) : package(std::move(p)), w(*package, &db)
     {
         db.setConfig(10102, "80");
         db.setConfig(10001, "P");
@@ -159,6 +159,11 @@ struct LargeRun {
         w.confirmIntro();
         return w.window.shownPage() == Page::pgUpdateInfo;
     }
+};
+
+// A fresh file of 20000 lines (progress step 1000).
+struct LargeRun : PackageRun {
+    LargeRun() : PackageRun(TestPackage::Manufacturers(20000)) {}
 };
 
 TEST(Window, IntroGatingAndTheLocationPage)
@@ -326,13 +331,9 @@ TEST(Window, AFailureShowsItsCauseUnderThePageText)
 {
     auto package = TestPackage::Example();
     package->write("DV83/update.sql", "-- 83\nUPDATE NO_SUCH_TABLE SET X = 1;\n");
-    TestDatabase db;
-    db.setConfig(10102, "80");
-    db.setConfig(10001, "P");
-    Window w(*package, &db);
-    ASSERT_TRUE(w.start());
-    w.confirmIntro();
-    ASSERT_EQ(w.window.shownPage(), Page::pgUpdateInfo);
+    PackageRun run(std::move(package));
+    ASSERT_TRUE(run.openUpdateInfo());
+    Window& w = run.w;
     w.click(btnFinish);
     EXPECT_EQ(w.frm->State(), TImportState::isScriptFailed);
     const std::string shown = w.text("lblMsg").toStdString();
@@ -367,13 +368,9 @@ TEST(Window, AFileIdTwiceAndAMissingDataFileOnTheFinalPage)
     for (const Case& c : cases) {
         auto package = TestPackage::Example();
         c.damage(*package);
-        TestDatabase db;
-        db.setConfig(10102, "80");
-        db.setConfig(10001, "P");
-        Window w(*package, &db);
-        ASSERT_TRUE(w.start());
-        w.confirmIntro();
-        ASSERT_EQ(w.window.shownPage(), Page::pgUpdateInfo);
+        PackageRun run(std::move(package));
+        ASSERT_TRUE(run.openUpdateInfo());
+        Window& w = run.w;
         ModalAnswer answer(QMessageBox::Ok); // a failed version's error box
         w.click(btnFinish);
         EXPECT_EQ(w.frm->State(), c.state);
@@ -383,7 +380,7 @@ TEST(Window, AFileIdTwiceAndAMissingDataFileOnTheFinalPage)
             ASSERT_EQ(answer.texts.size(), 1u);
             EXPECT_NE(answer.texts[0].toStdString().find(c.shown), std::string::npos);
         }
-        EXPECT_EQ(db.scalar("select count(*) from teile"), 0);
+        EXPECT_EQ(run.db.scalar("select count(*) from teile"), 0);
     }
 }
 
