@@ -25,10 +25,15 @@ add_custom_target(rvpackagingfiles ALL
 
 install(TARGETS rvimport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES packaging/rvimport.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES packaging/rvimport-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME rvimport.xml)
 install(DIRECTORY ${RV_GENERATED}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${RV_GENERATED}/rvimport.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES packaging/rvimport.conf.example packaging/copyright ${RV_GENERATED}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/rvimport)
+# Scheduled runs: systemd units (the nightly update with its timer, a check for monitoring) and a cron line.
+install(FILES packaging/examples/rvimport-update.service packaging/examples/rvimport-update.timer
+              packaging/examples/rvimport-check.service packaging/examples/rvimport.cron
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/rvimport/examples)
 install(FILES packaging/rvimport.conf.example DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/ravendix
         RENAME rvimport.conf)
 

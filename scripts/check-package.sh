@@ -11,7 +11,8 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 
 deb=$(bash scripts/package.sh | tail -1)
 step "lintian $deb"
-lintian --fail-on error "$deb"
+lintian --display-info --fail-on error "$deb" | tee "/tmp/rvimport-lintian.txt"
+! grep -q hardening "/tmp/rvimport-lintian.txt" || fail "lintian finds the hardening flags missing"
 
 work=$(mktemp -d /tmp/rvpackage.XXXXXX)
 cleanup() {
@@ -23,6 +24,10 @@ step "apt-get install $deb"
 run env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >/dev/null
 program=/usr/bin/rvimport
 [ -x "$program" ] || fail "$program is not installed"
+
+step "hardening of $program"
+readelf -d "$program" | grep -Eq 'BIND_NOW|FLAGS_1.*NOW' || fail "$program is not linked with -z now"
+nm -D "$program" | grep -Eq ' __[a-z_]+_chk' || fail "$program calls no fortified function"
 
 step "--version and --help"
 version=$("$program" --version)
@@ -54,8 +59,27 @@ cp -r "$work/demo" "$work/broken"
 printf '  .5.5Kaputt\r\n' >>"$work/broken/DV81/HERST.TXT"
 printf 'UPDATE TEILE SET PREIS = 0 WHERE TEILENR = '"'"'offen;\r\n' >>"$work/broken/DV83/update.sql"
 expect 1 "$program" --validate-package "$work/broken"
-grep -q "HERST.TXT:[0-9]*: Fehler: " "$work/out" || { cat "$work/out"; fail "the bad line was not reported"; }
+grep -q "HERST.TXT:[0-9:]*: Fehler: " "$work/out" || { cat "$work/out"; fail "the bad line was not reported"; }
 grep -q "update.sql:[0-9]*: Fehler: " "$work/out" || { cat "$work/out"; fail "the unclosed string was not reported"; }
+
+step "the desktop entry and the package file's MIME type"
+desktop-file-validate /usr/share/applications/rvimport.desktop || fail "the desktop entry is not valid"
+! grep -q "inode/directory" /usr/share/applications/rvimport.desktop || fail "the desktop entry claims folders"
+mime="$work/mime"
+mkdir -p "$mime/mime/packages" "$work/types"
+cp /usr/share/mime/packages/freedesktop.org.xml /usr/share/mime/packages/rvimport.xml "$mime/mime/packages/"
+update-mime-database "$mime/mime" >/dev/null
+for name in RVIMPORT.INI rvimport.ini Rvimport.Ini; do
+    printf '[COMMON]\r\n' >"$work/types/$name"
+    type=$(XDG_DATA_DIRS="$mime" XDG_DATA_HOME="$mime" gio info -a standard::content-type "$work/types/$name" |
+           sed -n 's/.*standard::content-type: //p')
+    [ "$type" = application/x-ravendix-update-package ] || fail "$name has the type '$type'"
+done
+
+step "the example units"
+examples=/usr/share/doc/rvimport/examples
+systemd-analyze verify --man=no "$examples/rvimport-update.service" "$examples/rvimport-update.timer" \
+    "$examples/rvimport-check.service" || fail "the example units do not verify"
 
 step "man -l"
 man -l /usr/share/man/man1/rvimport.1.gz 2>/dev/null | grep -q -- "--validate-package" || fail "the manual page does not render"

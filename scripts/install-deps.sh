@@ -9,6 +9,7 @@ packages=(
   xvfb xauth fonts-dejavu-core locales
   qt6-translations-l10n
   dpkg-dev fakeroot lintian man-db
+  desktop-file-utils shared-mime-info libglib2.0-bin systemd
 )
 missing=()
 for p in "${packages[@]}"; do

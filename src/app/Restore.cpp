@@ -10,6 +10,8 @@
 #include "db/Services.h"
 #include "install/Settings.h"
 #include "support/PathMap.h"
+#include "support/RunLog.h"
+#include "support/VersionInfo.h"
 #include "support/ResourceStrings.h"
 
 #include <cerrno>
@@ -164,91 +166,105 @@ int RunRestore(const std::vector<std::string>& args, const std::string& programD
         return kExitUsage;
     }
 
-    Connection target;
-    ApplyConnectionSettings(target, settings);
-    target.SetTarget(TargetOf(o.server, o.database));
-    const bool local = target.protocol == Protocol::cpLocal;
-    const std::string database = ServiceDatabaseName(target);
-    std::fprintf(out, "%s\n", str::Format(str::RestoreRunning, o.backupFile, target.ConnectionString()).c_str());
-    std::fflush(out);
+    RunLog log;
+    log.Open(!settings.LogFile.empty() ? settings.LogFile : RunLog::DefaultFile(), err);
+    if (!log.Warning().empty())
+        std::fprintf(err, "%s\n", log.Warning().c_str());
+    // What the person reads is what the log keeps.
+    auto say = [&](std::FILE* to, const std::string& text) {
+        std::fprintf(to, "%s\n", text.c_str());
+        log.Write(text);
+    };
+    const int status = [&]() -> int {
+        Connection target;
+        ApplyConnectionSettings(target, settings);
+        target.SetTarget(TargetOf(o.server, o.database));
+        const bool local = target.protocol == Protocol::cpLocal;
+        const std::string database = ServiceDatabaseName(target);
+        log.Write(RunLog::StartLine(TvlVersionInfo().FileVersion, str::ModeRestore,
+                                    str::Format(str::LogRestoreSubject, o.backupFile, target.ConnectionString())));
+        say(out, str::Format(str::RestoreRunning, o.backupFile, target.ConnectionString()));
+        std::fflush(out);
 
-    // A run at work on the database keeps it: nothing is dropped under it.
-    if (!local) {
-        if (const std::optional<RunHolder> holder = guardHolder(target)) {
-            std::fprintf(err, "%s\n", RunGuardHeldText(*holder).c_str());
-            return kExitRunGuard;
-        }
-    }
-
-    // A local database is restored beside its place and takes it only when the restore is whole,
-    // so that a failed restore leaves the database as it was. On a server the service replaces the
-    // database itself: once it has begun, a stop would leave half a database, so it is not stopped.
-    const std::string restoreInto = local ? database + ".restoring" : database;
-    bool started = false, stopDeferred = false;
-    try {
-        if (local && FileExists(database) && !o.replace)
-            throw std::runtime_error(str::Format(str::RestoreTargetExists, database));
-        if (local) {
-            std::error_code ec;
-            fs::remove(restoreInto, ec);
-        }
-        BackupReader backup(o.backupFile);
-        ServiceManager services(LoginOf(target));
-        if (signals.Take())
-            throw EServiceCancelled(str::RestoreCancelledBeforeStart);
+        // A run at work on the database keeps it: nothing is dropped under it.
         if (!local) {
-            std::fprintf(out, "%s\n", str::RestoreNoCancel);
-            std::fflush(out);
-        }
-        started = true;
-        services.Restore(
-            restoreInto, [&](char* data, std::size_t size) { return backup.read(data, size); },
-            o.replace && !local, [&] {
-                if (!signals.Take())
-                    return true;
-                if (local)
-                    return false;
-                stopDeferred = true;
-                return true;
-            });
-        if (local) {
-            if (FileExists(database) && inUse(target))
-                throw std::runtime_error(str::Format(str::RestoreTargetInUse, database));
-            fs::rename(restoreInto, database); // while we hold the old one, no one else opens it
-            target.Disconnect();
-        }
-        target.Connect();
-        const int32_t version = dataVersionOf(target);
-        target.Disconnect();
-        if (stopDeferred)
-            std::fprintf(out, "%s\n", str::RestoreCancelTooLate);
-        std::fprintf(out, "%s\n", str::Format(str::RestoreDone, target.ConnectionString(), std::to_string(version)).c_str());
-        return 0;
-    } catch (const std::exception& e) {
-        if (local) {
-            std::error_code ec;
-            fs::remove(restoreInto, ec); // a part of a restore is no database
-        }
-        if (dynamic_cast<const EServiceCancelled*>(&e)) {
-            std::fprintf(err, "%s\n", e.what());
-            return kExitCancelled;
-        }
-        if (!local && std::string(e.what()).find("in use") != std::string::npos) {
-            // The service met another connection before it changed anything.
             if (const std::optional<RunHolder> holder = guardHolder(target)) {
-                std::fprintf(err, "%s\n", RunGuardHeldText(*holder).c_str());
+                say(err, RunGuardHeldText(*holder));
                 return kExitRunGuard;
             }
-            std::fprintf(err, "%s\n",
-                         str::Format(str::RestoreFailed, str::Format(str::RestoreTargetInUse, database)).c_str());
+        }
+
+        // A local database is restored beside its place and takes it only when the restore is whole,
+        // so that a failed restore leaves the database as it was. On a server the service replaces the
+        // database itself: once it has begun, a stop would leave half a database, so it is not stopped.
+        const std::string restoreInto = local ? database + ".restoring" : database;
+        bool started = false, stopDeferred = false;
+        try {
+            if (local && FileExists(database) && !o.replace)
+                throw std::runtime_error(str::Format(str::RestoreTargetExists, database));
+            if (local) {
+                std::error_code ec;
+                fs::remove(restoreInto, ec);
+            }
+            BackupReader backup(o.backupFile);
+            ServiceManager services(LoginOf(target));
+            if (signals.Take())
+                throw EServiceCancelled(str::RestoreCancelledBeforeStart);
+            if (!local) {
+                say(out, str::RestoreNoCancel);
+                std::fflush(out);
+            }
+            started = true;
+            services.Restore(
+                restoreInto, [&](char* data, std::size_t size) { return backup.read(data, size); },
+                o.replace && !local, [&] {
+                    if (!signals.Take())
+                        return true;
+                    if (local)
+                        return false;
+                    stopDeferred = true;
+                    return true;
+                });
+            if (local) {
+                if (FileExists(database) && inUse(target))
+                    throw std::runtime_error(str::Format(str::RestoreTargetInUse, database));
+                fs::rename(restoreInto, database); // while we hold the old one, no one else opens it
+                target.Disconnect();
+            }
+            target.Connect();
+            const int32_t version = dataVersionOf(target);
+            target.Disconnect();
+            if (stopDeferred)
+                say(out, str::RestoreCancelTooLate);
+            say(out, str::Format(str::RestoreDone, target.ConnectionString(), std::to_string(version)));
+            return 0;
+        } catch (const std::exception& e) {
+            if (local) {
+                std::error_code ec;
+                fs::remove(restoreInto, ec); // a part of a restore is no database
+            }
+            if (dynamic_cast<const EServiceCancelled*>(&e)) {
+                say(err, e.what());
+                return kExitCancelled;
+            }
+            if (!local && std::string(e.what()).find("in use") != std::string::npos) {
+                // The service met another connection before it changed anything.
+                if (const std::optional<RunHolder> holder = guardHolder(target)) {
+                    say(err, RunGuardHeldText(*holder));
+                    return kExitRunGuard;
+                }
+                say(err, str::Format(str::RestoreFailed, str::Format(str::RestoreTargetInUse, database)));
+                return kExitBackupFailed;
+            }
+            std::string text = str::Format(str::RestoreFailed, ErrorText(e));
+            if (!local && started)
+                text += "\n" + stateAfterFailedRestore(target);
+            say(err, text);
             return kExitBackupFailed;
         }
-        std::string text = str::Format(str::RestoreFailed, ErrorText(e));
-        if (!local && started)
-            text += "\n" + stateAfterFailedRestore(target);
-        std::fprintf(err, "%s\n", text.c_str());
-        return kExitBackupFailed;
-    }
+    }();
+    log.Write(str::Format(str::LogRestoreEnd, std::to_string(status)));
+    return status;
 }
 
 } // namespace rv

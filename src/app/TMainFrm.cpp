@@ -1,5 +1,8 @@
 #include "app/TMainFrm.h"
 
+#include <cstring>
+#include <unistd.h>
+
 #include "support/ResourceStrings.h"
 #include "db/IBErrors.h"
 #include "install/ConnectFrame.h"
@@ -312,18 +315,33 @@ void TMainFrm::SetCause(const std::string& cause)
     log_.Write(std::string(str::CauseHeading) + " " + cause);
 }
 
-std::string TMainFrm::OpenLog(const std::string& file, std::FILE* fallback)
+std::string TMainFrm::OpenLog(const std::string& file, std::FILE* fallback, const char* mode)
 {
     const std::string chosen = !file.empty() ? file : !settings_.LogFile.empty() ? settings_.LogFile : RunLog::DefaultFile();
     log_.Open(chosen, fallback);
-    logStart();
+    // A check that finds nothing wrong leaves one line; its lines are kept back until it ends.
+    checkOnly_ = std::strcmp(mode, str::ModeCheck) == 0;
+    windowRun_ = std::strcmp(mode, str::ModeWindow) == 0;
+    if (checkOnly_)
+        log_.Hold();
+    logStart(mode);
     return log_.Warning();
 }
 
-void TMainFrm::logStart()
+std::string TMainFrm::checkSummary() const
+{
+    std::string pending;
+    for (const VersionEntry& entry : gate_.FVersionList())
+        pending += (pending.empty() ? "" : ", ") + entry.number.Text();
+    return startLine_ + "; " + str::Format(str::LogCheckSummary, std::to_string(session_.CurDataVersion()),
+                                           gate_.FEdition(), pending.empty() ? "-" : pending);
+}
+
+void TMainFrm::logStart(const char* mode)
 {
     const TvlVersionInfo info;
-    log_.Write(str::Format(str::LogProgramStart, info.FileVersion, MapPath(FExeDir)));
+    startLine_ = RunLog::StartLine(info.FileVersion, mode, str::Format(str::LogPackageFolder, MapPath(FExeDir)));
+    log_.Write(startLine_);
     log_.Write(str::Format(str::LogSettings, settings_.FileName.empty() ? str::LogBuiltInSettings : settings_.FileName));
 }
 
@@ -463,7 +481,8 @@ bool TMainFrm::FormCloseQuery(bool confirmed)
 
 void TMainFrm::FormClose()
 {
-    LogEnd();
+    if (windowRun_)
+        LogEnd(); // the unattended mode writes its end with the exit status
     if (session_.Database().Connected())
         session_.Database().Disconnect();
 }
@@ -475,6 +494,13 @@ void TMainFrm::LogEnd(std::optional<int> status, std::optional<TImportState> sta
     std::string line = str::Format(str::LogFinalState, StateName(state.value_or(FState)));
     if (status)
         line += str::Format(str::LogExitStatus, std::to_string(*status));
+    if (checkOnly_) {
+        if (status && (*status == 0 || *status == 1)) {
+            log_.Summarise(checkSummary() + "; " + line);
+            return;
+        }
+        log_.Release(); // something went wrong: every line for the hotline
+    }
     log_.Write(line);
 }
 

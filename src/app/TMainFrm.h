@@ -46,10 +46,13 @@ public:
     // --- start-up and closing ---
     // Opens the run log: the given file, else the settings' [Log] File, else the default place.
     // Returns a warning for the person when the log goes to the standard error output.
-    std::string OpenLog(const std::string& file, std::FILE* fallback);
+    // `mode` names the kind of run in the log's first line (Fenster, unbeaufsichtigt, Prüfung).
+    std::string OpenLog(const std::string& file, std::FILE* fallback, const char* mode);
     const std::string& LogFile() const { return log_.File(); }
     // Why the last run or connect failed, as the final page shows it; empty when nothing failed.
     const std::string& Cause() const { return cause_; }
+    // The warnings of this start, as the final page repeats them.
+    const std::vector<std::string>& Warnings() const { return warnings_; }
     // What start-up came to; NoPackage: the package file is missing, the message was shown and
     // the program ends.
     StartOutcome FormCreate();
@@ -58,7 +61,7 @@ public:
     bool FormCloseQuery(bool confirmed = false);
     void FormClose();
     // The run log's one end line: the final state (or the given one), and the exit status where
-    // there is one. Written once; closing the window writes it too. Safe from the signal watcher.
+    // there is one. Written once; closing the window writes it. Safe from the signal watcher.
     void LogEnd(std::optional<int> status = std::nullopt, std::optional<TImportState> state = std::nullopt);
 
     // --- events of the window; each routes what it raises ---
@@ -173,7 +176,9 @@ private:
     bool stoppedBySignalOrCancel(const std::exception_ptr& error) const;
     // The connection stands but the version gate failed: its cause is shown and logged.
     void reportGateFailure();
-    void logStart();
+    void logStart(const char* mode);
+    // A check's one line: who ran it, the data version, the edition and what is pending.
+    std::string checkSummary() const;
     std::string finalMessage(TImportState state, const std::string& message) const;
 
     WizardView& view_;
@@ -207,6 +212,9 @@ private:
     bool closeAfterRun_ = false; // the window was closed while a cancelled run unwinds
     StartOutcome startOutcome_ = StartOutcome::NoConnection;
     std::atomic<bool> endLogged_{false};
+    bool checkOnly_ = false; // --check: its lines are kept back, one line for a check that went well
+    bool windowRun_ = false; // the window: its end line is written when it closes
+    std::string startLine_;  // the log's first line of this start
 };
 
 } // namespace rv

@@ -1,13 +1,17 @@
 #include "app/Unattended.h"
 
+#include "support/FileHandle.h"
+
 #include "app/TMainFrm.h"
 #include "app/TerminationSignals.h"
 #include "app/console/ConsoleView.h"
 #include "import/PackageCheck.h"
 #include "install/Settings.h"
+#include "support/Json.h"
 #include "support/ResourceStrings.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -25,8 +29,13 @@ bool IsPackageCheck(const std::vector<std::string>& args)
     return std::find(args.begin(), args.end(), "--validate-package") != args.end();
 }
 
-int RunPackageCheck(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
+int RunPackageCheck(const std::vector<std::string>& given, std::FILE* out, std::FILE* err)
 {
+    std::vector<std::string> args = given;
+    const auto json = std::find(args.begin(), args.end(), "--json");
+    const bool asJson = json != args.end();
+    if (asJson)
+        args.erase(json);
     std::error_code ec;
     if (args.size() != 2 || args[0] != "--validate-package" || !std::filesystem::is_directory(args[1], ec)) {
         if (args.size() == 2 && args[0] == "--validate-package")
@@ -34,7 +43,12 @@ int RunPackageCheck(const std::vector<std::string>& args, std::FILE* out, std::F
         std::fprintf(err, "%s\n", str::CheckUsage);
         return kExitUsage;
     }
-    return ReportPackageCheck(CheckPackage(args[1]), out);
+    const std::vector<PackageFinding> findings = CheckPackage(args[1]);
+    // With --json the lines are for the person (the error output), the object for the machine.
+    const int status = ReportPackageCheck(findings, asJson ? err : out);
+    if (asJson)
+        std::fprintf(out, "%s\n", PackageCheckJson(findings, status).c_str());
+    return status;
 }
 
 bool IsUnattended(const std::vector<std::string>& args)
@@ -72,6 +86,10 @@ UnattendedOptions ParseUnattended(const std::vector<std::string>& args)
             o.skipBadFields = true;
         } else if (a == "--check") {
             o.check = true;
+        } else if (a == "--quiet") {
+            o.quiet = true;
+        } else if (a == "--json") {
+            o.json = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--package") {
@@ -116,6 +134,47 @@ int reportCheck(TMainFrm& frm, std::FILE* out)
     return pending ? 1 : 0;
 }
 
+// The machine-readable end of --check and of an unattended run.
+std::string runJson(TMainFrm& frm, const UnattendedOptions& options, StartOutcome start, int status,
+                    const std::vector<int32_t>& pending, int32_t dataVersion, double seconds)
+{
+    const VersionGate& gate = frm.Gate();
+    const bool connected = start == StartOutcome::Connected;
+    JsonWriter j;
+    j.BeginObject();
+    j.Key("mode").String(options.check ? "check" : "unattended");
+    j.Key("status").Number(int64_t{status});
+    j.Key("state").String(StateName(frm.State()));
+    j.Key("database").BeginObject();
+    j.Key("structureVersion");
+    connected ? j.Number(int64_t{gate.StructureVersion()}) : j.Null();
+    j.Key("dataVersion");
+    connected ? j.Number(int64_t{dataVersion}) : j.Null();
+    j.Key("edition").StringOrNull(connected ? gate.FEdition() : std::string());
+    j.EndObject();
+    j.Key("package").BeginObject();
+    j.Key("structureVersion");
+    connected ? j.Number(int64_t{gate.PackageStructureVersion()}) : j.Null();
+    j.Key("minimumDataVersion");
+    connected ? j.Number(int64_t{gate.Package().MinimumDataVersion()}) : j.Null();
+    j.EndObject();
+    j.Key("pending").BeginArray();
+    for (const int32_t version : pending)
+        j.Number(int64_t{version});
+    j.EndArray();
+    j.Key("reconcilePending").Bool(connected && gate.ReconcilePending());
+    j.Key("cause").StringOrNull(!frm.Cause().empty() ? frm.Cause() : frm.GuardRefusal());
+    j.Key("warnings").BeginArray();
+    for (const std::string& warning : frm.Warnings())
+        j.String(warning);
+    j.EndArray();
+    j.Key("log").StringOrNull(frm.LogFile());
+    j.Key("backup").StringOrNull(frm.Backup().File());
+    j.Key("seconds").Number(seconds);
+    j.EndObject();
+    return j.Text();
+}
+
 // The exit status of an unattended run: what start-up came to, then how the run ended.
 int exitStatus(StartOutcome start, const RunOutcome& end)
 {
@@ -157,7 +216,15 @@ int RunUnattended(const UnattendedOptions& options, const std::string& programDi
         return kExitUsage;
     }
 
-    ConsoleView view(out, err, options.skipBadFields);
+    // --quiet: what a run prints on its way goes nowhere; warnings and errors, which go to the
+    // error output, stay, and so does the final page of a run that did not succeed.
+    FilePtr nowhere;
+    if (options.quiet)
+        nowhere.reset(std::fopen("/dev/null", "w"));
+    // --json: the standard output holds the object alone; the text for the person goes to the error output.
+    std::FILE* human = nowhere ? nowhere.get() : options.json ? err : out;
+    ConsoleView view(human, err, options.skipBadFields);
+    const auto started = std::chrono::steady_clock::now();
     TMainFrm frm(view, settings, packageDir);
     view.endRequested = [&] { return signals.Take(); };
     const TerminationSignals::StopWhile stopper(signals, [&](TerminationSignals::Stop stop) {
@@ -177,15 +244,28 @@ int RunUnattended(const UnattendedOptions& options, const std::string& programDi
     }
 
     frm.SetGuardProbeOnly(options.check);
-    const std::string logWarning = frm.OpenLog(options.logFile, err);
+    const std::string logWarning = frm.OpenLog(options.logFile, err, options.check ? str::ModeCheck : str::ModeUnattended);
     if (!logWarning.empty())
         std::fprintf(err, "%s\n", logWarning.c_str());
+    StartOutcome start = StartOutcome::NoConnection;
+    std::vector<int32_t> pending;
+    int32_t dataVersion = 0;
     auto end = [&](int status) {
         frm.LogEnd(status);
+        if (options.json)
+            std::fprintf(out, "%s\n",
+                         runJson(frm, options, start, status, pending, dataVersion,
+                                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count())
+                             .c_str());
         return status;
     };
 
-    const StartOutcome start = frm.FormCreate();
+    start = frm.FormCreate();
+    if (start == StartOutcome::Connected) {
+        for (const VersionEntry& entry : frm.Gate().FVersionList())
+            pending.push_back(entry.number.Value());
+        dataVersion = frm.Session().CurDataVersion();
+    }
     switch (start) {
     case StartOutcome::Connected: break;
     case StartOutcome::GateFailedPackage: std::fprintf(err, "%s\n", str::PackageUnreadable); [[fallthrough]];
@@ -200,7 +280,7 @@ int RunUnattended(const UnattendedOptions& options, const std::string& programDi
         return end(exitStatus(start, {}));
     }
     if (options.check)
-        return end(reportCheck(frm, out));
+        return end(reportCheck(frm, human));
     RunOutcome outcome{frm.State(), false};
     if (frm.State() == TImportState::isIntro) {
         frm.NextButtonClick(); // the intro's boxes stand confirmed by the command line
@@ -208,8 +288,8 @@ int RunUnattended(const UnattendedOptions& options, const std::string& programDi
     }
     if (outcome.state == TImportState::isFailed && frm.State() != TImportState::isFailed)
         frm.SetState(TImportState::isFailed); // an error left the run without an outcome
-    view.printFinalPage();
     const int status = end(exitStatus(start, outcome));
+    view.printFinalPage(nowhere && status != 0 ? err : nullptr);
     frm.FormClose();
     return status;
 }

@@ -15,6 +15,8 @@ struct UnattendedOptions {
     bool skipBadFields = false;
     bool help = false;
     bool check = false; // --check: the version gate only, nothing changes
+    bool quiet = false; // --quiet: warnings and errors only
+    bool json = false;  // --json: one JSON object on the standard output at the end
     std::string packageDir;
     std::string settingsFile;
     std::optional<std::string> database;

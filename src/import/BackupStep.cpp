@@ -1,6 +1,7 @@
 #include "import/BackupStep.h"
 
 #include "support/FileHandle.h"
+#include "support/Text.h"
 
 #include "db/IBErrors.h"
 #include "db/ImportLog.h"
@@ -173,9 +174,7 @@ bool BackupStep::BackUpBeforeFirstChange()
     }
     file_ = file;
     std::error_code ec;
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f",
-                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const std::string seconds = FixedPoint(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1);
     port_.Log(str::Format(str::LogBackup, file, std::to_string(fs::file_size(file, ec)), seconds));
     log.Set(importlog::kReconcileVersion, importlog::kBackupMade, 1);
     port_.ShowProgress(Control::SingleStep, 100);

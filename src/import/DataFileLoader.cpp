@@ -2,6 +2,7 @@
 #include "db/IBErrors.h"
 #include "import/DataFileLoader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -108,14 +109,17 @@ void DataFileLoader::ImportLine(std::string_view line)
         const std::string value = FieldText(line, start, width);
         try {
             setParameter(d, value);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             // The field guard: OK passes the field over (the parameter keeps its value). The
             // lines before this one are executed first, as one call per line would have: a
             // failing one ends the file before the question is asked.
             Flush();
             if (port_.Ask(Latin1ToUtf8(std::string(line)), MsgIcon::Error, MsgButtons::OkCancel)
-                != MsgResult::Ok)
+                != MsgResult::Ok) {
+                if (dynamic_cast<const EConvertError*>(&e)) // the field's name with its text
+                    throw EConvertError(str::Format(str::FieldFailed, Latin1ToUtf8(d.field.parameter), e.what()));
                 throw;
+            }
         }
     }
     if (inBlocks_) {
@@ -223,6 +227,8 @@ void DataFileLoader::loadLines(LineReader& reader, int32_t fileId, int32_t first
         transaction.Commit();
         UpdateImportRecords(session_.CurDataVersion(), fileId, i - kResumeMargin);
         ++commits;
+        port_.Log(str::Format(str::LogCancelledAt, fileName_, std::to_string(i - 1),
+                              std::to_string(std::max(i - kResumeMargin, 1))));
     }
     logFile(fileId, first, i - first, commits, std::chrono::steady_clock::now() - started);
 }
@@ -231,9 +237,7 @@ void DataFileLoader::logFile(int32_t fileId, int32_t first, int32_t lines, int c
                               std::chrono::steady_clock::duration took)
 {
     const double seconds = std::chrono::duration<double>(took).count();
-    char secondsText[32], rate[32];
-    std::snprintf(secondsText, sizeof secondsText, "%.2f", seconds);
-    std::snprintf(rate, sizeof rate, "%.0f", seconds > 0 ? lines / seconds : 0.0);
+    const std::string secondsText = FixedPoint(seconds, 2), rate = FixedPoint(seconds > 0 ? lines / seconds : 0.0, 0);
     port_.Log(str::Format(str::LogDataFile, fileName_, std::to_string(session_.CurDataVersion()), std::to_string(fileId),
                           std::to_string(first), std::to_string(lines), std::to_string(commits), secondsText, rate));
 }

@@ -83,6 +83,7 @@ void ImportRun::importVersion(const VersionEntry& entry)
     port_.ShowText(Control::lblImportCaption, Latin1ToUtf8(entry.caption));
     session_.SetCurDataVersion(entry.number.Value());
     FDataFile.clear();
+    loading_ = false;
     std::string folder = packageDir_ + entry.folder;
 
     try {
@@ -95,11 +96,13 @@ void ImportRun::importVersion(const VersionEntry& entry)
         const std::exception_ptr error = std::current_exception();
         if (!port_.Stopped(error)) {
             std::string cause = ErrorText(error);
+            const std::string line = std::to_string(session_.RecNo());
             if (IsConnectionLost(error))
-                cause = (FDataFile.empty() ? std::string(str::ConnectionLost)
-                                           : str::Format(str::ConnectionLostAtLine, MapPath(folder + FDataFile),
-                                                         std::to_string(session_.RecNo())))
+                cause = (!loading_ ? std::string(str::ConnectionLost)
+                                   : str::Format(str::ConnectionLostAtLine, MapPath(folder + FDataFile), line))
                     + "\n" + cause;
+            else if (loading_) // the file and line the person finds the failing data in
+                cause = str::Format(str::DataLineFailed, MapPath(folder + FDataFile), line) + "\n" + cause;
             port_.SetCause(str::Format(str::VersionFailedBecause, version, cause));
             port_.SetState(TImportState::isGroupFailed);
         }
@@ -156,8 +159,11 @@ void ImportRun::importFiles(const VersionDescription& description, const std::ve
         const std::string path = description.DataPath(file);
         if (!IsInsideFolder(path, packageDir_))
             throw EFileError(str::Format(str::OutsidePackage, Latin1ToUtf8(file.raw)));
-        if (FileExists(path))
+        if (FileExists(path)) {
+            loading_ = true;
             loader_.LoadDataFile(path, file, fields);
+            loading_ = false;
+        }
         else // skipped, as it always was, but no longer in silence
             port_.Warn(str::Format(str::DataFileMissing, MapPath(path), std::to_string(session_.CurDataVersion())));
     }

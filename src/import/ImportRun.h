@@ -62,6 +62,7 @@ private:
 
     std::chrono::system_clock::time_point FStartTime, FEndTime;
     std::string FDataFile; // of the file being loaded, as the package names it
+    bool loading_ = false; // the loader is at a line of FDataFile
     bool reconcile_ = false; // a file entry of this run had file id 60 or more, or one of an earlier run
 };
 

@@ -7,6 +7,7 @@
 #include "package/FieldList.h"
 #include "package/PackageModel.h"
 #include "support/Errors.h"
+#include "support/Json.h"
 #include "support/Latin1.h"
 #include "support/PathMap.h"
 #include "support/ResourceStrings.h"
@@ -401,6 +402,30 @@ private:
 std::vector<PackageFinding> CheckPackage(const std::string& packageDir)
 {
     return Checker(packageDir).Run();
+}
+
+std::string PackageCheckJson(const std::vector<PackageFinding>& findings, int status)
+{
+    const auto errors = std::count_if(findings.begin(), findings.end(), [](const PackageFinding& f) { return f.error; });
+    JsonWriter j;
+    j.BeginObject();
+    j.Key("mode").String("validate-package");
+    j.Key("status").Number(int64_t{status});
+    j.Key("errors").Number(int64_t{errors});
+    j.Key("notes").Number(static_cast<int64_t>(findings.size()) - errors);
+    j.Key("findings").BeginArray();
+    for (const PackageFinding& f : findings) {
+        j.BeginObject();
+        j.Key("file").String(f.file);
+        j.Key("line").Number(int64_t{f.line});
+        j.Key("column").Number(int64_t{f.column});
+        j.Key("kind").String(f.error ? str::CheckError : str::CheckNote);
+        j.Key("text").String(f.message);
+        j.EndObject();
+    }
+    j.EndArray();
+    j.EndObject();
+    return j.Text();
 }
 
 int ReportPackageCheck(const std::vector<PackageFinding>& findings, std::FILE* out)

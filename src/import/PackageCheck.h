@@ -25,5 +25,8 @@ std::vector<PackageFinding> CheckPackage(const std::string& packageDir);
 // Prints the findings as "FILE:LINE[:COLUMN]: Fehler|Hinweis: message" and a closing count; returns the
 // exit status: 0 without errors, 1 with.
 int ReportPackageCheck(const std::vector<PackageFinding>& findings, std::FILE* out);
+// The findings as one JSON object: status, counts and every finding with file, line, column, kind
+// ("Fehler" or "Hinweis") and text.
+std::string PackageCheckJson(const std::vector<PackageFinding>& findings, int status);
 
 } // namespace rv

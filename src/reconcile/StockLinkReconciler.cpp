@@ -6,6 +6,7 @@
 #include "db/IBErrors.h"
 #include "db/ImportLog.h"
 #include "support/ResourceStrings.h"
+#include "support/Text.h"
 
 #include <ibase.h>
 #include <strings.h>
@@ -104,10 +105,8 @@ void StockLinkReconciler::ReconcileStockLinks()
         checkPartNumbers(query);
         removeDuplicateLinks(query);
         refreshArticleLinks(query);
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.2f",
-                      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-        port_.Log(str::Format(str::LogReconcileDone, seconds));
+        port_.Log(str::Format(str::LogReconcileDone,
+                              FixedPoint(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 2)));
     } catch (...) {
         port_.ShowProgress(Control::DBStep, 0);
         memData_.Close();

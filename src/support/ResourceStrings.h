@@ -169,15 +169,16 @@ inline constexpr const char* UnattendedUsage =
     "Aufruf: rvimport --unattended --confirm-backup --confirm-no-users\n"
     "                 [--package DIR] [--settings FILE] [--database FILE]\n"
     "                 [--server HOST [--database PATH]] [--skip-bad-fields] [--backup DIR]\n"
-    "                 [--log FILE]\n"
+    "                 [--log FILE] [--quiet] [--json]\n"
     "       rvimport --check [--package DIR] [--settings FILE] [--database FILE]\n"
-    "                 [--server HOST [--database PATH]]\n"
+    "                 [--server HOST [--database PATH]] [--quiet] [--json]\n"
     "       rvimport --restore FILE (--database FILE | --server HOST [--database PATH])\n"
     "                 [--replace] [--settings FILE]\n"
-    "       rvimport --validate-package DIR\n"
+    "       rvimport --validate-package DIR [--json]\n"
     "       rvimport [PAKETORDNER | PAKETORDNER/RVIMPORT.INI]   (das Fenster)\n"
     "       rvimport --version | --help\n"
     "\n"
+    "  --unattended         ohne Fenster: alle anstehenden Updates einspielen\n"
     "  --confirm-backup     eine Datensicherung wurde durchgeführt\n"
     "  --confirm-no-users   kein Benutzer arbeitet mit dem Programm\n"
     "  --package DIR        Ordner des Updatepakets (Vorgabe: Ordner des Programms)\n"
@@ -187,10 +188,17 @@ inline constexpr const char* UnattendedUsage =
     "  --server HOST        Datenbankserver (Client/Server); mit --database der Pfad\n"
     "                       auf dem Server, sonst der Alias \"rv\"\n"
     "  --skip-bad-fields    nicht lesbare Felder überspringen (Vorgabe: Abbruch)\n"
+    "  --json               am Ende ein JSON-Objekt auf der Standardausgabe (Versionen,\n"
+    "                       anstehende Updates, Zustand, Exit-Status, Ursache, Warnungen,\n"
+    "                       Protokoll, Datensicherung, Dauer; bei --validate-package die\n"
+    "                       Befunde); der Text geht dann in die Fehlerausgabe\n"
+    "  --quiet              nur Warnungen und Fehler ausgeben (und die Schlussseite\n"
+    "                       eines Laufs, der nicht gelungen ist)\n"
     "  --check              nur prüfen: Versionen der Datenbank und anstehende Updates;\n"
     "                       nichts wird geändert (Exit-Status 0 aktuell, 1 Updates stehen an,\n"
     "                       13 ein Datenupdate läuft gerade)\n"
     "  --log FILE           Protokolldatei (statt [Log] File; Vorgabe:\n"
+    "                       $LOGS_DIRECTORY/rvimport.log, sonst\n"
     "                       $XDG_STATE_HOME/ravendix/rvimport.log)\n"
     "  --backup DIR         vor der ersten Änderung eine Datensicherung in DIR anlegen\n"
     "                       (statt [Backup] Folder; steht auch für --confirm-backup)\n"
@@ -294,7 +302,7 @@ inline constexpr const char* ConsoleDbError = "Datenbankfehler, Fehler-Nr. %s";
 
 // The run log and the causes of failures.
 inline constexpr const char* LogToStandardError =
-    "Warnung: weder XDG_STATE_HOME noch HOME ist gesetzt; das Protokoll geht in die Fehlerausgabe";
+    "Warnung: weder LOGS_DIRECTORY noch XDG_STATE_HOME noch HOME ist gesetzt; das Protokoll geht in die Fehlerausgabe";
 inline constexpr const char* LogUnwritable = "Warnung: Protokolldatei %s kann nicht geschrieben werden (%s); das Protokoll geht in die Fehlerausgabe";
 inline constexpr const char* LogNamed = "Protokoll: %s";
 inline constexpr const char* LogIsLink = "%s ist ein symbolischer Link";
@@ -306,7 +314,15 @@ inline constexpr const char* CauseHeading = "Ursache:";
 inline constexpr const char* GateFailed =
     "Die Verbindung zur Datenbank steht, aber die Versionen können nicht geprüft werden; an der Datenbank "
     "wurde nichts geändert.\n\nUrsache:\n%s";
-inline constexpr const char* LogProgramStart = "rvimport %s gestartet, Paketordner %s";
+inline constexpr const char* LogProgramStart = "rvimport %s gestartet (%s), Benutzer %s, Prozess %s, Rechner %s, %s";
+inline constexpr const char* LogPackageFolder = "Paketordner %s";
+inline constexpr const char* LogRestoreSubject = "Sicherung %s nach %s";
+inline constexpr const char* ModeRestore = "Wiederherstellung";
+inline constexpr const char* LogRestoreEnd = "Ende: Wiederherstellung (Exit-Status %s)";
+inline constexpr const char* ModeWindow = "Fenster";
+inline constexpr const char* ModeUnattended = "unbeaufsichtigt";
+inline constexpr const char* ModeCheck = "Prüfung";
+inline constexpr const char* LogCheckSummary = "Datenversion %s, Ausgabe %s, anstehende Versionen: %s";
 inline constexpr const char* LogSettings = "Einstellungen: %s";
 inline constexpr const char* LogBuiltInSettings = "eingebaute Vorgaben";
 inline constexpr const char* LogInstallation = "Installation: Modus %s, %s, Einstellungsdatei %s";
@@ -400,6 +416,9 @@ inline constexpr const char* WireCryptRefused =
     "Die Verschlüsselung der Verbindung passt nicht zum Server ([Database] WireCrypt = %s): %s";
 inline constexpr const char* ConnectionLost = "Die Verbindung zur Datenbank ist abgerissen";
 inline constexpr const char* ConnectionLostAtLine = "Die Verbindung zur Datenbank ist abgerissen (%s, Zeile %s)";
+inline constexpr const char* DataLineFailed = "%s, Zeile %s:";
+inline constexpr const char* FieldFailed = "Feld %s: %s";
+inline constexpr const char* LogCancelledAt = "%s: abgebrochen nach Zeile %s; der nächste Lauf setzt bei Zeile %s fort";
 inline constexpr const char* LogSignalWhileConnecting = "Abbruch durch ein Signal während des Verbindens";
 inline constexpr const char* LogConnectionAborted = "Die Verbindung wurde nach dem Signal getrennt";
 

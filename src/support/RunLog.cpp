@@ -54,8 +54,23 @@ FileDescriptor openFolder(const std::string& folder)
 
 RunLog::~RunLog() = default;
 
+std::string RunLog::StartLine(const std::string& version, const char* mode, const std::string& subject)
+{
+    const char* user = std::getenv("USER");
+    char host[256] = "";
+    ::gethostname(host, sizeof host - 1);
+    return str::Format(str::LogProgramStart, version, mode, user && *user ? user : std::to_string(::geteuid()),
+                       std::to_string(::getpid()), host, subject);
+}
+
 std::string RunLog::DefaultFile()
 {
+    // A service's log folder (systemd's LogsDirectory=) comes first, then the user's state folder.
+    const char* logs = std::getenv("LOGS_DIRECTORY");
+    if (logs && *logs == '/') {
+        const std::string first(logs, std::strcspn(logs, ":")); // several folders: the first
+        return first + "/rvimport.log";
+    }
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state && *state == '/')
         return std::string(state) + "/ravendix/rvimport.log";
@@ -113,7 +128,7 @@ void RunLog::Open(const std::string& file, std::FILE* fallback)
     }
 }
 
-void RunLog::Write(const std::string& line)
+std::string RunLog::stamped(const std::string& line)
 {
     // One line per entry: a message of several lines keeps its lines, indented.
     std::string text = now() + "  ";
@@ -123,20 +138,70 @@ void RunLog::Write(const std::string& line)
             text += "                     ";
     }
     text += '\n';
-    std::function<void(const std::string&)> report;
+    return text;
+}
+
+void RunLog::Write(const std::string& line)
+{
+    const std::string text = stamped(line);
     std::string failure;
     {
         const std::lock_guard lock(mutex_);
-        if (!out_ || writeFailed_)
-            return;
-        if (std::fputs(text.c_str(), out_) < 0 || std::fflush(out_) != 0) {
-            writeFailed_ = true;
-            failure = str::Format(str::LogWriteFailed, file_.empty() ? std::string("-") : file_, std::strerror(errno));
-            report = OnWriteError;
-        }
+        if (holding_)
+            held_.push_back(text);
+        else
+            failure = put(text);
     }
-    if (report)
-        report(failure); // once: the log stays closed to further lines
+    report(failure);
+}
+
+void RunLog::Hold()
+{
+    const std::lock_guard lock(mutex_);
+    holding_ = true;
+}
+
+void RunLog::Release()
+{
+    std::string failure;
+    {
+        const std::lock_guard lock(mutex_);
+        holding_ = false;
+        for (const std::string& text : held_)
+            if (failure.empty())
+                failure = put(text);
+        held_.clear();
+    }
+    report(failure);
+}
+
+void RunLog::Summarise(const std::string& line)
+{
+    const std::string text = stamped(line);
+    std::string failure;
+    {
+        const std::lock_guard lock(mutex_);
+        holding_ = false;
+        held_.clear();
+        failure = put(text);
+    }
+    report(failure);
+}
+
+std::string RunLog::put(const std::string& text)
+{
+    if (!out_ || writeFailed_)
+        return {};
+    if (std::fputs(text.c_str(), out_) >= 0 && std::fflush(out_) == 0)
+        return {};
+    writeFailed_ = true;
+    return str::Format(str::LogWriteFailed, file_.empty() ? std::string("-") : file_, std::strerror(errno));
+}
+
+void RunLog::report(const std::string& failure)
+{
+    if (!failure.empty() && OnWriteError)
+        OnWriteError(failure); // once: the log stays closed to further lines
 }
 
 } // namespace rv

@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace rv {
 
@@ -24,6 +25,9 @@ public:
     // The default place: $XDG_STATE_HOME/ravendix/rvimport.log, else
     // $HOME/.local/state/ravendix/rvimport.log; empty without either.
     static std::string DefaultFile();
+    // The first line of a run: program version, the kind of run (mode), user, process, host, and
+    // what it works on: the hotline tells a window, a nightly run, a check and a restore apart by it.
+    static std::string StartLine(const std::string& version, const char* mode, const std::string& subject);
 
     // Opens `file` for appending (its folder is made when missing, for the user alone). The folder
     // must belong to the user (or root) and be writable by nobody else, and neither the folder nor
@@ -32,6 +36,11 @@ public:
     // error output) and Warning() says why.
     void Open(const std::string& file, std::FILE* fallback);
     void Write(const std::string& line);
+    // Lines are kept back instead of written, until Release writes them as they came or Summarise
+    // writes one line in their place (a routine check that found nothing wrong).
+    void Hold();
+    void Release();
+    void Summarise(const std::string& line);
     // The file written to; empty when the lines go to the standard error output.
     const std::string& File() const { return file_; }
     const std::string& Warning() const { return warning_; }
@@ -41,6 +50,13 @@ public:
     std::function<void(const std::string&)> OnWriteError;
 
 private:
+    static std::string stamped(const std::string& line);
+    // Writes under the lock; the text for the person when the write failed (the first time).
+    std::string put(const std::string& text);
+    void report(const std::string& failure);
+
+    std::vector<std::string> held_;
+    bool holding_ = false;
     std::mutex mutex_; // the signal watcher may write a line while the run does
     std::FILE* out_ = nullptr; // the log file, or the fallback it was given
     FilePtr owned_;            // the log file

@@ -1,4 +1,5 @@
 #pragma once
+#include <charconv>
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -58,6 +59,15 @@ inline std::string_view TrimTrailingBlanks(std::string_view s)
     while (!s.empty() && s.back() == ' ')
         s.remove_suffix(1);
     return s;
+}
+
+// A number with the given decimals and a "." as its mark, whatever the locale says: the run log
+// reads the same from the window (whose toolkit sets the locale) and from the console.
+inline std::string FixedPoint(double value, int decimals)
+{
+    char buffer[64];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return r.ec == std::errc() ? std::string(buffer, r.ptr) : std::string("?");
 }
 
 } // namespace rv

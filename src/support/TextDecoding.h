@@ -19,6 +19,15 @@ void AppendUtf8(std::string& out, char32_t c);
 // Reads the UTF-8 character at s[i] into c and moves i past it; false (i unchanged) for a malformed,
 // overlong or surrogate sequence.
 bool NextUtf8(std::string_view s, std::size_t& i, char32_t& c);
+// The whole text is well-formed UTF-8.
+inline bool IsValidUtf8(std::string_view s)
+{
+    char32_t c = 0;
+    for (std::size_t i = 0; i < s.size();)
+        if (!NextUtf8(s, i, c))
+            return false;
+    return true;
+}
 
 // Reads a whole file as it is: "" for a file that does not exist; EFileError naming the file for
 // one that exists but cannot be read (permissions, a folder).

@@ -83,6 +83,13 @@ TEST_P(Backup, OneBeforeTheFirstChangeWhichRestoresTheDatabaseAsItWas)
     ASSERT_EQ(back.status, 0) << back.output;
     EXPECT_NE(back.output.find("Datenversion 80"), std::string::npos) << back.output;
     EXPECT_EQ(u.db.dump(kTables), before);
+    // The run log keeps what was restored, from which file, and how it ended.
+    const std::string log = ReadFile(TestRunLog());
+    const std::size_t restore = log.rfind("(Wiederherstellung), Benutzer ");
+    ASSERT_NE(restore, std::string::npos) << log;
+    EXPECT_NE(log.find("Sicherung " + folder.path() + "/" + backup, restore), std::string::npos) << log;
+    EXPECT_NE(log.find("Datenversion 80", restore), std::string::npos) << log;
+    EXPECT_NE(log.find("Ende: Wiederherstellung (Exit-Status 0)", restore), std::string::npos) << log;
 }
 
 TEST_P(Backup, AFailingBackupChangesNothingAndNamesItsCause)

@@ -47,6 +47,9 @@ const std::vector<FailureCase>& failureCases()
         {"the server's message of the failing statement",
          [](TestPackage& p, const TestDatabase&) { p.write("DV83/update.sql", "UPDATE NO_SUCH_TABLE SET X = 1;\n"); },
          TImportState::isScriptFailed, 12, "Table unknown\nNO_SUCH_TABLE"},
+        {"a data line the procedure refuses is named by its file and line",
+         [](TestPackage& p, const TestDatabase&) { p.write("DV81/HERST.TXT", ManufacturerLines(1, 2) + "    -3Kaputt\n"); },
+         TImportState::isGroupFailed, 11, "/DV81/HERST.TXT, Zeile 3:\n"},
         {"a statement after a block comment is named by its first line of code",
          [](TestPackage& p, const TestDatabase&) { p.write("DV83/update.sql", "/* neu\n   in 83 */\nUPDATE NO_SUCH_TABLE SET X = 1;\n"); },
          TImportState::isScriptFailed, 12, "Anweisung 1 (Zeile 3): UPDATE NO_SUCH_TABLE SET X = 1\n"},
@@ -225,7 +228,7 @@ TEST(RunLog, AWholeRunAndARefusedLoginWithoutItsPassword)
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string log = ReadFile(TestRunLog());
     for (const std::string& line :
-         {std::string("gestartet, Paketordner"), std::string("Einstellungen: ") + u.package->path("rvimport.conf"),
+         {std::string("gestartet (unbeaufsichtigt), Benutzer "), std::string(", Prozess "), std::string(", Rechner "), std::string("Einstellungen: ") + u.package->path("rvimport.conf"),
           "Verbunden mit " + TestServer::get().host + ":" + u.db.file(),
           std::string("Datenversion 80 (Paket ab 80), Ausgabe P, anstehende Versionen: 81, 82, 83"),
           std::string("TEILE.TXT (Version 82, Datei-Id 20): ab Zeile 1, 950 Zeilen, 1 Commits"),

@@ -3,6 +3,7 @@
 // does not load what the package's files hold; everything the run loads in full is at most a note.
 #include "UnattendedSetup.h"
 #include "import/PackageCheck.h"
+#include "support/TextDecoding.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,16 @@ struct Case {
     std::function<bool(const TestDatabase&)> loadsAll;
 };
 
+// Every message is UTF-8 once: no Latin-1 byte left, none converted twice ("Ã¼" for "ü").
+void expectEncodedOnce(const std::vector<PackageFinding>& findings)
+{
+    for (const PackageFinding& f : findings) {
+        EXPECT_EQ(f.message.find("\xC3\x83"), std::string::npos) << f.message;
+        EXPECT_EQ(f.message.find("\xC3\x82"), std::string::npos) << f.message;
+        EXPECT_TRUE(IsValidUtf8(f.message)) << f.message;
+    }
+}
+
 std::string shown(const std::vector<PackageFinding>& findings)
 {
     std::string text;
@@ -84,6 +95,7 @@ void checkCases(const std::vector<Case>& cases)
         Unattended u(TestPackage::Example());
         c.damage(*u.package);
         const auto findings = CheckPackage(u.package->folder());
+        expectEncodedOnce(findings);
         const bool anyError = std::any_of(findings.begin(), findings.end(), [](const auto& f) { return f.error; });
         if (c.finding) {
             const Finding& want = *c.finding;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -54,6 +55,49 @@ TEST(RunLog, ALinkOrAFolderOthersMayWriteIsRefused)
     EXPECT_EQ(made.status, 1) << made.output;
     EXPECT_EQ(fs::status(place.file("new/deeper")).permissions(), fs::perms::owner_all);
     EXPECT_EQ(fs::status(place.file("new/deeper/rv.log")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A service's log folder (systemd's LogsDirectory=, in LOGS_DIRECTORY) comes before the user's state
+// folder, and the final text names the file.
+TEST(RunLog, AServicesLogFolderComesFirst)
+{
+    Unattended u(TestPackage::Example());
+    TempDir logs("rvlogs");
+    fs::permissions(logs.path(), fs::perms::owner_all);
+    const auto r = RunProgram(u.args(), {}, {"LOGS_DIRECTORY=" + logs.path()});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Protokoll: " + logs.file("rvimport.log")), std::string::npos) << r.output;
+    EXPECT_NE(ReadFile(logs.file("rvimport.log")).find("Ende: isFinished (Exit-Status 0)"), std::string::npos);
+}
+
+// A routine check leaves one line (who, the data version, what is pending, its end); a check that
+// goes wrong leaves every line, with its cause.
+TEST(RunLog, ACheckWritesOneLineUnlessItGoesWrong)
+{
+    Unattended u(TestPackage::Example());
+    TempDir place("rvlog");
+    fs::permissions(place.path(), fs::perms::owner_all);
+    const std::string log = place.file("check.log");
+    auto lines = [&] {
+        const std::string text = fs::exists(log) ? ReadFile(log) : std::string();
+        return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    };
+    for (int round = 1; round <= 2; ++round) {
+        const auto r = RunProgram({"--check", "--package", u.package->folder(), "--database", u.db.file(), "--log", log});
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_EQ(lines(), round) << ReadFile(log);
+    }
+    const std::string text = ReadFile(log);
+    EXPECT_NE(text.find("(Prüfung), Benutzer "), std::string::npos) << text;
+    EXPECT_NE(text.find("Datenversion 80, Ausgabe P, anstehende Versionen: 81, 82, 83; Ende: isIntro (Exit-Status 1)"),
+              std::string::npos) << text;
+
+    const auto failed = RunProgram({"--check", "--package", u.package->folder(), "--database", place.file("none.fdb"), "--log", log});
+    EXPECT_EQ(failed.status, 3) << failed.output;
+    const std::string after = ReadFile(log).substr(text.size());
+    EXPECT_GT(std::count(after.begin(), after.end(), '\n'), 2) << after;
+    EXPECT_NE(after.find("none.fdb"), std::string::npos) << after;
+    EXPECT_NE(after.find("Ende: isIntro (Exit-Status 3)"), std::string::npos) << after;
 }
 
 // A small file system that fills up while the run writes its log.

@@ -1,7 +1,12 @@
 #include "UnattendedSetup.h"
 #include "support/ResourceStrings.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include <csignal>
 #include <filesystem>
@@ -83,6 +88,106 @@ TEST_P(UnattendedRun, ABrokenDescriptionFileFailsOnlyItsVersion)
     EXPECT_EQ(u.db.scalar("select count(*) from teile"), 950);
 }
 
+// --quiet: a run that succeeds prints nothing; one that fails prints its final page with the cause.
+TEST_P(UnattendedRun, QuietPrintsOnlyWhatGoesWrong)
+{
+    Unattended good(TestPackage::Example(), GetParam());
+    const auto r = good.run({"--quiet"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("Import der Version"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("== "), std::string::npos) << r.output;
+    EXPECT_EQ(good.dataVersion(), 83);
+
+    auto p = TestPackage::Example();
+    p->write("DV83/update.sql", "UPDATE NO_SUCH_TABLE SET X = 1;\n");
+    Unattended bad(std::move(p), GetParam());
+    const auto f = bad.run({"--quiet"});
+    EXPECT_EQ(f.status, 12) << f.output;
+    EXPECT_EQ(f.output.find("Import der Version"), std::string::npos) << f.output;
+    EXPECT_NE(f.output.find("Ursache:"), std::string::npos) << f.output;
+    EXPECT_NE(f.output.find("NO_SUCH_TABLE"), std::string::npos) << f.output;
+}
+
+// The object --json prints: the one line of the output that is a JSON object, parsed.
+QJsonObject jsonOf(const std::string& output)
+{
+    std::istringstream lines(output);
+    QJsonObject found;
+    for (std::string line; std::getline(lines, line);) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+        if (error.error == QJsonParseError::NoError && doc.isObject())
+            found = doc.object();
+    }
+    return found;
+}
+
+std::vector<int> versionsIn(const QJsonValue& array)
+{
+    std::vector<int> versions;
+    for (const QJsonValue& v : array.toArray())
+        versions.push_back(v.toInt());
+    return versions;
+}
+
+// --json for --check, a run, a failed run, an up-to-date database and a package with errors.
+TEST_P(UnattendedRun, JsonForEveryMode)
+{
+    Unattended u(TestPackage::Example(), GetParam());
+    auto check = u.args();
+    check[0] = "--check";
+    check.erase(check.begin() + 1, check.begin() + 3); // the confirmations
+    check.push_back("--json");
+    const auto pending = RunProgram(check);
+    QJsonObject j = jsonOf(pending.output);
+    EXPECT_EQ(pending.status, 1) << pending.output;
+    EXPECT_EQ(j["mode"].toString(), "check");
+    EXPECT_EQ(j["status"].toInt(), 1);
+    EXPECT_EQ(j["database"].toObject().value("dataVersion").toInt(), 80);
+    EXPECT_EQ(j["database"].toObject().value("edition").toString(), "P");
+    EXPECT_EQ(j["package"].toObject().value("minimumDataVersion").toInt(), 80);
+    EXPECT_EQ(versionsIn(j["pending"]), (std::vector<int>{81, 82, 83}));
+    EXPECT_TRUE(j["cause"].isNull());
+
+    const auto run = u.run({"--json"});
+    j = jsonOf(run.output);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(j["mode"].toString(), "unattended");
+    EXPECT_EQ(j["state"].toString(), "isFinished");
+    EXPECT_EQ(versionsIn(j["pending"]), (std::vector<int>{81, 82, 83}));
+    EXPECT_FALSE(j["log"].toString().isEmpty());
+    EXPECT_GE(j["seconds"].toDouble(), 0.0);
+
+    const auto upToDate = u.run({"--json"});
+    j = jsonOf(upToDate.output);
+    EXPECT_EQ(upToDate.status, 0) << upToDate.output;
+    EXPECT_EQ(j["state"].toString(), "isUpToDate");
+    EXPECT_EQ(j["database"].toObject().value("dataVersion").toInt(), 83);
+    EXPECT_TRUE(j["pending"].toArray().isEmpty());
+
+    auto broken = TestPackage::Example();
+    broken->write("DV83/update.sql", "UPDATE NO_SUCH_TABLE SET X = 1;\n");
+    Unattended failing(std::move(broken), GetParam());
+    const auto failed = failing.run({"--json"});
+    j = jsonOf(failed.output);
+    EXPECT_EQ(failed.status, 12) << failed.output;
+    EXPECT_EQ(j["status"].toInt(), 12);
+    EXPECT_EQ(j["state"].toString(), "isScriptFailed");
+    EXPECT_TRUE(j["cause"].toString().contains("NO_SUCH_TABLE")) << j["cause"].toString().toStdString();
+
+    failing.package->write("DV81/HERST.TXT", ManufacturerLines(1, 1) + "  .5.5Kaputt\n");
+    const auto validated = RunProgram({"--validate-package", failing.package->folder(), "--json"});
+    j = jsonOf(validated.output);
+    EXPECT_EQ(validated.status, 1) << validated.output;
+    EXPECT_EQ(j["mode"].toString(), "validate-package");
+    EXPECT_GE(j["errors"].toInt(), 1);
+    bool named = false;
+    for (const QJsonValue& f : j["findings"].toArray())
+        named = named || (f["kind"].toString() == "Fehler" && f["file"].toString().endsWith("DV81/HERST.TXT")
+                          && f["line"].toInt() == 2 && f["column"].toInt() == 1);
+    EXPECT_TRUE(named) << validated.output;
+}
+
 TEST_P(UnattendedRun, SigtermDuringALargeFileCancelsResumably)
 {
     Unattended u(TestPackage::Manufacturers(300000), GetParam());
@@ -100,6 +205,15 @@ TEST_P(UnattendedRun, SigtermDuringALargeFileCancelsResumably)
     EXPECT_GT(done, 0);
     EXPECT_EQ(logged, done - 4);
     EXPECT_EQ(u.dataVersion(), 80);
+    // The log says where the run stopped and where the next one goes on, and ends once.
+    const std::string log = ReadFile(TestRunLog());
+    const std::string stopped = "HERST.TXT: abgebrochen nach Zeile " + std::to_string(done) +
+                                "; der nächste Lauf setzt bei Zeile " + std::to_string(logged) + " fort";
+    EXPECT_NE(log.find(stopped), std::string::npos) << log;
+    const std::size_t start = log.rfind("(unbeaufsichtigt), Benutzer ");
+    ASSERT_NE(start, std::string::npos) << log;
+    EXPECT_EQ(log.find("Ende: ", start), log.rfind("Ende: ")) << log;
+    EXPECT_NE(log.find("Ende: isCancelled (Exit-Status 9)", start), std::string::npos) << log;
 
     const auto resumed = u.run();
     EXPECT_EQ(resumed.status, 0) << resumed.output;
@@ -199,6 +313,8 @@ TEST(Unattended, BadFieldsCancelOrAreSkipped)
         const auto r = RunProgram(args);
         EXPECT_EQ(r.status, skip ? 0 : 11) << r.output;
         EXPECT_NE(r.output.find(".5.5Kaputt"), std::string::npos);
+        if (!skip) // the cause names the file, the line and the field
+            EXPECT_NE(r.output.find("/DV81/HERST.TXT, Zeile 3:\nFeld HERST_ID: "), std::string::npos) << r.output;
     }
 }
 
@@ -213,6 +329,8 @@ TEST(CommandLine, VersionHelpAndTheWindowWithoutADisplay)
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("rvimport --check"), std::string::npos) << help.output;
     EXPECT_NE(help.output.find("durchgeführt"), std::string::npos) << help.output;
+    for (const char* option : {"  --unattended ", "  --quiet ", "  --json "})
+        EXPECT_NE(help.output.find(option), std::string::npos) << option;
 
     const auto window = RunProgram({}, {}, {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="});
     EXPECT_EQ(window.status, 2) << window.output;

@@ -30,7 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <functional>
+#include <regex>
 
 #include <algorithm>
 #include <map>
@@ -382,6 +384,32 @@ TEST(Window, AFileIdTwiceAndAMissingDataFileOnTheFinalPage)
         }
         EXPECT_EQ(run.db.scalar("select count(*) from teile"), 0);
     }
+}
+
+// A window run under a German locale logs its header, its numbers with a point as the console
+// does, and one end line when the window closes.
+TEST(Window, TheLogOfAWindowRunUnderAGermanLocale)
+{
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no German locale (scripts/install-deps.sh makes it)";
+    TempDir place("rvlog");
+    std::filesystem::permissions(place.path(), std::filesystem::perms::owner_all); // a log folder of the user's own
+    const std::string log = place.file("window.log");
+    {
+        PackageRun run(TestPackage::Example());
+        run.w.frm->OpenLog(log, stderr, str::ModeWindow);
+        ASSERT_TRUE(run.openUpdateInfo());
+        run.w.click(btnFinish);
+        EXPECT_EQ(run.w.frm->State(), TImportState::isFinished);
+    } // the window goes
+    std::setlocale(LC_ALL, before.c_str());
+    const std::string text = ReadFile(log);
+    EXPECT_NE(text.find("(Fenster), Benutzer "), std::string::npos) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex("TEILE\\.TXT \\(Version 82, Datei-Id 20\\): .* [0-9]+\\.[0-9]{2} s")))
+        << text;
+    EXPECT_EQ(text.find("Ende: "), text.rfind("Ende: ")) << text;
+    EXPECT_NE(text.find("Ende: isFinished"), std::string::npos) << text;
 }
 
 TEST(Window, CancelQuestionDuringARun)

@@ -3,6 +3,7 @@
 #include "ProgramRunner.h"
 #include "WizardHarness.h"
 #include "import/PackageCheck.h"
+#include "support/TextDecoding.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,16 @@ namespace rv {
 namespace {
 
 using namespace test;
+
+// Every message is UTF-8 once: no Latin-1 byte left, none converted twice ("Ã¼" for "ü").
+void expectEncodedOnce(const std::vector<PackageFinding>& findings)
+{
+    for (const PackageFinding& f : findings) {
+        EXPECT_EQ(f.message.find("\xC3\x83"), std::string::npos) << f.message;
+        EXPECT_EQ(f.message.find("\xC3\x82"), std::string::npos) << f.message;
+        EXPECT_TRUE(IsValidUtf8(f.message)) << f.message;
+    }
+}
 
 std::string shown(const std::vector<PackageFinding>& findings)
 {
@@ -118,6 +129,7 @@ TEST(PackageCheck, EachDamageIsFoundWhereItIs)
         const auto p = TestPackage::Example();
         d.damage(*p);
         const auto findings = CheckPackage(p->folder());
+        expectEncodedOnce(findings);
         const auto found = std::find_if(findings.begin(), findings.end(), [&](const PackageFinding& f) {
             const std::string file(d.file);
             return f.file.size() >= file.size() && f.file.compare(f.file.size() - file.size(), file.size(), file) == 0

@@ -134,14 +134,15 @@ void ConsoleView::ShowWarning(const std::string& text)
     std::fflush(err_);
 }
 
-void ConsoleView::printFinalPage()
+void ConsoleView::printFinalPage(std::FILE* to)
 {
     endProgressLine();
-    std::fprintf(out_, "== %s\n%s\n", titles_[Page::pgInfo].c_str(), Text(Control::lblMsg).c_str());
+    std::FILE* out = to ? to : out_;
+    std::fprintf(out, "== %s\n%s\n", titles_[Page::pgInfo].c_str(), Text(Control::lblMsg).c_str());
     for (Control label : {Control::lblStartTime, Control::lblEndTime})
         if (!Text(label).empty() && Text(label) != str::Placeholder)
-            std::fprintf(out_, "%s\n", Text(label).c_str());
-    std::fflush(out_);
+            std::fprintf(out, "%s\n", Text(label).c_str());
+    std::fflush(out);
 }
 
 } // namespace rv

@@ -42,7 +42,8 @@ public:
     void CloseWindow() override {}
 
     bool terminateRequested() const { return terminateRequested_; }
-    void printFinalPage();
+    // The final page, on the output (or the given stream).
+    void printFinalPage(std::FILE* to = nullptr);
 
 private:
     void endProgressLine();

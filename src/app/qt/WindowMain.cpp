@@ -122,7 +122,7 @@ int RunWindow(int argc, char** argv, const std::string& programDir, TerminationS
                 window.endProgram();
         });
     }
-    const std::string logWarning = frm.OpenLog({}, stderr);
+    const std::string logWarning = frm.OpenLog({}, stderr, str::ModeWindow);
     if (!logWarning.empty())
         std::fprintf(stderr, "%s\n", logWarning.c_str());
     if (frm.FormCreate() == StartOutcome::NoPackage)
