@@ -68,7 +68,7 @@ desktop-file-validate /usr/share/applications/rvimport.desktop || fail "the desk
 mime="$work/mime"
 mkdir -p "$mime/mime/packages" "$work/types"
 cp /usr/share/mime/packages/freedesktop.org.xml /usr/share/mime/packages/rvimport.xml "$mime/mime/packages/"
-update-mime-database "$mime/mime" >/dev/null
+update-mime-database "$mime/mime" >/dev/null 2>&1
 for name in RVIMPORT.INI rvimport.ini Rvimport.Ini; do
     printf '[COMMON]\r\n' >"$work/types/$name"
     type=$(XDG_DATA_DIRS="$mime" XDG_DATA_HOME="$mime" gio info -a standard::content-type "$work/types/$name" |

@@ -131,6 +131,8 @@ int reportCheck(TMainFrm& frm, std::FILE* out)
         std::fprintf(out, "%s\n", str::CheckReconcilePending);
     const bool pending = !gate.FVersionList().empty() || gate.ReconcilePending();
     std::fprintf(out, "%s\n", pending ? str::CheckPending : str::CheckUpToDate);
+    if (!frm.LogFile().empty()) // where the check left its line
+        std::fprintf(out, "%s\n", str::Format(str::LogNamed, frm.LogFile()).c_str());
     return pending ? 1 : 0;
 }
 

@@ -85,6 +85,7 @@ TEST(RunLog, ACheckWritesOneLineUnlessItGoesWrong)
     for (int round = 1; round <= 2; ++round) {
         const auto r = RunProgram({"--check", "--package", u.package->folder(), "--database", u.db.file(), "--log", log});
         EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find("Protokoll: " + log), std::string::npos) << r.output;
         EXPECT_EQ(lines(), round) << ReadFile(log);
     }
     const std::string text = ReadFile(log);
