@@ -26,6 +26,16 @@ std::string PartsLines(int first, int count, const std::function<std::string(int
     return out;
 }
 
+bool TestPackage::replace(const std::string& relative, const std::string& from, const std::string& to) const
+{
+    std::string text = ReadFile(path(relative));
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos)
+        return false;
+    write(relative, text.replace(at, from.size(), to));
+    return true;
+}
+
 std::unique_ptr<TestPackage> TestPackage::Example()
 {
     auto p = std::make_unique<TestPackage>();

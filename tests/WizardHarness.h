@@ -13,6 +13,8 @@ namespace rv::test {
 class TestPackage {
 public:
     void write(const std::string& relative, const std::string& content) const { dir_.write(relative, content); }
+    // Replaces the first `from` in the file by `to`; false when the file does not hold it.
+    bool replace(const std::string& relative, const std::string& from, const std::string& to) const;
     void writePrivate(const std::string& relative, const std::string& content) const
     {
         dir_.writePrivate(relative, content);

@@ -1,7 +1,6 @@
 #include "app/TMainFrm.h"
 
 #include <cstring>
-#include <unistd.h>
 
 #include "support/ResourceStrings.h"
 #include "db/IBErrors.h"

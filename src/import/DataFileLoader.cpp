@@ -9,7 +9,6 @@
 #include "db/Value.h"
 #include "import/LineReader.h"
 #include "package/FieldList.h" // the decimal field's split at "."
-#include "support/WholeNumber.h"
 #include "support/Errors.h"
 #include "support/Latin1.h"
 #include "support/PathMap.h"

@@ -9,7 +9,6 @@
 #include "support/PathMap.h"
 #include "support/ResourceStrings.h"
 #include "support/Text.h"
-#include "support/WholeNumber.h"
 
 #include <ctime>
 #include <map>
@@ -84,11 +83,10 @@ void ImportRun::importVersion(const VersionEntry& entry)
     session_.SetCurDataVersion(entry.number.Value());
     FDataFile.clear();
     loading_ = false;
-    std::string folder = packageDir_ + entry.folder;
+    const std::string folder = packageDir_ + entry.folder; // as the description names it
 
     try {
         const VersionDescription& description = gate_.Package().Description(entry);
-        folder = description.Folder();
         if (!description.Inside())
             throw EFileError(str::Format(str::OutsidePackage, Latin1ToUtf8(entry.raw)));
         importGroups(description);

@@ -94,9 +94,9 @@ private:
     }
 
     // What the run reads of a list and what it leaves unread or trips over.
-    void checkList(const ListSection& list, const std::string& file, EmptyEntry empty)
+    // `shown`: the list's file, by its name on disk.
+    void checkList(const ListSection& list, const std::string& shown, EmptyEntry empty)
     {
-        const std::string shown = MapPath(file);
         if (!list.count.Valid() && list.present)
             error({shown, list.countLine != 0 ? list.countLine : list.line},
                   str::Format(str::CheckCountNotWhole, list.name, Latin1ToUtf8(list.count.Text())));
@@ -122,19 +122,19 @@ private:
 
     void checkPackageFile(const UpdatePackage& package)
     {
-        const std::string file = package.FilePath();
+        const std::string file = MapPath(package.FilePath()); // its name on disk
         const IniProfile& ini = package.Profile();
         if (!ini.HasSection("COMMON"))
-            note({MapPath(file), 0}, str::CheckCommonMissing);
+            note({file, 0}, str::CheckCommonMissing);
         for (const auto& [key, value, fallback] : {std::tuple{"DBVERS", package.StructureVersion(), "0"},
                                                    std::tuple{"DATAVERS", package.DataVersion(), "10"}})
             if (!value.Text().empty() && !value.Valid())
-                note({MapPath(file), ini.LineOf("COMMON", key)},
+                note({file, ini.LineOf("COMMON", key)},
                      str::Format(str::CheckDefaultApplies, key, Latin1ToUtf8(value.Text()), fallback));
 
         const ListSection list = package.VersionList();
         if (!list.present) {
-            error({MapPath(file), 0}, str::CheckVersionsMissing);
+            error({file, 0}, str::CheckVersionsMissing);
             return;
         }
         checkList(list, file, EmptyEntry::PassedOver);
@@ -183,11 +183,11 @@ private:
         if (list.Count() <= 0) {
             error({description.ShownPath(), list.line}, str::Format(str::CheckEditionWithoutGroups, edition));
             if (list.present)
-                checkList(list, description.Path(), EmptyEntry::PassedOver);
+                checkList(list, description.ShownPath(), EmptyEntry::PassedOver);
             return;
         }
         if (checkedLists_.insert(description.Path() + "\n" + UpperAscii(edition)).second)
-            checkList(list, description.Path(), EmptyEntry::PassedOver);
+            checkList(list, description.ShownPath(), EmptyEntry::PassedOver);
         std::map<int32_t, int> ids; // file id -> the line of its first entry
         for (const GroupEntry& group : description.Groups(edition)) {
             if (group.Empty() || !enoughFields(group, 2))
@@ -200,7 +200,7 @@ private:
             const std::string key = description.Path() + "\n" + UpperAscii(group.fileList);
             const bool filesFirst = checkedLists_.insert(key).second;
             if (filesFirst) {
-                checkList(description.List(group.fileList), description.Path(), EmptyEntry::Fails);
+                checkList(description.List(group.fileList), description.ShownPath(), EmptyEntry::Fails);
                 int64_t lines = 0;
                 for (const FileEntry& file : description.Files(group))
                     lines += checkFileEntry(description, file);
@@ -246,7 +246,7 @@ private:
         const ListSection list = description.List(entry.fieldList);
         const bool firstTime = checkedLists_.insert(description.Path() + "\n" + UpperAscii(entry.fieldList)).second;
         if (firstTime) {
-            checkList(list, description.Path(), EmptyEntry::Fails);
+            checkList(list, description.ShownPath(), EmptyEntry::Fails);
             if (list.Count() <= 0)
                 error(entry.place, str::Format(str::CheckNoFields, Latin1ToUtf8(entry.fieldList)));
         }

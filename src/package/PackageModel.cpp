@@ -50,10 +50,10 @@ ListSection ReadListSection(const IniProfile& ini, const std::string& section)
 namespace {
 
 template <class Entry>
-Entry entryText(const ListItem& item, const std::string& file)
+Entry entryText(const ListItem& item, const std::string& shownFile)
 {
     Entry e;
-    e.place = {MapPath(file), item.line};
+    e.place = {shownFile, item.line};
     e.raw = item.text;
     e.fieldCount = FieldCount(item.text, ';');
     return e;
@@ -66,9 +66,9 @@ std::string field(const EntryText& e, int index)
 
 } // namespace
 
-VersionEntry ParseVersionEntry(const ListItem& item, const std::string& file)
+VersionEntry ParseVersionEntry(const ListItem& item, const std::string& shownFile)
 {
-    auto e = entryText<VersionEntry>(item, file);
+    auto e = entryText<VersionEntry>(item, shownFile);
     e.number = WholeField(field(e, 0));
     e.caption = field(e, 1);
     e.folder = field(e, 2);
@@ -76,9 +76,9 @@ VersionEntry ParseVersionEntry(const ListItem& item, const std::string& file)
     return e;
 }
 
-GroupEntry ParseGroupEntry(const ListItem& item, const std::string& file)
+GroupEntry ParseGroupEntry(const ListItem& item, const std::string& shownFile)
 {
-    auto e = entryText<GroupEntry>(item, file);
+    auto e = entryText<GroupEntry>(item, shownFile);
     e.caption = field(e, 0);
     e.fileList = field(e, 1);
     e.countText = Trim(field(e, 2));
@@ -87,15 +87,12 @@ GroupEntry ParseGroupEntry(const ListItem& item, const std::string& file)
 
 int32_t GroupEntry::RecordCount() const
 {
-    const WholeField count(countText);
-    if (countText.empty())
-        return 0;
-    return count.Value();
+    return countText.empty() ? 0 : WholeField(countText).Value();
 }
 
-FileEntry ParseFileEntry(const ListItem& item, const std::string& file)
+FileEntry ParseFileEntry(const ListItem& item, const std::string& shownFile)
 {
-    auto e = entryText<FileEntry>(item, file);
+    auto e = entryText<FileEntry>(item, shownFile);
     e.id = WholeField(field(e, 0));
     e.caption = field(e, 1);
     e.dataFile = field(e, 2);
@@ -104,9 +101,9 @@ FileEntry ParseFileEntry(const ListItem& item, const std::string& file)
     return e;
 }
 
-FieldDescriptor ParseFieldDescriptor(const ListItem& item, const std::string& file)
+FieldDescriptor ParseFieldDescriptor(const ListItem& item, const std::string& shownFile)
 {
-    auto e = entryText<FieldDescriptor>(item, file);
+    auto e = entryText<FieldDescriptor>(item, shownFile);
     e.parameter = Trim(field(e, 0));
     e.start = WholeField(field(e, 1));
     e.width = WholeField(field(e, 2));
@@ -138,14 +135,14 @@ ListSection VersionDescription::List(const std::string& section) const
 namespace {
 
 template <class Entry, class Parse>
-std::vector<Entry> entries(const ListSection& list, const std::string& file, Parse parse)
+std::vector<Entry> entries(const ListSection& list, const std::string& shownFile, Parse parse)
 {
     std::vector<Entry> out;
     if (list.Count() <= 0)
         return out;
     out.reserve(list.items.size());
     for (const ListItem& item : list.items)
-        out.push_back(parse(item, file));
+        out.push_back(parse(item, shownFile));
     return out;
 }
 
@@ -153,17 +150,17 @@ std::vector<Entry> entries(const ListSection& list, const std::string& file, Par
 
 std::vector<GroupEntry> VersionDescription::Groups(const std::string& edition) const
 {
-    return entries<GroupEntry>(List(edition), path_, ParseGroupEntry);
+    return entries<GroupEntry>(List(edition), shown_, ParseGroupEntry);
 }
 
 std::vector<FileEntry> VersionDescription::Files(const GroupEntry& group) const
 {
-    return entries<FileEntry>(List(group.fileList), path_, ParseFileEntry);
+    return entries<FileEntry>(List(group.fileList), shown_, ParseFileEntry);
 }
 
 std::vector<FieldDescriptor> VersionDescription::Fields(const FileEntry& file) const
 {
-    return entries<FieldDescriptor>(List(file.fieldList), path_, ParseFieldDescriptor);
+    return entries<FieldDescriptor>(List(file.fieldList), shown_, ParseFieldDescriptor);
 }
 
 UpdatePackage::UpdatePackage(std::string packageDir) : dir_(std::move(packageDir)), ini_(dir_ + "RVIMPORT.INI")
@@ -188,7 +185,7 @@ ListSection UpdatePackage::VersionList() const
 std::vector<VersionEntry> UpdatePackage::Versions() const
 {
     std::vector<VersionEntry> out;
-    for (VersionEntry& e : entries<VersionEntry>(VersionList(), FilePath(), ParseVersionEntry))
+    for (VersionEntry& e : entries<VersionEntry>(VersionList(), MapPath(FilePath()), ParseVersionEntry))
         if (!e.Empty())
             out.push_back(std::move(e));
     return out;

@@ -93,10 +93,11 @@ struct FieldDescriptor : EntryText {
     WholeField start, width, type;
 };
 
-VersionEntry ParseVersionEntry(const ListItem& item, const std::string& file);
-GroupEntry ParseGroupEntry(const ListItem& item, const std::string& file);
-FileEntry ParseFileEntry(const ListItem& item, const std::string& file);
-FieldDescriptor ParseFieldDescriptor(const ListItem& item, const std::string& file);
+// `shownFile`: the name on disk of the file the entry stands in, as its place names it.
+VersionEntry ParseVersionEntry(const ListItem& item, const std::string& shownFile);
+GroupEntry ParseGroupEntry(const ListItem& item, const std::string& shownFile);
+FileEntry ParseFileEntry(const ListItem& item, const std::string& shownFile);
+FieldDescriptor ParseFieldDescriptor(const ListItem& item, const std::string& shownFile);
 
 // A version's description file, read once: its group lists (one per edition), file lists and
 // field lists, each parsed when asked, so that a bad entry fails where the run meets it.

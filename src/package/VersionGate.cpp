@@ -5,7 +5,7 @@
 #include "support/Errors.h"
 #include "support/Latin1.h"
 #include "support/ResourceStrings.h"
-#include "support/WholeNumber.h"
+#include "support/Text.h"
 
 #include <cctype>
 

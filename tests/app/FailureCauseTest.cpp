@@ -28,14 +28,6 @@ struct FailureCase {
     std::string cause;
 };
 
-std::string replacedIn(std::string text, const std::string& from, const std::string& to)
-{
-    const std::size_t at = text.find(from);
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 const std::vector<FailureCase>& failureCases()
 {
     static const std::vector<FailureCase> cases{
@@ -60,7 +52,7 @@ const std::vector<FailureCase>& failureCases()
          TImportState::isScriptFailed, 12, "(Zeile 1): UPDATE HERSTELLER SET BEZEICHNUNG = 'a\\0b'\nupdate.sql, Zeile 1: die Anweisung enthält ein NUL-Byte"},
         {"a blank in a procedure name is shown",
          [](TestPackage& p, const TestDatabase&) {
-             p.write("DV81/DV81.INI", replacedIn(ReadFile(p.path("DV81/DV81.INI")), "INS_HERSTELLER;", "INS_HERSTELLER ;"));
+             p.replace("DV81/DV81.INI", "INS_HERSTELLER;", "INS_HERSTELLER ;");
          },
          TImportState::isGroupFailed, 11, "\"INS_HERSTELLER \""},
         {"a missing description file",
@@ -70,7 +62,7 @@ const std::vector<FailureCase>& failureCases()
          [](TestPackage& p, const TestDatabase&) {
              p.write("DV82/DV82.INI", "[L]\nCOUNT=1\n1=Stammdaten;GRP_STAMM;800\n");
              // The package names it in small letters, with its backslash.
-             p.write("RVIMPORT.INI", replacedIn(ReadFile(p.path("RVIMPORT.INI")), "DV82\\;DV82.INI", "dv82\\;dv82.ini"));
+             p.replace("RVIMPORT.INI", "DV82\\;DV82.INI", "dv82\\;dv82.ini");
          },
          TImportState::isGroupFailed, 11, "/DV82/DV82.INI hat keine Gruppen im Abschnitt [P]"},
         {"a data file entry with a bad file id",

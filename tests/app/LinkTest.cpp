@@ -115,8 +115,9 @@ TEST(Link, ASignalEndsTheRunWithinTenSecondsWhateverTheLinkDoes)
         EXPECT_EQ(r.status, 9) << r.output;
         EXPECT_NE(r.output.find("== Abbruch"), std::string::npos) << r.output;
         EXPECT_NE(runLog().rfind("Ende: isCancelled"), std::string::npos);
-        if (c.stall == Stall::AtOutput) // a cancel does not cross a stalled link: the connection was aborted
+        if (c.stall == Stall::AtOutput) { // a cancel does not cross a stalled link: the connection was aborted
             EXPECT_NE(runLog().rfind("Die Verbindung wurde nach dem Signal getrennt"), std::string::npos);
+        }
 
         s.forwarder.cut();
         s.forwarder.restore();

@@ -2,8 +2,7 @@
 // unattended on a fresh database. An error ("Fehler") must stand exactly where the run fails or
 // does not load what the package's files hold; everything the run loads in full is at most a note.
 #include "UnattendedSetup.h"
-#include "import/PackageCheck.h"
-#include "support/TextDecoding.h"
+#include "PackageFindings.h"
 
 #include <gtest/gtest.h>
 
@@ -34,19 +33,10 @@ const std::string& referenceDump()
     return dump;
 }
 
-std::string replaced(std::string text, const std::string& from, const std::string& to)
-{
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 // Rewrites one file of the package.
 std::function<void(const TestPackage&)> edit(const std::string& file, const std::string& from, const std::string& to)
 {
-    return [=](const TestPackage& p) { p.write(file, replaced(ReadFile(p.path(file)), from, to)); };
+    return [=](const TestPackage& p) { EXPECT_TRUE(p.replace(file, from, to)) << from; };
 }
 
 struct Finding {
@@ -65,29 +55,6 @@ struct Case {
     std::function<bool(const TestDatabase&)> loadsAll;
 };
 
-// Every message is UTF-8 once: no Latin-1 byte left, none converted twice ("Ã¼" for "ü").
-void expectEncodedOnce(const std::vector<PackageFinding>& findings)
-{
-    for (const PackageFinding& f : findings) {
-        EXPECT_EQ(f.message.find("\xC3\x83"), std::string::npos) << f.message;
-        EXPECT_EQ(f.message.find("\xC3\x82"), std::string::npos) << f.message;
-        EXPECT_TRUE(IsValidUtf8(f.message)) << f.message;
-    }
-}
-
-std::string shown(const std::vector<PackageFinding>& findings)
-{
-    std::string text;
-    for (const auto& f : findings)
-        text += f.file + ":" + std::to_string(f.line) + (f.error ? " Fehler " : " Hinweis ") + f.message + "\n";
-    return text;
-}
-
-bool endsWith(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 void checkCases(const std::vector<Case>& cases)
 {
     for (const Case& c : cases) {
@@ -95,15 +62,11 @@ void checkCases(const std::vector<Case>& cases)
         Unattended u(TestPackage::Example());
         c.damage(*u.package);
         const auto findings = CheckPackage(u.package->folder());
-        expectEncodedOnce(findings);
+        ExpectEncodedOnce(findings);
         const bool anyError = std::any_of(findings.begin(), findings.end(), [](const auto& f) { return f.error; });
         if (c.finding) {
             const Finding& want = *c.finding;
-            const bool found = std::any_of(findings.begin(), findings.end(), [&](const PackageFinding& f) {
-                return endsWith(f.file, want.file) && f.line == want.line && f.error == want.error
-                    && f.message.find(want.message) != std::string::npos;
-            });
-            EXPECT_TRUE(found) << shown(findings);
+            EXPECT_TRUE(HasFinding(findings, want.file, want.line, want.error, want.message)) << Shown(findings);
         }
 
         const auto r = u.run();
@@ -112,7 +75,7 @@ void checkCases(const std::vector<Case>& cases)
         // The rule of the check's words.
         EXPECT_EQ(anyError, r.status != 0 || !loadsAll)
             << "run status " << r.status << (loadsAll ? ", loads everything" : ", does not load everything") << "\n"
-            << shown(findings) << r.output;
+            << Shown(findings) << r.output;
     }
 }
 

@@ -313,8 +313,9 @@ TEST(Unattended, BadFieldsCancelOrAreSkipped)
         const auto r = RunProgram(args);
         EXPECT_EQ(r.status, skip ? 0 : 11) << r.output;
         EXPECT_NE(r.output.find(".5.5Kaputt"), std::string::npos);
-        if (!skip) // the cause names the file, the line and the field
+        if (!skip) { // the cause names the file, the line and the field
             EXPECT_NE(r.output.find("/DV81/HERST.TXT, Zeile 3:\nFeld HERST_ID: "), std::string::npos) << r.output;
+        }
     }
 }
 

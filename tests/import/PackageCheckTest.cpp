@@ -2,8 +2,7 @@
 // error (the run would fail or lose data) or a note (the run accepts it).
 #include "ProgramRunner.h"
 #include "WizardHarness.h"
-#include "import/PackageCheck.h"
-#include "support/TextDecoding.h"
+#include "PackageFindings.h"
 
 #include <gtest/gtest.h>
 
@@ -13,24 +12,6 @@ namespace rv {
 namespace {
 
 using namespace test;
-
-// Every message is UTF-8 once: no Latin-1 byte left, none converted twice ("Ã¼" for "ü").
-void expectEncodedOnce(const std::vector<PackageFinding>& findings)
-{
-    for (const PackageFinding& f : findings) {
-        EXPECT_EQ(f.message.find("\xC3\x83"), std::string::npos) << f.message;
-        EXPECT_EQ(f.message.find("\xC3\x82"), std::string::npos) << f.message;
-        EXPECT_TRUE(IsValidUtf8(f.message)) << f.message;
-    }
-}
-
-std::string shown(const std::vector<PackageFinding>& findings)
-{
-    std::string text;
-    for (const auto& f : findings)
-        text += f.file + ":" + std::to_string(f.line) + (f.error ? " E " : " N ") + f.message + "\n";
-    return text;
-}
 
 TEST(PackageCheck, TheExamplePackageHasNoErrors)
 {
@@ -129,13 +110,8 @@ TEST(PackageCheck, EachDamageIsFoundWhereItIs)
         const auto p = TestPackage::Example();
         d.damage(*p);
         const auto findings = CheckPackage(p->folder());
-        expectEncodedOnce(findings);
-        const auto found = std::find_if(findings.begin(), findings.end(), [&](const PackageFinding& f) {
-            const std::string file(d.file);
-            return f.file.size() >= file.size() && f.file.compare(f.file.size() - file.size(), file.size(), file) == 0
-                   && f.line == d.line && f.error == d.error && f.message.find(d.message) != std::string::npos;
-        });
-        EXPECT_NE(found, findings.end()) << shown(findings);
+        ExpectEncodedOnce(findings);
+        EXPECT_TRUE(HasFinding(findings, d.file, d.line, d.error, d.message)) << Shown(findings);
     }
 }
 
