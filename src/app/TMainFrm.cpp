@@ -172,18 +172,28 @@ StartOutcome TMainFrm::connectFailure(const std::exception_ptr& error)
     return gate_.PackageFault() ? StartOutcome::GateFailedPackage : StartOutcome::GateFailedDatabase;
 }
 
+ConnectionTarget TMainFrm::installationTarget() const
+{
+    const IniProfile ini(FInstallInfo.SettingsFile);
+    if (FInstallInfo.Local)
+        return ConnectionTarget::Local(FInstallInfo.Mode == 5 ? AddBackslash(ini.ReadString(FConnectSection, "DBFolder")) + "rv.fdb"
+                                                              : ini.ReadString(FConnectSection, "PATH"));
+    return ConnectionTarget::Remote(ini.ReadString(FConnectSection, "Server"),
+                                    FInstallInfo.Mode == 4 ? ini.ReadString(FConnectSection, "PATH") : "rv");
+}
+
+std::optional<ConnectionTarget> TMainFrm::InstalledDatabase()
+{
+    FConnectSection = "CONNECT";
+    const RegFile registry(settings_.RegistryFile);
+    if (!GetInstallInfo(FInstallInfo, {registry, settings_.InstallerId, settings_.CommonAppData}))
+        return std::nullopt;
+    return installationTarget();
+}
+
 void TMainFrm::connectFromInstallation()
 {
-    {
-        const IniProfile ini(FInstallInfo.SettingsFile);
-        if (FInstallInfo.Local)
-            session_.Database().SetTarget(ConnectionTarget::Local(
-                FInstallInfo.Mode == 5 ? AddBackslash(ini.ReadString(FConnectSection, "DBFolder")) + "rv.fdb"
-                                       : ini.ReadString(FConnectSection, "PATH")));
-        else
-            session_.Database().SetTarget(ConnectionTarget::Remote(
-                ini.ReadString(FConnectSection, "Server"), FInstallInfo.Mode == 4 ? ini.ReadString(FConnectSection, "PATH") : "rv"));
-    }
+    session_.Database().SetTarget(installationTarget());
     session_.Database().Connect();
 }
 

@@ -125,6 +125,15 @@ public:
     // The unattended mode names the database itself; start-up then skips the installation lookup.
     void SetConnectionChoice(std::optional<ConnectionTarget> choice) { connectionChoice_ = std::move(choice); }
     bool HasConnectionChoice() const { return connectionChoice_.has_value(); }
+    // The database the installation on this computer names (the registry and its settings file);
+    // nullopt without an installation. Connects to nothing.
+    std::optional<ConnectionTarget> InstalledDatabase();
+    // A line of the mode's own in the run log.
+    void LogLine(const std::string& line) { log_.Write(line); }
+    // A warning: logged, kept for the final page and shown.
+    void Warn(const std::string& text) override;
+    // Why the run failed: logged and kept for the final page.
+    void SetCause(const std::string& cause) override;
 
     WizardView& view() { return view_; }
     const WizardSettings& settings() const { return settings_; }
@@ -150,8 +159,6 @@ private:
     }
     void ProcessEvents() override { view_.ProcessMessages(); }
     void Log(const std::string& line) override { log_.Write(line); }
-    void Warn(const std::string& text) override;
-    void SetCause(const std::string& cause) override;
     bool Stopped(const std::exception_ptr& error) const override { return stoppedBySignalOrCancel(error); }
 
     void startupConnection();
@@ -167,6 +174,7 @@ private:
     // leaves the data or the password open on the network.
     void checkWire(Connection& connection);
     void connectFromInstallation();
+    ConnectionTarget installationTarget() const;
     void setHelpCaption();
     void requestClose(bool confirmed);
     // The run left by an error: it fails with the error as its cause, or ends as cancelled when

@@ -1,6 +1,7 @@
 // Program entry: the wizard window, or with --unattended the same wizard on the console.
 #include "support/ResourceStrings.h"
 #include "app/TerminationSignals.h"
+#include "app/Rehearsal.h"
 #include "app/Restore.h"
 #include "app/Unattended.h"
 #include "app/qt/WindowMain.h"
@@ -37,6 +38,10 @@ int main(int argc, char** argv)
         std::printf("rvimport %s\n", rv::TvlVersionInfo().FileVersion.c_str());
         return 0;
     }
+    const bool help = std::find(args.begin(), args.end(), "--help") != args.end()
+        || std::find(args.begin(), args.end(), "-h") != args.end();
+    if (rv::IsRehearsal(args) && !help)
+        return rv::RunRehearsal(args, programFolder(), stdout, stderr, terminationSignals);
     if (rv::IsPackageCheck(args))
         return rv::RunPackageCheck(args, stdout, stderr);
     if (rv::IsUnattended(args)) {

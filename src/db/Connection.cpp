@@ -130,6 +130,21 @@ void Connection::Disconnect()
     }
 }
 
+void Connection::Drop()
+{
+    if (!attachment_)
+        throw EIB_ConnectionError(str::NoConnection);
+    const std::vector<ConnectionClient*> clients(clients_.begin(), clients_.end());
+    for (ConnectionClient* client : clients)
+        client->connectionClosing();
+    default_->connectionClosing();
+    const std::lock_guard lock(attachmentMutex_);
+    fb::guarded({}, [&] {
+        fb::Status status;
+        attachment_.end([&](IAttachment* a) { a->dropDatabase(&status); });
+    });
+}
+
 void Connection::cancel(std::initializer_list<int> options) noexcept
 {
     const std::lock_guard lock(attachmentMutex_);

@@ -77,6 +77,9 @@ public:
     // Rolls back every transaction still open; never commits behind the caller's back.
     void Disconnect();
     bool Connected() const { return static_cast<bool>(attachment_); }
+    // Deletes the connected database and ends the connection (a scratch copy): the engine refuses
+    // while another connection has it open, and the connection then stays.
+    void Drop();
     // What the client library is handed: "Server:Path", or the local file.
     std::string ConnectionString() const;
 

@@ -190,13 +190,16 @@ void ServiceManager::start(const std::vector<unsigned char>& request)
     });
 }
 
-void ServiceManager::Backup(const std::string& database, const Sink& sink, const KeepGoing& keepGoing)
+void ServiceManager::Backup(const std::string& database, const Sink& sink, const KeepGoing& keepGoing,
+                            bool collectGarbage)
 {
     {
         Spb spb(IXpbBuilder::SPB_START);
         spb.tag(isc_action_svc_backup);
         spb.text(isc_spb_dbname, database);
         spb.text(isc_spb_bkp_file, "stdout");
+        if (!collectGarbage)
+            spb.number(isc_spb_options, isc_spb_bkp_no_garbage_collect);
         start(spb.bytes());
     }
     const std::vector<unsigned char> send = timeoutItem();
@@ -251,6 +254,28 @@ void ServiceManager::Restore(const std::string& database, const Source& source, 
         const Answer a = parseAnswer(buffer, [](const char*, std::size_t) {});
         wanted = a.stdinWanted;
         if (wanted == 0 && !a.more)
+            return;
+    }
+}
+
+void ServiceManager::BringOnline(const std::string& database)
+{
+    Spb spb(IXpbBuilder::SPB_START);
+    spb.tag(isc_action_svc_properties);
+    spb.text(isc_spb_dbname, database);
+    spb.number(isc_spb_options, isc_spb_prp_db_online);
+    start(spb.bytes());
+    // The action ends when the service has nothing more to say.
+    const std::vector<unsigned char> send = timeoutItem();
+    const unsigned char receive[] = {isc_info_svc_line};
+    std::vector<unsigned char> buffer(kAnswerBytes);
+    for (;;) {
+        fb::guarded({}, [&] {
+            fb::Status status;
+            service_->query(&status, static_cast<unsigned>(send.size()), send.data(), sizeof receive, receive,
+                            static_cast<unsigned>(buffer.size()), buffer.data());
+        });
+        if (!parseAnswer(buffer, [](const char*, std::size_t) {}).more)
             return;
     }
 }

@@ -49,11 +49,15 @@ public:
     ServiceManager(const ServiceManager&) = delete;
     ServiceManager& operator=(const ServiceManager&) = delete;
 
-    // Backs the database up into sink. A cancel raises EServiceCancelled.
-    void Backup(const std::string& database, const Sink& sink, const KeepGoing& keepGoing);
+    // Backs the database up into sink. A cancel raises EServiceCancelled. collectGarbage false: the
+    // backup only reads, and leaves the database's old record versions to its own users.
+    void Backup(const std::string& database, const Sink& sink, const KeepGoing& keepGoing, bool collectGarbage = true);
     // Restores a backup read from source into the database. replace: an existing database is
     // overwritten (the engine refuses one that is in use); otherwise the database must not exist.
     void Restore(const std::string& database, const Source& source, bool replace, const KeepGoing& keepGoing);
+
+    // Brings a database that a restore left shut down back online, so that it can be opened.
+    void BringOnline(const std::string& database);
 
 private:
     void start(const std::vector<unsigned char>& request);

@@ -56,17 +56,9 @@ public:
 
     void write(const char* data, std::size_t size)
     {
-        while (size > 0) {
-            const ssize_t n = ::write(fd_.get(), data, size);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                throwErrno(part_);
-            }
-            data += n;
-            size -= static_cast<std::size_t>(n);
-            written_ += static_cast<int64_t>(n);
-        }
+        if (!WriteAll(fd_.get(), data, size))
+            throwErrno(part_);
+        written_ += static_cast<int64_t>(size);
     }
     void commit()
     {

@@ -1,4 +1,6 @@
 #pragma once
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -43,5 +45,22 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Writes every byte, going on after a signal's interruption; false with errno set when the system
+// refuses (a full disk).
+inline bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 } // namespace rv

@@ -174,6 +174,9 @@ inline constexpr const char* UnattendedUsage =
     "                 [--server HOST [--database PATH]] [--quiet] [--json]\n"
     "       rvimport --restore FILE (--database FILE | --server HOST [--database PATH])\n"
     "                 [--replace] [--settings FILE]\n"
+    "       rvimport --rehearse [--package DIR] [--settings FILE] [--database FILE]\n"
+    "                 [--server HOST [--database PATH]] [--scratch PATH]\n"
+    "                 [--skip-bad-fields] [--log FILE] [--quiet] [--json]\n"
     "       rvimport --validate-package DIR [--json]\n"
     "       rvimport [PAKETORDNER | PAKETORDNER/RVIMPORT.INI]   (das Fenster)\n"
     "       rvimport --version | --help\n"
@@ -204,6 +207,12 @@ inline constexpr const char* UnattendedUsage =
     "                       (statt [Backup] Folder; steht auch für --confirm-backup)\n"
     "  --restore FILE       eine Datensicherung in die Datenbank zurückspielen\n"
     "  --replace            mit --restore: eine vorhandene Datenbank überschreiben\n"
+    "  --rehearse           Probelauf: das ganze Update auf einer Kopie der Datenbank\n"
+    "                       (<Datenbank>.rehearsal.fdb daneben), die danach gelöscht\n"
+    "                       wird; die Datenbank selbst bleibt unverändert; Exit-Status\n"
+    "                       wie beim Update\n"
+    "  --scratch PATH       mit --rehearse: die Kopie hier anlegen (auf dem Server ein\n"
+    "                       Pfad, den der Server schreiben darf)\n"
     "  --validate-package DIR  ein Updatepaket ohne Datenbank prüfen; Befunde als\n"
     "                       DATEI:ZEILE: Fehler|Hinweis: Text (Exit-Status 0 ohne Fehler,\n"
     "                       1 mit Fehlern)\n"
@@ -322,6 +331,7 @@ inline constexpr const char* LogRestoreEnd = "Ende: Wiederherstellung (Exit-Stat
 inline constexpr const char* ModeWindow = "Fenster";
 inline constexpr const char* ModeUnattended = "unbeaufsichtigt";
 inline constexpr const char* ModeCheck = "Prüfung";
+inline constexpr const char* ModeRehearsal = "Probelauf";
 inline constexpr const char* LogCheckSummary = "Datenversion %s, Ausgabe %s, anstehende Versionen: %s";
 inline constexpr const char* LogSettings = "Einstellungen: %s";
 inline constexpr const char* LogBuiltInSettings = "eingebaute Vorgaben";
@@ -389,6 +399,27 @@ inline constexpr const char* DatabaseShutDown =
     "Die Datenbank %s ist heruntergefahren (Shutdown), etwa nach einer abgebrochenen Wiederherstellung: "
     "mit rvimport --restore SICHERUNG --replace wiederherstellen, oder (wenn sie vollständig ist) mit "
     "gfix -online wieder freigeben. %s";
+
+// A rehearsal: the whole update on a scratch copy of the database.
+inline constexpr const char* LogRehearsalSubject = "Probelauf für %s auf der Kopie %s";
+inline constexpr const char* RehearsalStart = "Probelauf für %s auf der Kopie %s; die Datenbank selbst wird nicht geändert.";
+inline constexpr const char* RehearsalBackup = "Datensicherung von %s ...";
+inline constexpr const char* RehearsalRestore = "Wiederherstellung in die Kopie %s ...";
+inline constexpr const char* LogRehearsalCopy = "Kopie %s angelegt: Datensicherung %s Bytes in %s s, Wiederherstellung %s s";
+inline constexpr const char* LogRehearsalTimes = "Probelauf: Datensicherung %s s, Wiederherstellung %s s, Update %s s, gesamt %s s";
+inline constexpr const char* RehearsalLeftover = "Die Kopie %s eines abgebrochenen Probelaufs wird gelöscht";
+inline constexpr const char* RehearsalDropped = "Die Kopie %s wurde gelöscht.";
+inline constexpr const char* RehearsalDropFailed = "Die Kopie %s konnte nicht gelöscht werden: %s";
+inline constexpr const char* RehearsalCopyFailed =
+    "Die Kopie %s konnte nicht angelegt werden; an der Datenbank wurde nichts geändert:\n%s";
+inline constexpr const char* RehearsalNoSpace = "Für die Kopie fehlt Platz in %s: nötig etwa %s MB, frei %s MB";
+inline constexpr const char* RehearsalNotACopy =
+    "%s gibt es schon und ist keine Kopie eines Probelaufs (ihr Name endet nicht auf .rehearsal.fdb); sie wird nicht überschrieben";
+inline constexpr const char* RehearsalIsTheDatabase = "%s ist die Datenbank selbst und nicht ihre Kopie";
+inline constexpr const char* RehearsalCopyInUse =
+    "Auf der Kopie %s läuft bereits ein Probelauf (%s); es wurde nichts geändert.";
+inline constexpr const char* RehearsalTempFile = "Zwischendatei der Datensicherung in %s";
+inline constexpr const char* RehearsalOutcome = "Probelauf beendet: %s (Exit-Status %s); die Datenbank %s wurde nicht geändert.";
 
 // One update at a time on a database.
 inline constexpr const char* RunGuardHeld =

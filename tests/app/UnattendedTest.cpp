@@ -1,12 +1,11 @@
+#include "JsonOutput.h"
 #include "UnattendedSetup.h"
 #include "support/ResourceStrings.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include <csignal>
 #include <filesystem>
@@ -108,20 +107,6 @@ TEST_P(UnattendedRun, QuietPrintsOnlyWhatGoesWrong)
     EXPECT_NE(f.output.find("NO_SUCH_TABLE"), std::string::npos) << f.output;
 }
 
-// The object --json prints: the one line of the output that is a JSON object, parsed.
-QJsonObject jsonOf(const std::string& output)
-{
-    std::istringstream lines(output);
-    QJsonObject found;
-    for (std::string line; std::getline(lines, line);) {
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
-        if (error.error == QJsonParseError::NoError && doc.isObject())
-            found = doc.object();
-    }
-    return found;
-}
-
 std::vector<int> versionsIn(const QJsonValue& array)
 {
     std::vector<int> versions;
@@ -139,7 +124,7 @@ TEST_P(UnattendedRun, JsonForEveryMode)
     check.erase(check.begin() + 1, check.begin() + 3); // the confirmations
     check.push_back("--json");
     const auto pending = RunProgram(check);
-    QJsonObject j = jsonOf(pending.output);
+    QJsonObject j = JsonOf(pending.output);
     EXPECT_EQ(pending.status, 1) << pending.output;
     EXPECT_EQ(j["mode"].toString(), "check");
     EXPECT_EQ(j["status"].toInt(), 1);
@@ -150,7 +135,7 @@ TEST_P(UnattendedRun, JsonForEveryMode)
     EXPECT_TRUE(j["cause"].isNull());
 
     const auto run = u.run({"--json"});
-    j = jsonOf(run.output);
+    j = JsonOf(run.output);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(j["mode"].toString(), "unattended");
     EXPECT_EQ(j["state"].toString(), "isFinished");
@@ -159,7 +144,7 @@ TEST_P(UnattendedRun, JsonForEveryMode)
     EXPECT_GE(j["seconds"].toDouble(), 0.0);
 
     const auto upToDate = u.run({"--json"});
-    j = jsonOf(upToDate.output);
+    j = JsonOf(upToDate.output);
     EXPECT_EQ(upToDate.status, 0) << upToDate.output;
     EXPECT_EQ(j["state"].toString(), "isUpToDate");
     EXPECT_EQ(j["database"].toObject().value("dataVersion").toInt(), 83);
@@ -169,7 +154,7 @@ TEST_P(UnattendedRun, JsonForEveryMode)
     broken->write("DV83/update.sql", "UPDATE NO_SUCH_TABLE SET X = 1;\n");
     Unattended failing(std::move(broken), GetParam());
     const auto failed = failing.run({"--json"});
-    j = jsonOf(failed.output);
+    j = JsonOf(failed.output);
     EXPECT_EQ(failed.status, 12) << failed.output;
     EXPECT_EQ(j["status"].toInt(), 12);
     EXPECT_EQ(j["state"].toString(), "isScriptFailed");
@@ -177,7 +162,7 @@ TEST_P(UnattendedRun, JsonForEveryMode)
 
     failing.package->write("DV81/HERST.TXT", ManufacturerLines(1, 1) + "  .5.5Kaputt\n");
     const auto validated = RunProgram({"--validate-package", failing.package->folder(), "--json"});
-    j = jsonOf(validated.output);
+    j = JsonOf(validated.output);
     EXPECT_EQ(validated.status, 1) << validated.output;
     EXPECT_EQ(j["mode"].toString(), "validate-package");
     EXPECT_GE(j["errors"].toInt(), 1);

@@ -1,0 +1,493 @@
+#include "app/Rehearsal.h"
+
+#include "app/ConsoleRun.h"
+#include "db/IBErrors.h"
+#include "db/Query.h"
+#include "db/RunGuard.h"
+#include "db/Services.h"
+#include "install/Settings.h"
+#include "support/FileHandle.h"
+#include "support/PathMap.h"
+#include "support/ResourceStrings.h"
+#include "support/Text.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace rv {
+
+namespace {
+
+constexpr const char* kScratchSuffix = ".rehearsal.fdb";
+
+struct RehearsalOptions {
+    UnattendedOptions run;
+    std::optional<std::string> scratch;
+};
+
+RehearsalOptions parse(const std::vector<std::string>& args)
+{
+    RehearsalOptions o;
+    // The copy is updated as the unattended mode would, with no backup before it: the copy is one.
+    o.run.confirmBackup = o.run.confirmNoUsers = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&] { return TakeOptionValue(args, i); };
+        if (a == "--rehearse") {
+        } else if (a == "--package") {
+            o.run.packageDir = value();
+        } else if (a == "--settings") {
+            o.run.settingsFile = value();
+        } else if (a == "--database") {
+            o.run.database = value();
+        } else if (a == "--server") {
+            o.run.server = value();
+        } else if (a == "--scratch") {
+            o.scratch = value();
+        } else if (a == "--log") {
+            o.run.logFile = value();
+        } else if (a == "--skip-bad-fields") {
+            o.run.skipBadFields = true;
+        } else if (a == "--quiet") {
+            o.run.quiet = true;
+        } else if (a == "--json") {
+            o.run.json = true;
+        } else {
+            throw std::invalid_argument(str::Format(str::UnknownOption, a));
+        }
+    }
+    return o;
+}
+
+[[noreturn]] void throwErrno(const std::string& what)
+{
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+// The backup on its way from one service to the other: a file without a name, which the system
+// removes with the process however it ends.
+class PassingFile {
+public:
+    explicit PassingFile(const std::string& folder) : what_(str::Format(str::RehearsalTempFile, folder))
+    {
+        fd_.reset(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        if (!fd_.valid()) { // a file system without anonymous files: a named one, unlinked at once
+            std::string name = (fs::path(folder) / "rvimport-rehearsal-XXXXXX").string();
+            fd_.reset(::mkostemp(name.data(), O_CLOEXEC));
+            if (!fd_.valid())
+                throwErrno(what_);
+            ::unlink(name.c_str());
+        }
+    }
+    void write(const char* data, std::size_t size)
+    {
+        if (!WriteAll(fd_.get(), data, size))
+            throwErrno(what_);
+        bytes_ += static_cast<int64_t>(size);
+    }
+    void rewind()
+    {
+        if (::lseek(fd_.get(), 0, SEEK_SET) != 0)
+            throwErrno(what_);
+    }
+    std::size_t read(char* data, std::size_t size)
+    {
+        for (;;) {
+            const ssize_t n = ::read(fd_.get(), data, size);
+            if (n >= 0)
+                return static_cast<std::size_t>(n);
+            if (errno != EINTR)
+                throwErrno(what_);
+        }
+    }
+    int64_t bytes() const { return bytes_; }
+
+private:
+    std::string what_;
+    FileDescriptor fd_;
+    int64_t bytes_ = 0;
+};
+
+// The name under which the database knows itself: its file on the server, whatever alias led to it.
+std::string ownName(Connection& connection)
+{
+    Query q(connection);
+    q.SetSQL("SELECT RDB$GET_CONTEXT('SYSTEM', 'DB_NAME') FROM RDB$DATABASE");
+    q.Open();
+    return q.Field(0).asString();
+}
+
+bool isScratchName(const std::string& name)
+{
+    const std::size_t n = std::strlen(kScratchSuffix);
+    return name.size() > n && name.compare(name.size() - n, n, kScratchSuffix) == 0;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? std::string(".") : path.substr(0, cut == 0 ? 1 : cut);
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string megabytes(uintmax_t bytes)
+{
+    return std::to_string((bytes + (1 << 20) - 1) >> 20);
+}
+
+// The copy cannot be made where it is to be; nothing was changed.
+class ERehearsalRefused : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Another rehearsal works on the copy.
+class ECopyInUse : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class Rehearsal {
+public:
+    Rehearsal(ConsoleRun& run, const WizardSettings& settings, const ConnectionTarget& database,
+              std::optional<std::string> scratch, TerminationSignals& signals)
+        : run_(run), frm_(run.Frm()), scratchChoice_(std::move(scratch)), signals_(signals)
+    {
+        ApplyConnectionSettings(real_, settings);
+        real_.SetTarget(database);
+        ApplyConnectionSettings(copy_, settings);
+    }
+
+    int Run();
+
+private:
+    std::optional<int> openDatabase();
+    void clearScratch();
+    void checkSpace(int64_t databaseBytes) const;
+    void makeCopy();
+    void dropCopy();
+    int end(int status);
+    int copyFailed(const std::string& cause);
+    int noConnection(const std::exception& e);
+    void say(const std::string& text) const
+    {
+        std::fprintf(run_.Human(), "%s\n", text.c_str());
+        std::fflush(run_.Human());
+    }
+    bool keepGoing() { return !signals_.Take(); }
+
+    ConsoleRun& run_;
+    TMainFrm& frm_;
+    std::optional<std::string> scratchChoice_;
+    TerminationSignals& signals_;
+    Connection real_;
+    Connection copy_; // the scratch copy, held open from its restore to its drop
+    std::string databaseName_, scratchName_;
+    bool copyMade_ = false;
+    int64_t backupBytes_ = 0;
+    double backupSeconds_ = 0, restoreSeconds_ = 0, updateSeconds_ = 0;
+    std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
+};
+
+int Rehearsal::noConnection(const std::exception& e)
+{
+    std::fprintf(run_.Err(), "%s\n%s\n", ErrorText(e).c_str(), str::Format(str::NoConnectionBecause, str::SeeErrorAbove).c_str());
+    frm_.LogLine(str::Format(str::LogNoConnection, ErrorText(e)));
+    return kExitNoConnection;
+}
+
+// Opens the database to be rehearsed as a run would and finds its copy's name; the exit status
+// when a run would not get that far either.
+std::optional<int> Rehearsal::openDatabase()
+{
+    try {
+        real_.Connect();
+    } catch (const EIB_ISCError& e) {
+        // Another process's embedded engine has the file: a run, as far as anyone can tell.
+        if (const std::string inUse = EmbeddedInUseText(e, real_); !inUse.empty()) {
+            std::fprintf(run_.Err(), "%s\n", inUse.c_str());
+            frm_.SetCause(inUse);
+            return kExitRunGuard;
+        }
+        return noConnection(e);
+    } catch (const std::exception& e) {
+        return noConnection(e);
+    }
+    if (const int mode = real_.ShutdownMode(); mode != 0) {
+        const std::string text = str::Format(str::DatabaseShutDown, real_.ConnectionString(), "(MON$SHUTDOWN_MODE " + std::to_string(mode) + ")");
+        std::fprintf(run_.Err(), "%s\n", text.c_str());
+        frm_.SetCause(text);
+        return kExitNoConnection;
+    }
+    // A run at work on the database: the rehearsal would copy half an update. It only looks.
+    if (const std::optional<RunHolder> holder = RunGuard(real_).Probe()) {
+        const std::string text = RunGuardHeldText(*holder);
+        std::fprintf(run_.Err(), "%s\n", text.c_str());
+        frm_.SetCause(text);
+        return kExitRunGuard;
+    }
+    databaseName_ = ownName(real_);
+    scratchName_ = scratchChoice_.value_or(ScratchNameFor(databaseName_));
+    copy_.SetTarget(real_.protocol == Protocol::cpLocal ? ConnectionTarget::Local(scratchName_)
+                                                        : ConnectionTarget::Remote(real_.Server, scratchName_));
+    return std::nullopt;
+}
+
+// Makes the copy's place free: a copy that a killed rehearsal left is dropped, one that another
+// rehearsal works on is refused. Only a file named as a copy is ever dropped.
+void Rehearsal::clearScratch()
+{
+    const bool local = copy_.protocol == Protocol::cpLocal;
+    if (local && !FileExists(scratchName_))
+        return;
+    auto mustBeACopy = [&] {
+        if (!isScratchName(scratchName_))
+            throw ERehearsalRefused(str::Format(str::RehearsalNotACopy, scratchName_));
+    };
+    try {
+        copy_.Connect();
+    } catch (const EIB_ISCError& e) {
+        if (local) {
+            if (const std::string inUse = EmbeddedInUseText(e, copy_); !inUse.empty())
+                throw ECopyInUse(str::Format(str::RehearsalCopyInUse, scratchName_, ErrorText(e)));
+            mustBeACopy();
+            // Half a restore, or no database at all: nobody has it open.
+            say(str::Format(str::RehearsalLeftover, scratchName_));
+            frm_.LogLine(str::Format(str::RehearsalLeftover, scratchName_));
+            fs::remove(scratchName_);
+            return;
+        }
+        if (!e.Has(isc::shutdown))
+            return; // nothing there, or nothing the server lets us see: the restore says which
+        mustBeACopy();
+        ServiceManager(LoginOf(copy_)).BringOnline(scratchName_); // a restore that did not end
+        copy_.Connect();
+    }
+    mustBeACopy();
+    if (ownName(copy_) == databaseName_) {
+        copy_.Disconnect();
+        throw ERehearsalRefused(str::Format(str::RehearsalIsTheDatabase, scratchName_));
+    }
+    if (const std::optional<RunHolder> holder = RunGuard(copy_).Probe()) {
+        copy_.Disconnect();
+        throw ECopyInUse(RunGuardHeldText(*holder));
+    }
+    say(str::Format(str::RehearsalLeftover, scratchName_));
+    frm_.LogLine(str::Format(str::RehearsalLeftover, scratchName_));
+    try {
+        copy_.Drop();
+    } catch (const EIB_ISCError& e) {
+        copy_.Disconnect();
+        throw ECopyInUse(str::Format(str::RehearsalCopyInUse, scratchName_, ErrorText(e)));
+    }
+}
+
+// A local copy needs the database's room beside it, and its backup in the temporary folder.
+void Rehearsal::checkSpace(int64_t databaseBytes) const
+{
+    if (copy_.protocol != Protocol::cpLocal)
+        return;
+    const std::string folder = folderOf(scratchName_);
+    std::error_code ec;
+    const fs::space_info space = fs::space(folder, ec);
+    if (ec)
+        return; // a folder that cannot be asked fails at the restore, named
+    uintmax_t need = static_cast<uintmax_t>(databaseBytes);
+    struct stat here {}, temp {};
+    if (::stat(folder.c_str(), &here) == 0 && ::stat(fs::temp_directory_path(ec).c_str(), &temp) == 0
+        && here.st_dev == temp.st_dev)
+        need += need; // the backup on its way shares the disk
+    if (space.available < need)
+        throw ERehearsalRefused(str::Format(str::RehearsalNoSpace, folder, megabytes(need), megabytes(space.available)));
+}
+
+void Rehearsal::makeCopy()
+{
+    const int64_t databaseBytes = DatabaseBytes(real_);
+    real_.Disconnect(); // the backup has its own connection; the database is left alone
+    clearScratch();
+    checkSpace(databaseBytes);
+
+    std::error_code ec;
+    PassingFile passing(fs::temp_directory_path(ec).string());
+    say(str::Format(str::RehearsalBackup, real_.ConnectionString()));
+    auto started = std::chrono::steady_clock::now();
+    {
+        ServiceManager services(LoginOf(real_));
+        services.Backup(ServiceDatabaseName(real_), [&](const char* data, std::size_t size) { passing.write(data, size); },
+                        [&] { return keepGoing(); }, false);
+    }
+    backupSeconds_ = secondsSince(started);
+    backupBytes_ = passing.bytes();
+
+    say(str::Format(str::RehearsalRestore, copy_.ConnectionString()));
+    passing.rewind();
+    started = std::chrono::steady_clock::now();
+    copyMade_ = true; // from here on there may be something to drop
+    {
+        ServiceManager services(LoginOf(copy_));
+        services.Restore(
+            scratchName_, [&](char* data, std::size_t size) { return passing.read(data, size); }, false,
+            [&] { return keepGoing(); });
+    }
+    restoreSeconds_ = secondsSince(started);
+    copy_.Connect();
+    frm_.LogLine(str::Format(str::LogRehearsalCopy, scratchName_, std::to_string(backupBytes_), FixedPoint(backupSeconds_, 1),
+                             FixedPoint(restoreSeconds_, 1)));
+}
+
+// The copy goes, whatever the rehearsal came to; what cannot be dropped is named.
+void Rehearsal::dropCopy()
+{
+    if (!copyMade_)
+        return;
+    frm_.Database().Disconnect();
+    try {
+        if (!copy_.Connected())
+            copy_.Connect();
+        copy_.Drop();
+    } catch (const std::exception& e) {
+        copy_.Disconnect();
+        std::error_code ec;
+        if (copy_.protocol != Protocol::cpLocal || !fs::remove(scratchName_, ec)) {
+            frm_.Warn(str::Format(str::RehearsalDropFailed, scratchName_, ErrorText(e)));
+            return;
+        }
+    }
+    say(str::Format(str::RehearsalDropped, scratchName_));
+    frm_.LogLine(str::Format(str::RehearsalDropped, scratchName_));
+}
+
+int Rehearsal::end(int status)
+{
+    dropCopy();
+    if (!scratchName_.empty()) {
+        frm_.LogLine(str::Format(str::LogRehearsalTimes, FixedPoint(backupSeconds_, 1), FixedPoint(restoreSeconds_, 1),
+                                 FixedPoint(updateSeconds_, 1), FixedPoint(secondsSince(began_), 1)));
+        say(str::Format(str::RehearsalOutcome, StateName(frm_.State()), std::to_string(status), databaseName_));
+    }
+    return run_.End(status, [&](JsonWriter& j) {
+        j.Key("rehearsal").BeginObject();
+        j.Key("database").StringOrNull(databaseName_);
+        j.Key("scratch").StringOrNull(scratchName_);
+        j.Key("backupBytes").Number(backupBytes_);
+        j.Key("backupSeconds").Number(backupSeconds_);
+        j.Key("restoreSeconds").Number(restoreSeconds_);
+        j.Key("updateSeconds").Number(updateSeconds_);
+        j.EndObject();
+    });
+}
+
+int Rehearsal::copyFailed(const std::string& cause)
+{
+    std::fprintf(run_.Err(), "%s\n", cause.c_str());
+    frm_.SetCause(cause);
+    frm_.SetState(TImportState::isFailed);
+    return end(kExitBackupFailed);
+}
+
+int Rehearsal::Run()
+{
+    if (const std::optional<int> status = openDatabase())
+        return end(*status);
+    frm_.LogLine(str::Format(str::LogRehearsalSubject, real_.ConnectionString(), scratchName_));
+    say(str::Format(str::RehearsalStart, real_.ConnectionString(), scratchName_));
+    try {
+        makeCopy();
+    } catch (const EServiceCancelled& e) {
+        std::fprintf(run_.Err(), "%s\n", e.what());
+        frm_.SetState(TImportState::isCancelled);
+        return end(kExitCancelled);
+    } catch (const ECopyInUse& e) {
+        std::fprintf(run_.Err(), "%s\n", e.what());
+        frm_.SetCause(e.what());
+        return end(kExitRunGuard);
+    } catch (const ERehearsalRefused& e) {
+        return copyFailed(e.what());
+    } catch (const std::exception& e) {
+        return copyFailed(str::Format(str::RehearsalCopyFailed, scratchName_, ErrorText(e)));
+    }
+
+    const auto started = std::chrono::steady_clock::now();
+    frm_.SetConnectionChoice(copy_.Target());
+    int status = 0;
+    if (const std::optional<int> refused = run_.Start()) {
+        status = *refused;
+    } else {
+        status = run_.Update();
+        run_.Close(status);
+    }
+    updateSeconds_ = secondsSince(started);
+    return end(status);
+}
+
+} // namespace
+
+bool IsRehearsal(const std::vector<std::string>& args)
+{
+    return std::find(args.begin(), args.end(), "--rehearse") != args.end();
+}
+
+std::string ScratchNameFor(const std::string& database)
+{
+    const std::size_t cut = database.find_last_of("/\\");
+    const std::size_t nameStart = cut == std::string::npos ? 0 : cut + 1;
+    std::string base = database;
+    if (base.size() > nameStart + 4) {
+        std::string ext = base.substr(base.size() - 4);
+        for (char& c : ext)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (ext == ".fdb")
+            base.erase(base.size() - 4);
+    }
+    return base + kScratchSuffix;
+}
+
+int RunRehearsal(const std::vector<std::string>& args, const std::string& programDir, std::FILE* out, std::FILE* err,
+                 TerminationSignals& signals)
+{
+    RehearsalOptions o;
+    WizardSettings settings;
+    try {
+        o = parse(args);
+        settings = LoadSettings(o.run.settingsFile, programDir + "/");
+    } catch (const std::exception& e) {
+        std::fprintf(err, "%s\n\n%s", e.what(), str::UnattendedUsage);
+        return kExitUsage;
+    }
+    settings.BackupFolder.clear(); // the copy is updated without a backup before it: it is one
+    const std::string packageDir = o.run.packageDir.empty() ? programDir : o.run.packageDir;
+    ConsoleRun run(o.run, settings, packageDir, out, err, signals, str::ModeRehearsal, "rehearsal");
+    if (!FileExists(packageDir + "/RVIMPORT.INI")) { // before the copy, which would be for nothing
+        std::fprintf(err, "%s\n", str::PackageFileMissing);
+        return run.End(kExitUsage);
+    }
+    std::optional<ConnectionTarget> database;
+    try {
+        database = o.run.database || o.run.server ? TargetOf(o.run.server, o.run.database) : run.Frm().InstalledDatabase();
+    } catch (const std::exception& e) {
+        std::fprintf(err, "%s\n", ErrorText(e).c_str());
+    }
+    if (!database) {
+        std::fprintf(err, "%s\n", str::Format(str::NoConnectionBecause, str::InstallationNotFound).c_str());
+        return run.End(kExitNoConnection);
+    }
+    return Rehearsal(run, settings, *database, o.scratch, signals).Run();
+}
+
+} // namespace rv

@@ -1,0 +1,259 @@
+#include "JsonOutput.h"
+#include "UnattendedSetup.h"
+#include "app/Rehearsal.h"
+#include "db/RunGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+namespace rv {
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+// Every user table of a database, as text: what a rehearsal must leave as it was.
+std::string everyUserTable(const TestDatabase& db)
+{
+    std::vector<std::string> tables;
+    for (const Row& row : db.query("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                                   "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1"))
+        tables.push_back(row[0].asString());
+    return db.dump(tables);
+}
+
+// The database files in the test database's folder.
+std::vector<std::string> databaseFiles(const TestDatabase& db)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(fs::path(db.file()).parent_path()))
+        if (entry.path().extension() == ".fdb")
+            files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::string> rehearse(const Unattended& u, std::vector<std::string> more = {})
+{
+    std::vector<std::string> a = u.args();
+    a[0] = "--rehearse";
+    a.erase(a.begin() + 1, a.begin() + 3); // the confirmations: a rehearsal changes nothing
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+}
+
+class Rehearsal : public ::testing::TestWithParam<bool> {};
+
+// A good package: the copy is updated through to the end and dropped, the database is as it was,
+// and the real run afterwards ends as the rehearsal said.
+TEST_P(Rehearsal, AGoodPackageFinishesOnTheCopyAndTheRealRunAgrees)
+{
+    Unattended u(TestPackage::Example(), GetParam());
+    const std::string before = everyUserTable(u.db);
+    const std::vector<std::string> files = databaseFiles(u.db);
+
+    const auto r = RunProgram(rehearse(u, {"--json"}));
+    const QJsonObject j = JsonOf(r.output);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(j["mode"].toString(), "rehearsal");
+    EXPECT_EQ(j["state"].toString(), "isFinished");
+    const QJsonObject copy = j["rehearsal"].toObject();
+    EXPECT_EQ(copy["scratch"].toString().toStdString(), ScratchNameFor(u.db.file()));
+    EXPECT_GT(copy["backupBytes"].toInt(), 0);
+    EXPECT_GT(copy["updateSeconds"].toDouble(), 0.0);
+    EXPECT_EQ(everyUserTable(u.db), before);
+    EXPECT_EQ(databaseFiles(u.db), files);
+
+    // The log names the mode, the copy and the times of its steps, and ends once.
+    const std::string log = ReadFile(TestRunLog());
+    const std::size_t start = log.rfind("(Probelauf), Benutzer ");
+    ASSERT_NE(start, std::string::npos) << log;
+    EXPECT_NE(log.find("Kopie " + ScratchNameFor(u.db.file()) + " angelegt", start), std::string::npos) << log;
+    EXPECT_NE(log.find("Probelauf: Datensicherung ", start), std::string::npos) << log;
+    EXPECT_NE(log.find("Ende: isFinished (Exit-Status 0)", start), std::string::npos) << log;
+
+    const auto real = u.run({"--json"});
+    EXPECT_EQ(real.status, 0) << real.output;
+    EXPECT_EQ(JsonOf(real.output)["state"].toString(), "isFinished");
+    EXPECT_EQ(u.dataVersion(), 83);
+}
+
+// What fails on the real database fails on the copy, with the same status and cause, and the
+// database is left as it was.
+TEST_P(Rehearsal, FailuresOnlyADatabaseKnowsExitAsTheRunWould)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TestPackage&)> damage;
+        int status;
+        const char* cause;
+    };
+    const std::vector<Case> cases = {
+        {"a statement the server rejects",
+         [](TestPackage& p) { p.write("DV83/update.sql", "UPDATE NO_SUCH_TABLE SET X = 1;\n"); }, 12, "NO_SUCH_TABLE"},
+        {"a value too wide for its column",
+         [](TestPackage& p) {
+             p.replace("DV81/DV81.INI", "2=BEZEICHNUNG;7;40;1", "2=BEZEICHNUNG;7;60;1");
+             p.write("DV81/HERST.TXT", ManufacturerLines(1, 2) + "     3" + std::string(55, 'W') + "\n");
+         },
+         11, "/DV81/HERST.TXT, Zeile 3:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto package = TestPackage::Example();
+        c.damage(*package);
+        Unattended u(std::move(package), GetParam());
+        const std::string before = everyUserTable(u.db);
+
+        const auto r = RunProgram(rehearse(u, {"--json"}));
+        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_TRUE(JsonOf(r.output)["cause"].toString().contains(c.cause)) << r.output;
+        EXPECT_EQ(everyUserTable(u.db), before);
+        EXPECT_FALSE(fs::exists(ScratchNameFor(u.db.file())));
+
+        const auto real = u.run();
+        EXPECT_EQ(real.status, c.status) << real.output;
+        EXPECT_NE(real.output.find(c.cause), std::string::npos) << real.output;
+    }
+}
+
+// A rehearsal killed while it updates the copy leaves the copy; another rehearsal at work on it
+// keeps it, and the next one after that drops it and makes its own.
+TEST_P(Rehearsal, ACopyAKilledRehearsalLeftIsDroppedByTheNext)
+{
+    Unattended u(TestPackage::Manufacturers(100000), GetParam());
+    const std::string before = everyUserTable(u.db);
+    const std::vector<std::string> files = databaseFiles(u.db);
+    const std::string scratch = ScratchNameFor(u.db.file());
+
+    bool killed = false;
+    const auto r = RunProgram(rehearse(u), [&](int pid, const std::string& out) {
+        if (!killed && out.find("Import der Version 90 gestartet") != std::string::npos) {
+            ::kill(pid, SIGKILL);
+            killed = true;
+        }
+    });
+    ASSERT_TRUE(killed) << r.output;
+    EXPECT_TRUE(fs::exists(scratch));
+    EXPECT_EQ(everyUserTable(u.db), before);
+
+    {
+        // Another rehearsal holds the copy.
+        Connection holder;
+        u.db.configure(holder);
+        holder.Path = scratch;
+        holder.Connect();
+        RunGuard guard(holder);
+        ASSERT_TRUE(guard.Take());
+        const auto refused = RunProgram(rehearse(u));
+        EXPECT_EQ(refused.status, 13) << refused.output;
+        EXPECT_NE(refused.output.find(GetParam() ? "läuft bereits ein Datenupdate" : "läuft bereits ein Probelauf"),
+                  std::string::npos)
+            << refused.output;
+        EXPECT_TRUE(fs::exists(scratch));
+    }
+
+    const auto next = RunProgram(rehearse(u));
+    EXPECT_EQ(next.status, 0) << next.output;
+    EXPECT_NE(next.output.find("eines abgebrochenen Probelaufs wird gelöscht"), std::string::npos) << next.output;
+    EXPECT_EQ(databaseFiles(u.db), files);
+    EXPECT_EQ(everyUserTable(u.db), before);
+}
+
+// A termination signal cancels the rehearsal as it cancels a run, and the copy goes.
+TEST_P(Rehearsal, ASignalCancelsAndTheCopyGoes)
+{
+    Unattended u(TestPackage::Manufacturers(100000), GetParam());
+    const std::vector<std::string> files = databaseFiles(u.db);
+    bool sent = false;
+    const auto r = RunProgram(rehearse(u), [&](int pid, const std::string& out) {
+        if (!sent && out.find("18%") != std::string::npos) {
+            ::kill(pid, SIGTERM);
+            sent = true;
+        }
+    });
+    EXPECT_EQ(r.status, 9) << r.output;
+    EXPECT_NE(r.output.find("wurde gelöscht"), std::string::npos) << r.output;
+    EXPECT_EQ(databaseFiles(u.db), files);
+    EXPECT_EQ(u.db.scalar("select count(*) from hersteller"), 0);
+}
+
+// Killed while the copy is restored: half a database, which the next rehearsal drops.
+TEST_P(Rehearsal, HalfARestoreIsDroppedByTheNext)
+{
+    Unattended u(TestPackage::Example(), GetParam());
+    // Enough data for the restore to take a while.
+    u.db.exec("CREATE TABLE FILLER (ID INTEGER, TXT VARCHAR(200))");
+    u.db.exec("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 300000) DO BEGIN "
+              "INSERT INTO FILLER VALUES (:I, LPAD('', 150, 'x')); I = I + 1; END END");
+    const std::string before = everyUserTable(u.db);
+    const std::vector<std::string> files = databaseFiles(u.db);
+
+    bool killed = false;
+    RunProgram(rehearse(u), [&](int pid, const std::string& out) {
+        if (!killed && out.find("Wiederherstellung in die Kopie") != std::string::npos) {
+            ::usleep(200000);
+            ::kill(pid, SIGKILL);
+            killed = true;
+        }
+    });
+    ASSERT_TRUE(killed);
+    EXPECT_TRUE(fs::exists(ScratchNameFor(u.db.file())));
+
+    const auto next = RunProgram(rehearse(u));
+    EXPECT_EQ(next.status, 0) << next.output;
+    EXPECT_EQ(databaseFiles(u.db), files);
+    EXPECT_EQ(everyUserTable(u.db), before);
+}
+
+// A run at work on the database: the rehearsal would copy half an update, and refuses.
+TEST_P(Rehearsal, ARunAtWorkOnTheDatabaseIsNotRehearsed)
+{
+    Unattended u(TestPackage::Example(), GetParam());
+    const std::unique_ptr<Connection> run = u.db.open();
+    RunGuard guard(*run);
+    ASSERT_TRUE(guard.Take());
+    const auto r = RunProgram(rehearse(u));
+    EXPECT_EQ(r.status, 13) << r.output;
+    EXPECT_NE(r.output.find("läuft bereits ein Datenupdate"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(ScratchNameFor(u.db.file())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, Rehearsal, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Server" : "Embedded"; });
+
+// A place for the copy that is the database itself, or another database, is refused before
+// anything is made: only a copy's own name is ever dropped.
+TEST(RehearsalScratch, OnlyACopyIsEverDropped)
+{
+    Unattended u(TestPackage::Example());
+    TempDir other;
+    other.write("kunden.fdb", "not a copy");
+    for (const std::string& place : {u.db.file(), other.file("kunden.fdb")}) {
+        SCOPED_TRACE(place);
+        const auto r = RunProgram(rehearse(u, {"--scratch", place}));
+        EXPECT_EQ(r.status, 5) << r.output;
+        EXPECT_NE(r.output.find(place), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(ReadFile(other.file("kunden.fdb")), "not a copy");
+    EXPECT_EQ(u.run().status, 0); // the database is whole
+}
+
+TEST(RehearsalScratch, OneNameBesideEachDatabase)
+{
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"/srv/rv/rv.fdb", "/srv/rv/rv.rehearsal.fdb"},
+        {"/srv/rv/RV.FDB", "/srv/rv/RV.rehearsal.fdb"},
+        {"/srv/rv/rv.gdb", "/srv/rv/rv.gdb.rehearsal.fdb"},
+        {"C:\\Daten\\rv.fdb", "C:\\Daten\\rv.rehearsal.fdb"},
+        {"/srv/a.fdb/rv", "/srv/a.fdb/rv.rehearsal.fdb"},
+        {"/srv/.fdb", "/srv/.fdb.rehearsal.fdb"},
+    };
+    for (const auto& [database, scratch] : names)
+        EXPECT_EQ(ScratchNameFor(database), scratch) << database;
+}
+
+} // namespace
+} // namespace rv
