@@ -189,6 +189,12 @@ private:
         std::fprintf(run_.Human(), "%s\n", text.c_str());
         std::fflush(run_.Human());
     }
+    // Printed and logged.
+    void tell(const std::string& text)
+    {
+        say(text);
+        frm_.LogLine(text);
+    }
     bool keepGoing() { return !signals_.Take(); }
 
     ConsoleRun& run_;
@@ -267,8 +273,7 @@ void Rehearsal::clearScratch()
                 throw ECopyInUse(str::Format(str::RehearsalCopyInUse, scratchName_, ErrorText(e)));
             mustBeACopy();
             // Half a restore, or no database at all: nobody has it open.
-            say(str::Format(str::RehearsalLeftover, scratchName_));
-            frm_.LogLine(str::Format(str::RehearsalLeftover, scratchName_));
+            tell(str::Format(str::RehearsalLeftover, scratchName_));
             fs::remove(scratchName_);
             return;
         }
@@ -287,8 +292,7 @@ void Rehearsal::clearScratch()
         copy_.Disconnect();
         throw ECopyInUse(RunGuardHeldText(*holder));
     }
-    say(str::Format(str::RehearsalLeftover, scratchName_));
-    frm_.LogLine(str::Format(str::RehearsalLeftover, scratchName_));
+    tell(str::Format(str::RehearsalLeftover, scratchName_));
     try {
         copy_.Drop();
     } catch (const EIB_ISCError& e) {
@@ -357,20 +361,32 @@ void Rehearsal::dropCopy()
     if (!copyMade_)
         return;
     frm_.Database().Disconnect();
+    const bool local = copy_.protocol == Protocol::cpLocal;
     try {
-        if (!copy_.Connected())
-            copy_.Connect();
+        if (!copy_.Connected()) {
+            try {
+                copy_.Connect();
+            } catch (const EIB_ISCError& e) {
+                if (local) {
+                    if (!FileExists(scratchName_))
+                        return; // the restore never made it
+                    fs::remove(scratchName_); // half a restore, which no engine opens
+                    tell(str::Format(str::RehearsalDropped, scratchName_));
+                    return;
+                }
+                if (!e.Has(isc::shutdown))
+                    return; // nothing there that the server would open
+                ServiceManager(LoginOf(copy_)).BringOnline(scratchName_);
+                copy_.Connect();
+            }
+        }
         copy_.Drop();
     } catch (const std::exception& e) {
         copy_.Disconnect();
-        std::error_code ec;
-        if (copy_.protocol != Protocol::cpLocal || !fs::remove(scratchName_, ec)) {
-            frm_.Warn(str::Format(str::RehearsalDropFailed, scratchName_, ErrorText(e)));
-            return;
-        }
+        frm_.Warn(str::Format(str::RehearsalDropFailed, scratchName_, ErrorText(e)));
+        return;
     }
-    say(str::Format(str::RehearsalDropped, scratchName_));
-    frm_.LogLine(str::Format(str::RehearsalDropped, scratchName_));
+    tell(str::Format(str::RehearsalDropped, scratchName_));
 }
 
 int Rehearsal::end(int status)
