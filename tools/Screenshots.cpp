@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     QtWizardWindow window;
     WizardSettings settings;
     settings.Hotline = "0800 123 456";
-    TMainFrm frm(window, settings, QDir::tempPath().toStdString());
+    TMainFrm frm(window.controllerView(), settings, QDir::tempPath().toStdString());
     window.setController(&frm);
     frm.InitTexts();
     frm.SetState(TImportState::isIntro);

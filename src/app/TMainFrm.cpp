@@ -378,7 +378,7 @@ void TMainFrm::NextButtonClick()
             pgDbConfigNextButtonClick(stop);
         if (stop)
             return;
-        for (int i = static_cast<int>(activePage_) + 1; i < kPageCount; ++i)
+        for (int i = static_cast<int>(activePage_.load()) + 1; i < kPageCount; ++i)
             if (pageEnabled_[i]) {
                 SetActivePage(static_cast<Page>(i));
                 return;
@@ -389,7 +389,7 @@ void TMainFrm::NextButtonClick()
 void TMainFrm::BackButtonClick()
 {
     Handle([&] {
-        for (int i = static_cast<int>(activePage_) - 1; i >= 0; --i)
+        for (int i = static_cast<int>(activePage_.load()) - 1; i >= 0; --i)
             if (pageEnabled_[i]) {
                 SetActivePage(static_cast<Page>(i));
                 return;
@@ -416,7 +416,7 @@ RunOutcome TMainFrm::FinishButtonClick()
     --running_;
     // An error left the run without an outcome: it failed.
     const bool unfinished = FState == TImportState::isImporting || FState == TImportState::isDbCheck;
-    const RunOutcome outcome{unfinished ? TImportState::isFailed : FState, backup_.Failed()};
+    const RunOutcome outcome{unfinished ? TImportState::isFailed : FState.load(), backup_.Failed()};
     if (closeAfterRun_ && !closed_) {
         Handle([&] { FormClose(); });
         closed_ = true;
@@ -479,12 +479,39 @@ void TMainFrm::reportGateFailure()
 
 bool TMainFrm::FormCloseQuery(bool confirmed)
 {
+    if (workerRuns_ && (FState == TImportState::isImporting || FState == TImportState::isDbCheck)) {
+        // The run goes on while the question is open, and pauses at its next check point.
+        attention_ = true;
+        if (confirmed || view_.MessageBox(str::CancelQuestion, MsgIcon::Confirmation, MsgButtons::YesNo) == MsgResult::Yes)
+            cancelConfirmed_ = true;
+        else if (!cancelConfirmed_)
+            attention_ = false;
+        return false;
+    }
     if (FState == TImportState::isImporting || FState == TImportState::isDbCheck) {
         if (confirmed ||
             view_.MessageBox(str::CancelQuestion, MsgIcon::Confirmation, MsgButtons::YesNo) == MsgResult::Yes)
             SetState(TImportState::isCancelled);
         return false;
     }
+    return true;
+}
+
+void TMainFrm::takeCancel()
+{
+    if (!cancelConfirmed_.exchange(false))
+        return;
+    attention_ = false;
+    if (FState == TImportState::isImporting || FState == TImportState::isDbCheck)
+        SetState(TImportState::isCancelled);
+}
+
+bool TMainFrm::StopStatementOfCancelledRun()
+{
+    if (!cancelConfirmed_ || !workerRuns_)
+        return false;
+    log_.Write(str::LogStatementCancelled);
+    session_.Database().CancelRunningStatement();
     return true;
 }
 
@@ -500,7 +527,7 @@ void TMainFrm::LogEnd(std::optional<int> status, std::optional<TImportState> sta
 {
     if (endLogged_.exchange(true))
         return;
-    std::string line = str::Format(str::LogFinalState, StateName(state.value_or(FState)));
+    std::string line = str::Format(str::LogFinalState, StateName(state.value_or(FState.load())));
     if (status)
         line += str::Format(str::LogExitStatus, std::to_string(*status));
     if (checkOnly_) {

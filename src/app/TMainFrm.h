@@ -97,6 +97,20 @@ public:
     bool Closed() const { return closed_; }
     bool Running() const { return running_ > 0; }
 
+    // --- the run on a worker thread beside the window's event loop ---
+    // The window runs Finish on a worker from now until WorkerEnded: a cancel confirmed on the
+    // window's thread is then taken by the run at its next check point (the next line, block or
+    // statement) instead of changing the state under it.
+    void WorkerStarted() { workerRuns_ = true; }
+    void WorkerEnded() { workerRuns_ = false; }
+    bool WorkerRuns() const { return workerRuns_; }
+    // The cancel of the run was confirmed (and its questions count as Cancel).
+    bool CancelConfirmed() const { return cancelConfirmed_ || FState == TImportState::isCancelled; }
+    // Called a moment after a confirmed cancel: when the run has not taken it at a check point, it
+    // is inside the engine (a long statement, a procedure), and the statement is stopped there. A
+    // stopped statement never counts as done. true when it stopped one.
+    bool StopStatementOfCancelledRun();
+
     // --- handlers of the location page (location and connection) ---
     void pgDbConfigNextButtonClick(bool& stop);
     void pgDbConfigHelpButtonClick();
@@ -155,9 +169,20 @@ private:
     void AddListLine(Control list, const std::string& line) override { view_.AddListLine(list, line); }
     MsgResult Ask(const std::string& text, MsgIcon icon, MsgButtons buttons) override
     {
-        return view_.MessageBox(text, icon, buttons);
+        const MsgResult answer = view_.MessageBox(text, icon, buttons);
+        takeCancel(); // a cancel confirmed while the question waited
+        return answer;
     }
-    void ProcessEvents() override { view_.ProcessMessages(); }
+    void ProcessEvents() override
+    {
+        view_.ProcessMessages();
+        takeCancel();
+    }
+    void Checkpoint() override
+    {
+        if (attention_.load(std::memory_order_relaxed))
+            ProcessEvents();
+    }
     void Log(const std::string& line) override { log_.Write(line); }
     bool Stopped(const std::exception_ptr& error) const override { return stoppedBySignalOrCancel(error); }
 
@@ -176,6 +201,8 @@ private:
     void connectFromInstallation();
     ConnectionTarget installationTarget() const;
     void setHelpCaption();
+    // The worker's side of a confirmed cancel: the run ends as cancelled from here.
+    void takeCancel();
     void requestClose(bool confirmed);
     // The run left by an error: it fails with the error as its cause, or ends as cancelled when
     // the error is a statement cancelled through the engine.
@@ -193,7 +220,7 @@ private:
     WizardSettings settings_;
     std::string FExeDir; // the package folder, with its separator
     std::optional<ConnectionTarget> connectionChoice_;
-    TImportState FState = TImportState::isNone;
+    std::atomic<TImportState> FState{TImportState::isNone}; // the close question reads it while a worker runs
     TInstallInfo FInstallInfo;
     std::string FConnectSection;
     RunLog log_;
@@ -212,12 +239,15 @@ private:
     ImportRun run_;
     std::unique_ptr<TFBConnectFrame> FBConnectFrame;
 
-    Page activePage_ = Page::pgIntro;
+    std::atomic<Page> activePage_{Page::pgIntro};
     bool pageEnabled_[kPageCount] = {true, false, true, true, true, true};
-    bool closed_ = false;
-    int running_ = 0;           // depth of the Finish handler
+    std::atomic<bool> closed_{false};
+    std::atomic<int> running_{0}; // depth of the Finish handler
     std::atomic<bool> terminating_{false}; // a termination signal stopped a statement or the link
-    bool closeAfterRun_ = false; // the window was closed while a cancelled run unwinds
+    std::atomic<bool> closeAfterRun_{false}; // the window was closed while a cancelled run unwinds
+    std::atomic<bool> workerRuns_{false};
+    std::atomic<bool> attention_{false};       // the window asks or has cancelled: the run looks at its next line
+    std::atomic<bool> cancelConfirmed_{false}; // confirmed on the window's thread, not yet taken by the run
     StartOutcome startOutcome_ = StartOutcome::NoConnection;
     std::atomic<bool> endLogged_{false};
     bool checkOnly_ = false; // --check: its lines are kept back, one line for a check that went well

@@ -115,6 +115,8 @@ void DataFileLoader::ImportLine(std::string_view line)
             Flush();
             if (port_.Ask(Latin1ToUtf8(std::string(line)), MsgIcon::Error, MsgButtons::OkCancel)
                 != MsgResult::Ok) {
+                if (port_.State() == TImportState::isCancelled)
+                    return; // the run was cancelled while the question waited: the line is not done
                 if (dynamic_cast<const EConvertError*>(&e)) // the field's name with its text
                     throw EConvertError(str::Format(str::FieldFailed, Latin1ToUtf8(d.field.parameter), e.what()));
                 throw;
@@ -214,6 +216,7 @@ void DataFileLoader::loadLines(LineReader& reader, int32_t fileId, int32_t first
             port_.ShowProgress(Control::AllSteps, ProgressPercent(session_.RecTotal(), session_.RecDone()));
             port_.ProcessEvents();
         }
+        port_.Checkpoint();
         recNo = WrappingAdd(recNo, 1);
         session_.SetRecNo(recNo);
         session_.AddRecDone(1);

@@ -28,6 +28,9 @@ public:
     virtual void AddListLine(Control list, const std::string& line) = 0;
     virtual MsgResult Ask(const std::string& text, MsgIcon icon, MsgButtons buttons) = 0;
     virtual void ProcessEvents() = 0;
+    // Cheap enough for every line, block and statement: where the run pauses for a question of the
+    // window, and takes a cancel confirmed meanwhile.
+    virtual void Checkpoint() {}
     virtual TImportState State() const = 0;
     virtual void SetState(TImportState state) = 0;
 

@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -90,7 +91,7 @@ struct Window {
         WizardSettings settings;
         settings.RegistryFile = package.path("none.reg");
         settings.Hotline = "0800 123";
-        frm = std::make_unique<TMainFrm>(window, settings, package.folder());
+        frm = std::make_unique<TMainFrm>(window.controllerView(), settings, package.folder());
         if (db) {
             Connection probe;
             db->configure(probe);
@@ -117,6 +118,15 @@ struct Window {
     void click(int b)
     {
         QTest::mouseClick(button(b), Qt::LeftButton);
+        idle();
+        if (b == btnFinish)
+            waitForRun();
+    }
+    // The window answers while the run works on its thread; this waits for the run's end.
+    void waitForRun()
+    {
+        while (window.workerRunning())
+            idle();
         idle();
     }
     template <typename T = QWidget>
@@ -262,6 +272,7 @@ TEST(Window, TheKeyboardWalksFromTheIntroToTheEnd)
         << list->height() << " of " << page->height();
 
     key(Qt::Key_Return);
+    w.waitForRun();
     ASSERT_EQ(w.window.shownPage(), Page::pgInfo);
     EXPECT_EQ(w.frm->State(), TImportState::isFinished);
     EXPECT_TRUE(w.button(btnCancel)->isDefault());
@@ -412,87 +423,130 @@ TEST(Window, TheLogOfAWindowRunUnderAGermanLocale)
     EXPECT_NE(text.find("Ende: isFinished"), std::string::npos) << text;
 }
 
+// Runs the event loop until `done` holds (or a minute has passed).
+bool waitUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+int barValue(Window& w, const char* bar)
+{
+    return w.control<QProgressBar>(bar)->value();
+}
+
+// The window answers while a large file loads: Escape, then No: the run goes on; the close box,
+// then Yes: the run stops at its next line, commits what it did and ends as cancelled.
 TEST(Window, CancelQuestionDuringARun)
 {
-    LargeRun run;
+    PackageRun run(TestPackage::Manufacturers(300000));
     ASSERT_TRUE(run.openUpdateInfo());
     auto& w = run.w;
-    auto& db = run.db;
-
-    // During the run: Escape, then No: the run goes on; the close box, then Yes: cancelled.
-    int points = 0;
+    QTest::mouseClick(w.button(btnFinish), Qt::LeftButton); // returns at once: the run works beside the window
+    ASSERT_TRUE(waitUntil([&] { return barValue(w, "SingleStep") >= 9; }));
     std::vector<QString> questions;
-    QTimer probe;
-    probe.setInterval(0);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (w.frm->State() != TImportState::isImporting || QApplication::activeModalWidget())
-            return;
-        ++points;
-        EXPECT_EQ(w.button(btnCancel)->text().toStdString(), str::BtnCancel);
-        if (points == 2) {
-            ModalAnswer no(QMessageBox::No);
-            QTest::keyClick(&w.window, Qt::Key_Escape);
-            questions.insert(questions.end(), no.texts.begin(), no.texts.end());
-            EXPECT_EQ(w.frm->State(), TImportState::isImporting);
-        } else if (points == 4) {
-            ModalAnswer yes(QMessageBox::Yes);
-            w.window.close();
-            questions.insert(questions.end(), yes.texts.begin(), yes.texts.end());
-            EXPECT_EQ(w.frm->State(), TImportState::isCancelled);
-            EXPECT_EQ(w.window.shownPage(), Page::pgInfo); // at once
-        }
-    });
-    probe.start();
-    w.click(btnFinish);
-    probe.stop();
+    {
+        ModalAnswer no(QMessageBox::No);
+        QTest::keyClick(&w.window, Qt::Key_Escape);
+        questions.insert(questions.end(), no.texts.begin(), no.texts.end());
+    }
+    EXPECT_EQ(w.frm->State(), TImportState::isImporting);
+    EXPECT_EQ(w.button(btnCancel)->text().toStdString(), str::BtnCancel);
+    const int before = barValue(w, "SingleStep");
+    ASSERT_TRUE(waitUntil([&] { return barValue(w, "SingleStep") > before; })); // it went on
+    {
+        ModalAnswer yes(QMessageBox::Yes);
+        w.window.close();
+        questions.insert(questions.end(), yes.texts.begin(), yes.texts.end());
+    }
+    w.waitForRun();
     ASSERT_EQ(questions.size(), 2u);
     EXPECT_EQ(questions[0].toStdString(), str::CancelQuestion);
     EXPECT_EQ(w.frm->State(), TImportState::isCancelled);
+    EXPECT_EQ(w.window.shownPage(), Page::pgInfo);
     EXPECT_EQ(w.text("lblMsg").toStdString(), str::MsgCancelled);
     EXPECT_FALSE(w.control("lblStartTime")->isVisible());
+    EXPECT_EQ(w.window.focusWidget(), w.button(btnCancel)); // the last page's button
     EXPECT_TRUE(w.window.isVisible()); // stays open until closed again
-    const auto done = db.scalar("select count(*) from hersteller");
+    const auto done = run.db.scalar("select count(*) from hersteller");
     EXPECT_GT(done, 0);
-    EXPECT_LT(done, 20000);
-    EXPECT_EQ(db.scalar("select records_write from import_log where file_id >= 0"), done - 4);
+    EXPECT_LT(done, 300000);
+    EXPECT_EQ(run.db.scalar("select records_write from import_log where file_id >= 0"), done - 4);
     w.window.close();
     EXPECT_FALSE(w.window.isVisible());
 }
 
-// A termination signal while the cancel question is open: the question goes, the run stops at its
-// next progress point, the window closes at once and the database when the run has returned.
+// A termination signal while the cancel question is open: the question goes, the window closes at
+// once, the run stops at its next line and the database is closed when the run has returned.
 TEST(Window, EndingTheProgramDuringTheCancelQuestion)
 {
-    LargeRun run;
+    PackageRun run(TestPackage::Manufacturers(300000));
     ASSERT_TRUE(run.openUpdateInfo());
     auto& w = run.w;
-    auto& db = run.db;
-
-    bool asked = false, endedDuringRun = false;
-    QTimer probe;
-    probe.setInterval(0);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (asked || w.frm->State() != TImportState::isImporting || w.frm->Session().RecNo() < 3000 ||
-            QApplication::activeModalWidget())
-            return;
-        asked = true;
-        QTimer::singleShot(50, [&] {
-            EXPECT_NE(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()), nullptr);
-            w.window.endProgram();
-        });
-        QTest::keyClick(&w.window, Qt::Key_Escape); // the question, until the end request answers it
-        endedDuringRun = w.frm->State() == TImportState::isCancelled && !w.window.isVisible() &&
-                         w.frm->Database().Connected();
+    QTest::mouseClick(w.button(btnFinish), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return barValue(w, "SingleStep") >= 9; }));
+    bool questionOpen = false;
+    QTimer::singleShot(50, [&] {
+        questionOpen = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+        w.window.endProgram();
     });
-    probe.start();
-    w.click(btnFinish);
-    probe.stop();
-    EXPECT_TRUE(asked);
-    EXPECT_TRUE(endedDuringRun);
+    QTest::keyClick(&w.window, Qt::Key_Escape); // the question, until the end request answers it
+    EXPECT_TRUE(questionOpen);
+    EXPECT_FALSE(w.window.isVisible());
+    w.waitForRun();
     EXPECT_EQ(w.frm->State(), TImportState::isCancelled);
     EXPECT_TRUE(w.frm->Closed());
     EXPECT_FALSE(w.frm->Database().Connected());
-    EXPECT_EQ(db.scalar("select count(*) from hersteller"), 3000); // committed at the cancel
+    const auto done = run.db.scalar("select count(*) from hersteller");
+    EXPECT_GT(done, 0);
+    EXPECT_EQ(run.db.scalar("select records_write from import_log where file_id >= 0"), done - 4);
+}
+
+// One statement of update.sql that runs for seconds: the question is asked while the engine still
+// runs it, Yes stops it there, the run ends as cancelled, and the next run executes it again.
+TEST(Window, CancelDuringALongStatementStopsItInTheEngine)
+{
+    auto package = TestPackage::Example();
+    package->write("DV83/update.sql",
+                   "SET TERM ^ ;\n"
+                   "EXECUTE BLOCK AS DECLARE T TIMESTAMP; BEGIN T = CAST('NOW' AS TIMESTAMP); "
+                   "WHILE (CAST('NOW' AS TIMESTAMP) < T + 4.0 / 86400) DO BEGIN END "
+                   "INSERT INTO SLOW_DONE VALUES (1); END^\n"
+                   "SET TERM ; ^\n");
+    PackageRun run(std::move(package));
+    run.db.exec("CREATE TABLE SLOW_DONE (N INTEGER)");
+    run.db.exec("GRANT ALL ON SLOW_DONE TO PUBLIC");
+    ASSERT_TRUE(run.openUpdateInfo());
+    auto& w = run.w;
+    auto statementRuns = [&] {
+        return run.db.scalar("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
+                             "AND MON$SQL_TEXT CONTAINING 'SLOW_DONE'") > 0;
+    };
+    QTest::mouseClick(w.button(btnFinish), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil(statementRuns));
+    bool askedWhileItRuns = false;
+    {
+        ModalAnswer yes(QMessageBox::Yes);
+        QTimer::singleShot(0, [&] { askedWhileItRuns = QApplication::activeModalWidget() && statementRuns(); });
+        QTest::keyClick(&w.window, Qt::Key_Escape);
+        ASSERT_EQ(yes.texts.size(), 1u);
+    }
+    EXPECT_TRUE(askedWhileItRuns);
+    w.waitForRun();
+    EXPECT_EQ(w.frm->State(), TImportState::isCancelled);
+    EXPECT_EQ(run.db.scalar("SELECT COUNT(*) FROM SLOW_DONE"), 0);
+    EXPECT_EQ(w.window.focusWidget(), w.button(btnCancel));
+    w.window.close();
+
+    Window again(*run.package, &run.db);
+    ASSERT_TRUE(again.start());
+    again.confirmIntro();
+    again.click(btnFinish);
+    EXPECT_EQ(again.frm->State(), TImportState::isFinished);
+    EXPECT_EQ(run.db.scalar("SELECT COUNT(*) FROM SLOW_DONE"), 1);
 }
 
 // An earlier run recorded every version but did not finish the stock-link reconciliation: the
@@ -752,7 +806,7 @@ TEST(Window, TheDemoInstallationFromStartToEnd)
     const std::string demo = dir.file("demo");
     ASSERT_EQ(std::system((std::string(RV_MKDEMO) + " " + demo + " " + RV_FIXTURES + " 3000 >/dev/null").c_str()), 0);
     QtWizardWindow window;
-    TMainFrm frm(window, ReadSettingsFile(demo + "/rvimport.conf"), demo);
+    TMainFrm frm(window.controllerView(), ReadSettingsFile(demo + "/rvimport.conf"), demo);
     window.setController(&frm);
     ASSERT_NE(frm.FormCreate(), StartOutcome::NoPackage);
     window.show();
@@ -778,6 +832,8 @@ TEST(Window, TheDemoInstallationFromStartToEnd)
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (window.shownPage() == Page::pgUpdateInfo)
+            return; // the run has not shown its first page yet
         if (seen.empty() || seen.back() != window.shownPage())
             seen.push_back(window.shownPage());
         if (window.shownPage() == Page::pgProgress) {
@@ -787,8 +843,12 @@ TEST(Window, TheDemoInstallationFromStartToEnd)
     });
     watch.start();
     QTest::mouseClick(window.button(btnFinish), Qt::LeftButton);
+    while (window.workerRunning())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
     watch.stop();
-    seen.push_back(window.shownPage());
+    if (seen.back() != window.shownPage())
+        seen.push_back(window.shownPage());
     EXPECT_EQ(seen, (std::vector<Page>{Page::pgProgress, Page::pgDBCheck, Page::pgInfo}));
     // The group counts of the demo are the lines of its files: each version ends at 100 %.
     for (const char* version : {"81", "82", "83"})

@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace rv {
@@ -68,7 +70,67 @@ QProgressBar* bar()
     return b;
 }
 
+// How long a confirmed cancel waits for the run's next check point before the statement the run
+// is in is stopped through the engine.
+constexpr int kCancelGraceMs = 250;
+
 } // namespace
+
+void QtUiThread::Post(std::function<void()> task)
+{
+    QMetaObject::invokeMethod(owner_, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+}
+
+bool QtUiThread::IsCurrent() const
+{
+    return QThread::currentThread() == owner_->thread();
+}
+
+QtWizardWindow::~QtWizardWindow()
+{
+    endWorker();
+}
+
+void QtWizardWindow::endWorker()
+{
+    bridge_.Shutdown();
+    if (worker_.joinable() && frm_ && frm_->CancelConfirmed())
+        frm_->StopStatementOfCancelledRun(); // nobody waits for its end any more
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void QtWizardWindow::startRun()
+{
+    if (!frm_ || worker_.joinable() || frm_->Running())
+        return;
+    frm_->WorkerStarted();
+    worker_ = std::thread([this] {
+        frm_->FinishButtonClick();
+        ui_.Post([this] { runEnded(); });
+    });
+}
+
+void QtWizardWindow::runEnded()
+{
+    if (worker_.joinable())
+        worker_.join();
+    frm_->WorkerEnded();
+}
+
+// Escape, Cancel and the close box: the controller asks, and a confirmed cancel that the run does
+// not take at its next check point is in the engine, where the statement is stopped.
+void QtWizardWindow::closeRequested()
+{
+    if (!frm_)
+        return;
+    frm_->CloseRequest();
+    if (frm_->WorkerRuns() && frm_->CancelConfirmed())
+        QTimer::singleShot(kCancelGraceMs, this, [this] {
+            if (frm_ && frm_->WorkerRuns())
+                frm_->StopStatementOfCancelledRun();
+        });
+}
 
 QtWizardWindow::QtWizardWindow()
 {
@@ -324,9 +386,9 @@ void QtWizardWindow::setController(TMainFrm* frm)
     frm_ = frm;
     connect(buttons_[btnNext], &QPushButton::clicked, this, [this] { frm_->NextButtonClick(); });
     connect(buttons_[btnBack], &QPushButton::clicked, this, [this] { frm_->BackButtonClick(); });
-    connect(buttons_[btnFinish], &QPushButton::clicked, this, [this] { frm_->FinishButtonClick(); });
+    connect(buttons_[btnFinish], &QPushButton::clicked, this, [this] { startRun(); });
     connect(buttons_[btnHelp], &QPushButton::clicked, this, [this] { frm_->HelpButtonClick(); });
-    connect(buttons_[btnCancel], &QPushButton::clicked, this, [this] { frm_->CloseRequest(); });
+    connect(buttons_[btnCancel], &QPushButton::clicked, this, [this] { closeRequested(); });
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
             if (frm_ && isVisible())
@@ -552,8 +614,14 @@ void QtWizardWindow::RequestTerminate()
 
 void QtWizardWindow::endProgram()
 {
-    if (frm_)
+    if (frm_) {
         frm_->EndRequest();
+        if (frm_->WorkerRuns())
+            QTimer::singleShot(kCancelGraceMs, this, [this] {
+                if (frm_ && frm_->WorkerRuns())
+                    frm_->StopStatementOfCancelledRun();
+            });
+    }
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog != this && dialog->isVisible())
             dialog->reject();
@@ -571,7 +639,7 @@ void QtWizardWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    frm_->CloseRequest(); // agrees through CloseWindow, whose close() is a no-op while we are in here
+    closeRequested(); // agrees through CloseWindow, whose close() is a no-op while we are in here
     if (closing_)
         event->accept();
     else
@@ -580,8 +648,7 @@ void QtWizardWindow::closeEvent(QCloseEvent* event)
 
 void QtWizardWindow::reject()
 {
-    if (frm_)
-        frm_->CloseRequest();
+    closeRequested();
 }
 
 } // namespace rv

@@ -1,10 +1,12 @@
 #pragma once
+#include "app/ViewBridge.h"
 #include "support/WizardView.h"
 
 #include <QDialog>
 #include <QString>
 
 #include <map>
+#include <thread>
 
 class QLabel;
 class QListWidget;
@@ -17,12 +19,31 @@ namespace rv {
 
 class TMainFrm;
 
+// The window's thread as the bridge sees it: tasks are queued to the window's object.
+class QtUiThread : public UiThread {
+public:
+    explicit QtUiThread(QObject* owner) : owner_(owner) {}
+    void Post(std::function<void()> task) override;
+    bool IsCurrent() const override;
+
+private:
+    QObject* owner_;
+};
+
 // The real window: six pages in a stack, each with its header and watermark, and the button bar.
 // Every click, key and close request goes to the controller; the controller decides.
 class QtWizardWindow : public QDialog, public WizardView {
 public:
     QtWizardWindow();
+    ~QtWizardWindow() override;
+    // What the controller talks to: this window, through the bridge that carries the worker's
+    // calls to the window's thread.
+    WizardView& controllerView() { return bridge_; }
     void setController(TMainFrm* frm);
+    // The run of Finish works on a thread of its own while the window answers.
+    bool workerRunning() const { return worker_.joinable(); }
+    // The window is gone: the worker's questions are answered as closed, and it is waited for.
+    void endWorker();
     // The program is asked to end: the controller's end request, then every open dialog and
     // question of the window is answered as its Cancel or close box would.
     void endProgram();
@@ -78,6 +99,9 @@ private:
     template <typename W>
     W* put(QVBoxLayout* column, Control name, W* widget, int stretch = 0);
     void updateButtons();
+    void startRun();
+    void runEnded();
+    void closeRequested();
 
     TMainFrm* frm_ = nullptr;
     QStackedWidget* stack_ = nullptr;
@@ -88,6 +112,9 @@ private:
     QPushButton* buttons_[7] = {};
     Page shown_ = Page::pgIntro;
     bool closing_ = false;
+    QtUiThread ui_{this};
+    ViewBridge bridge_{*this, ui_};
+    std::thread worker_;
 };
 
 } // namespace rv

@@ -105,7 +105,7 @@ int RunWindow(int argc, char** argv, const std::string& programDir, TerminationS
         return status;
 
     QtWizardWindow window;
-    TMainFrm frm(window, start->settings, start->packageDir);
+    TMainFrm frm(window.controllerView(), start->settings, start->packageDir);
     window.setController(&frm);
     const TerminationSignals::StopWhile stopper(termination, [&](TerminationSignals::Stop stop) {
         if (frm.StopForSignal(stop == TerminationSignals::Stop::Connection)) {
@@ -129,6 +129,7 @@ int RunWindow(int argc, char** argv, const std::string& programDir, TerminationS
         return 0;
     window.show();
     QApplication::exec();
+    window.endWorker(); // a run the window was closed under has been cancelled: it ends at its next check
     if (!frm.Closed())
         frm.FormClose();
     return 0;

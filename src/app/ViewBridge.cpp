@@ -1,0 +1,253 @@
+#include "app/ViewBridge.h"
+
+#include <memory>
+#include <optional>
+
+namespace rv {
+
+void ViewBridge::Shutdown()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        shutDown_ = true;
+    }
+    changed_.notify_all();
+}
+
+bool ViewBridge::QuestionOpen() const
+{
+    const std::lock_guard lock(mutex_);
+    return questionOpen_;
+}
+
+bool ViewBridge::WorkerPaused() const
+{
+    const std::lock_guard lock(mutex_);
+    return workerPaused_;
+}
+
+void ViewBridge::show(std::function<void(WizardView&)> call)
+{
+    if (ui_.IsCurrent()) {
+        call(window_);
+        return;
+    }
+    ui_.Post([this, call = std::move(call)] {
+        {
+            const std::lock_guard lock(mutex_);
+            if (shutDown_)
+                return;
+        }
+        call(window_);
+    });
+}
+
+template <typename R>
+R ViewBridge::ask(std::function<R(WizardView&)> call, R closed) const
+{
+    if (ui_.IsCurrent())
+        return call(window_);
+    struct Answer {
+        bool given = false;
+        std::optional<R> value;
+    };
+    auto answer = std::make_shared<Answer>();
+    {
+        const std::lock_guard lock(mutex_);
+        if (shutDown_)
+            return closed;
+    }
+    ui_.Post([this, call = std::move(call), answer] {
+        {
+            const std::lock_guard lock(mutex_);
+            if (shutDown_)
+                return;
+        }
+        R value = call(window_);
+        {
+            const std::lock_guard lock(mutex_);
+            answer->value = std::move(value);
+            answer->given = true;
+        }
+        changed_.notify_all();
+    });
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return answer->given || shutDown_; });
+    return answer->given ? std::move(*answer->value) : closed;
+}
+
+template <typename R>
+R ViewBridge::workerQuestion(std::function<R(WizardView&)> call, R cancelled)
+{
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !questionOpen_ || shutDown_; });
+        if (shutDown_)
+            return cancelled;
+        questionOpen_ = true; // the window asks no question of its own meanwhile
+    }
+    const bool skip = cancelConfirmed && cancelConfirmed();
+    const R result = skip ? cancelled : ask<R>(std::move(call), cancelled);
+    {
+        const std::lock_guard lock(mutex_);
+        questionOpen_ = false;
+    }
+    changed_.notify_all();
+    return result;
+}
+
+void ViewBridge::ProcessMessages()
+{
+    if (ui_.IsCurrent()) {
+        window_.ProcessMessages();
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    workerPaused_ = true;
+    changed_.wait(lock, [&] { return !questionOpen_ || shutDown_; });
+    workerPaused_ = false;
+}
+
+MsgResult ViewBridge::MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons)
+{
+    const MsgResult no = buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
+    if (!ui_.IsCurrent())
+        return workerQuestion<MsgResult>([=](WizardView& w) { return w.MessageBox(text, icon, buttons); }, no);
+    {
+        const std::lock_guard lock(mutex_);
+        // A question of the worker is on its way: its box comes first, and this request is not asked.
+        if (questionOpen_)
+            return no;
+        questionOpen_ = true;
+    }
+    const MsgResult result = window_.MessageBox(text, icon, buttons);
+    {
+        const std::lock_guard lock(mutex_);
+        questionOpen_ = false;
+    }
+    changed_.notify_all();
+    return result;
+}
+
+void ViewBridge::ShowDbError(int32_t code, const std::vector<std::string>& errorMessage,
+                             const std::vector<std::string>& sqlMessage, const std::vector<std::string>& sql)
+{
+    if (ui_.IsCurrent()) {
+        window_.ShowDbError(code, errorMessage, sqlMessage, sql);
+        return;
+    }
+    workerQuestion<bool>(
+        [=](WizardView& w) {
+            w.ShowDbError(code, errorMessage, sqlMessage, sql);
+            return true;
+        },
+        false);
+}
+
+void ViewBridge::SetWindowCaption(const std::string& caption)
+{
+    show([=](WizardView& w) { w.SetWindowCaption(caption); });
+}
+
+void ViewBridge::SetPageTitle(Page page, const std::string& title)
+{
+    show([=](WizardView& w) { w.SetPageTitle(page, title); });
+}
+
+void ViewBridge::SetPageSubtitle(Page page, const std::string& subtitle)
+{
+    show([=](WizardView& w) { w.SetPageSubtitle(page, subtitle); });
+}
+
+void ViewBridge::ShowPage(Page page)
+{
+    show([=](WizardView& w) { w.ShowPage(page); });
+}
+
+void ViewBridge::SetButtonCaption(int button, const std::string& caption)
+{
+    show([=](WizardView& w) { w.SetButtonCaption(button, caption); });
+}
+
+void ViewBridge::SetNextEnabled(bool enabled)
+{
+    show([=](WizardView& w) { w.SetNextEnabled(enabled); });
+}
+
+void ViewBridge::SetText(Control control, const std::string& text)
+{
+    show([=](WizardView& w) { w.SetText(control, text); });
+}
+
+std::string ViewBridge::Text(Control control) const
+{
+    return ask<std::string>([=](WizardView& w) { return w.Text(control); }, std::string());
+}
+
+void ViewBridge::SetVisible(Control control, bool visible)
+{
+    show([=](WizardView& w) { w.SetVisible(control, visible); });
+}
+
+bool ViewBridge::Checked(Control control) const
+{
+    return ask<bool>([=](WizardView& w) { return w.Checked(control); }, false);
+}
+
+void ViewBridge::SetProgress(Control bar, int position)
+{
+    show([=](WizardView& w) { w.SetProgress(bar, position); });
+}
+
+void ViewBridge::ClearList(Control control)
+{
+    show([=](WizardView& w) { w.ClearList(control); });
+}
+
+void ViewBridge::AddListLine(Control control, const std::string& line)
+{
+    show([=](WizardView& w) { w.AddListLine(control, line); });
+}
+
+bool ViewBridge::ChooseComputer(std::string& name)
+{
+    auto chosen = ask<std::optional<std::string>>(
+        [](WizardView& w) -> std::optional<std::string> {
+            std::string n;
+            return w.ChooseComputer(n) ? std::optional<std::string>(n) : std::nullopt;
+        },
+        std::nullopt);
+    if (chosen)
+        name = *chosen;
+    return chosen.has_value();
+}
+
+bool ViewBridge::ChooseDatabaseFile(std::string& fileName)
+{
+    auto chosen = ask<std::optional<std::string>>(
+        [](WizardView& w) -> std::optional<std::string> {
+            std::string n;
+            return w.ChooseDatabaseFile(n) ? std::optional<std::string>(n) : std::nullopt;
+        },
+        std::nullopt);
+    if (chosen)
+        fileName = *chosen;
+    return chosen.has_value();
+}
+
+void ViewBridge::ShowWarning(const std::string& text)
+{
+    show([=](WizardView& w) { w.ShowWarning(text); });
+}
+
+void ViewBridge::RequestTerminate()
+{
+    show([](WizardView& w) { w.RequestTerminate(); });
+}
+
+void ViewBridge::CloseWindow()
+{
+    show([](WizardView& w) { w.CloseWindow(); });
+}
+
+} // namespace rv
