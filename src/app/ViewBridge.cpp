@@ -20,10 +20,10 @@ bool ViewBridge::QuestionOpen() const
     return questionOpen_;
 }
 
-bool ViewBridge::WorkerPaused() const
+bool ViewBridge::WorkerWaiting() const
 {
     const std::lock_guard lock(mutex_);
-    return workerPaused_;
+    return workerWaiting_;
 }
 
 void ViewBridge::show(std::function<void(WizardView&)> call)
@@ -81,7 +81,9 @@ R ViewBridge::workerQuestion(std::function<R(WizardView&)> call, R cancelled)
 {
     {
         std::unique_lock lock(mutex_);
+        workerWaiting_ = true;
         changed_.wait(lock, [&] { return !questionOpen_ || shutDown_; });
+        workerWaiting_ = false;
         if (shutDown_)
             return cancelled;
         questionOpen_ = true; // the window asks no question of its own meanwhile
@@ -103,9 +105,9 @@ void ViewBridge::ProcessMessages()
         return;
     }
     std::unique_lock lock(mutex_);
-    workerPaused_ = true;
+    workerWaiting_ = true;
     changed_.wait(lock, [&] { return !questionOpen_ || shutDown_; });
-    workerPaused_ = false;
+    workerWaiting_ = false;
 }
 
 MsgResult ViewBridge::MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons)

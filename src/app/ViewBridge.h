@@ -34,8 +34,8 @@ public:
     void Shutdown();
     // A question of the window's thread is open (the worker pauses at its next check point).
     bool QuestionOpen() const;
-    // The worker waits at a check point for the open question.
-    bool WorkerPaused() const;
+    // The worker waits for the window's question (at a check point, or with a question of its own).
+    bool WorkerWaiting() const;
 
     void SetWindowCaption(const std::string& caption) override;
     void SetPageTitle(Page page, const std::string& title) override;
@@ -77,7 +77,7 @@ private:
     mutable std::condition_variable changed_;
     bool shutDown_ = false;
     bool questionOpen_ = false; // the window's thread asks
-    bool workerPaused_ = false;
+    bool workerWaiting_ = false;
 };
 
 } // namespace rv

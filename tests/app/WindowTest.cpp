@@ -523,7 +523,7 @@ TEST(Window, CancelDuringALongStatementStopsItInTheEngine)
     auto& w = run.w;
     auto statementRuns = [&] {
         return run.db.scalar("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
-                             "AND MON$SQL_TEXT CONTAINING 'SLOW_DONE'") > 0;
+                             "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING 'SLOW_DONE'") > 0;
     };
     QTest::mouseClick(w.button(btnFinish), Qt::LeftButton);
     ASSERT_TRUE(waitUntil(statementRuns));
