@@ -163,6 +163,12 @@ inline constexpr const char* BtnYes = "&Ja";
 inline constexpr const char* BtnNo = "&Nein";
 inline constexpr const char* BtnCancelPlain = "Abbrechen";
 inline constexpr const char* ServerPrompt = "Name oder IP-Adresse des Servers:";
+// What a screen reader calls the controls that show no text of their own
+inline constexpr const char* AccessibleChooseFile = "Datenbankdatei wählen";
+inline constexpr const char* AccessibleChooseServer = "Server wählen";
+inline constexpr const char* AccessibleFileProgress = "Fortschritt aktuelle Datei";
+inline constexpr const char* AccessibleTotalProgress = "Fortschritt gesamt";
+inline constexpr const char* AccessibleCheckProgress = "Fortschritt Datenüberprüfung";
 
 // The unattended mode
 inline constexpr const char* UnattendedUsage =

@@ -58,7 +58,9 @@ TIBErrorDlg::TIBErrorDlg(QWidget* parent) : QDialog(parent)
     QFont bold = font();
     bold.setBold(true);
     lblErrorCode->setFont(bold);
-    lblErrorCode->setStyleSheet("color: red;");
+    QPalette red = lblErrorCode->palette();
+    red.setColor(QPalette::WindowText, ErrorTextColour(palette()));
+    lblErrorCode->setPalette(red);
     lblErrorCode->setTextInteractionFlags(Qt::TextSelectableByMouse);
     codeCaption->setBuddy(lblErrorCode);
 

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -60,9 +61,10 @@ QLabel* label(const QString& text = QString::fromUtf8(str::Placeholder))
     return l;
 }
 
-QProgressBar* bar()
+QProgressBar* bar(const char* accessibleName)
 {
     auto* b = new QProgressBar;
+    b->setAccessibleName(QString::fromUtf8(accessibleName));
     b->setRange(0, 100);
     b->setValue(0);
     b->setTextVisible(false);
@@ -73,6 +75,23 @@ QProgressBar* bar()
 // How long a confirmed cancel waits for the run's next check point before the statement the run
 // is in is stopped through the engine.
 constexpr int kCancelGraceMs = 250;
+
+// A page with the watermark painted on its left: a picture, and nothing a screen reader announces.
+class WatermarkPage : public QWidget {
+public:
+    WatermarkPage() : watermark_(":/watermark.png") {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QWidget::paintEvent(event);
+        QPainter painter(this);
+        painter.drawPixmap(8, 8, watermark_);
+    }
+
+private:
+    QPixmap watermark_;
+};
 
 } // namespace
 
@@ -140,10 +159,7 @@ QtWizardWindow::QtWizardWindow()
     setFixedSize(kClientWidth, kClientHeight);
     setFont(WizardFont());
     setWindowIcon(QIcon(QPixmap::fromImage(ProgramIcon(128))));
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    setAutoFillBackground(true); // the texts take the theme's colours, light or dark
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -199,20 +215,13 @@ W* QtWizardWindow::put(QVBoxLayout* column, Control name, W* widget, int stretch
 QWidget* QtWizardWindow::buildPage(Page page)
 {
     const int index = static_cast<int>(page);
-    auto* pageWidget = new QWidget;
+    auto* pageWidget = new WatermarkPage;
     pageWidget->setObjectName(QString("pg%1").arg(index));
     pageWidget->setAutoFillBackground(true);
     auto* row = new QHBoxLayout(pageWidget);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-
-    auto* watermark = new QLabel;
-    watermark->setObjectName("Watermark");
-    watermark->setFixedWidth(kWatermarkWidth);
-    watermark->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    watermark->setPixmap(QPixmap(":/watermark.png"));
-    watermark->setContentsMargins(8, 8, 0, 0);
-    row->addWidget(watermark);
+    row->addSpacing(kWatermarkWidth);
 
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 10, 0);
@@ -261,9 +270,10 @@ void QtWizardWindow::buildIntro(QVBoxLayout* column)
         put(column, name, new QCheckBox);
 }
 
-QPushButton* QtWizardWindow::chooserButton(Control name, void (TMainFrm::*handler)())
+QPushButton* QtWizardWindow::chooserButton(Control name, const char* accessibleName, void (TMainFrm::*handler)())
 {
     auto* button = new QPushButton("...");
+    button->setAccessibleName(QString::fromUtf8(accessibleName));
     add(name, button);
     button->setFixedWidth(24);
     button->setAutoDefault(false);
@@ -286,7 +296,9 @@ QWidget* QtWizardWindow::buildLocationFrame()
     infoLayout->setContentsMargins(0, 0, 0, 0);
     for (Control name : {Control::lblErrorMsg, Control::lblErrorMsg2}) {
         auto* l = label(QString());
-        l->setStyleSheet("color: #b00000;");
+        QPalette red = l->palette();
+        red.setColor(QPalette::WindowText, ErrorTextColour(palette()));
+        l->setPalette(red);
         add(name, l);
         infoLayout->addWidget(l);
     }
@@ -301,7 +313,7 @@ QWidget* QtWizardWindow::buildLocationFrame()
     auto* edtResult = new QLineEdit;
     add(Control::edtResult, edtResult);
     editRow->addWidget(edtResult, 1);
-    editRow->addWidget(chooserButton(Control::btnServer, &TMainFrm::btnServerClick));
+    editRow->addWidget(chooserButton(Control::btnServer, str::AccessibleChooseServer, &TMainFrm::btnServerClick));
     f->addWidget(gbEdit);
 
     auto* gbFile = new QGroupBox;
@@ -313,8 +325,9 @@ QWidget* QtWizardWindow::buildLocationFrame()
     auto* fileRow = new QHBoxLayout;
     auto* edtFile = new QLineEdit;
     add(Control::edtDataBaseFile, edtFile);
+    label1->setBuddy(edtFile); // the field is named by its caption
     fileRow->addWidget(edtFile, 1);
-    fileRow->addWidget(chooserButton(Control::btnFolder, &TMainFrm::btnFolderClick));
+    fileRow->addWidget(chooserButton(Control::btnFolder, str::AccessibleChooseFile, &TMainFrm::btnFolderClick));
     fileLayout->addLayout(fileRow);
     f->addWidget(gbFile);
     f->addStretch(1);
@@ -352,9 +365,9 @@ void QtWizardWindow::buildProgress(QVBoxLayout* column)
     for (Control name : {Control::lblImportVers, Control::lblImportCaption, Control::lblImportGroup,
                          Control::lblImportInfo, Control::lblFileProgress})
         put(column, name, label());
-    put(column, Control::SingleStep, bar());
+    put(column, Control::SingleStep, bar(str::AccessibleFileProgress));
     put(column, Control::lblTotalProgress, label());
-    put(column, Control::AllSteps, bar());
+    put(column, Control::AllSteps, bar(str::AccessibleTotalProgress));
 }
 
 void QtWizardWindow::buildDBCheck(QVBoxLayout* column)
@@ -364,7 +377,7 @@ void QtWizardWindow::buildDBCheck(QVBoxLayout* column)
     info->setFixedHeight(50);
     info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     put(column, Control::lblProgress, label());
-    put(column, Control::DBStep, bar());
+    put(column, Control::DBStep, bar(str::AccessibleCheckProgress));
 }
 
 void QtWizardWindow::buildInfo(QVBoxLayout* column)

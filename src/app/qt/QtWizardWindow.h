@@ -92,7 +92,7 @@ private:
     void buildProgress(QVBoxLayout* column);
     void buildDBCheck(QVBoxLayout* column);
     void buildInfo(QVBoxLayout* column);
-    QPushButton* chooserButton(Control name, void (TMainFrm::*handler)());
+    QPushButton* chooserButton(Control name, const char* accessibleName, void (TMainFrm::*handler)());
     // Names a control (as the program addresses it) and registers it.
     void add(Control name, QWidget* widget);
     // Names a control and puts it into the page's column.

@@ -38,4 +38,10 @@ QImage ProgramIcon(int size)
     return square.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
+QColor ErrorTextColour(const QPalette& palette)
+{
+    // Dark red on a light window, light red on a dark one: readable in either (contrast >= 4.5:1).
+    return palette.color(QPalette::Window).lightness() < 128 ? QColor(0xff, 0x8a, 0x80) : QColor(0xb0, 0x00, 0x00);
+}
+
 } // namespace rv

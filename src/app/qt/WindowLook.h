@@ -1,6 +1,8 @@
 #pragma once
+#include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPalette>
 
 namespace rv {
 
@@ -12,5 +14,7 @@ QFont WizardFont();
 // The program's icon: the watermark's motif (the rings and the rising bars) as a square of the
 // given size.
 QImage ProgramIcon(int size);
+// The colour of an error text on the given palette's window: readable in a light and a dark theme.
+QColor ErrorTextColour(const QPalette& palette);
 
 } // namespace rv
