@@ -101,13 +101,15 @@ struct Window {
         }
         window.setController(frm.get());
     }
+    // Start-up as the program does it: the window shows, the worker connects.
     bool start()
     {
-        if (frm->FormCreate() == StartOutcome::NoPackage)
-            return false;
-        window.show();
+        std::optional<StartOutcome> outcome;
+        window.startUp([&](StartOutcome o) { outcome = o; });
+        while (!outcome)
+            idle();
         idle();
-        return true;
+        return *outcome != StartOutcome::NoPackage;
     }
     // Lets the event loop run until it waits for input: the idle event then fires.
     static void idle()
@@ -121,8 +123,7 @@ struct Window {
     {
         QTest::mouseClick(button(b), Qt::LeftButton);
         idle();
-        if (b == btnFinish)
-            waitForRun();
+        waitForRun();
     }
     // The window answers while the run works on its thread; this waits for the run's end.
     void waitForRun()

@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace rv {
 
 namespace {
@@ -119,15 +121,31 @@ void QtWizardWindow::endWorker()
         worker_.join();
 }
 
-void QtWizardWindow::startRun()
+void QtWizardWindow::runOnWorker(Work kind, std::function<void()> work, std::function<void()> afterwards)
 {
-    if (!frm_ || worker_.joinable() || frm_->Running())
+    if (!frm_ || worker_.joinable())
         return;
+    work_ = kind;
+    afterWork_ = std::move(afterwards);
     frm_->WorkerStarted();
-    worker_ = std::thread([this] {
-        frm_->FinishButtonClick();
+    worker_ = std::thread([this, work = std::move(work)] {
+        work();
         ui_.Post([this] { runEnded(); });
     });
+}
+
+void QtWizardWindow::startUp(std::function<void(StartOutcome)> ended)
+{
+    frm_->InitTexts();
+    show();
+    runOnWorker(
+        Work::Connect, [this] { startOutcome_ = frm_->FormCreate(); },
+        [this, ended = std::move(ended)] {
+            if (startOutcome_ == StartOutcome::NoPackage)
+                CloseWindow(); // the message was shown: the program ends
+            if (ended)
+                ended(startOutcome_);
+        });
 }
 
 void QtWizardWindow::runEnded()
@@ -135,14 +153,25 @@ void QtWizardWindow::runEnded()
     if (worker_.joinable())
         worker_.join();
     frm_->WorkerEnded();
+    if (auto afterwards = std::exchange(afterWork_, {}))
+        afterwards();
+    if (std::exchange(endAfterWork_, false))
+        endProgram();
+    else if (std::exchange(closeAfterWork_, false))
+        closeRequested();
 }
 
 // Escape, Cancel and the close box: the controller asks, and a confirmed cancel that the run does
-// not take at its next check point is in the engine, where the statement is stopped.
+// not take at its next check point is in the engine, where the statement is stopped. While the
+// worker connects, the database is closed only once the connect has returned.
 void QtWizardWindow::closeRequested()
 {
     if (!frm_)
         return;
+    if (worker_.joinable() && work_ == Work::Connect) {
+        closeAfterWork_ = true;
+        return;
+    }
     frm_->CloseRequest();
     if (frm_->WorkerRuns() && frm_->CancelConfirmed())
         QTimer::singleShot(kCancelGraceMs, this, [this] {
@@ -278,7 +307,7 @@ QPushButton* QtWizardWindow::chooserButton(Control name, const char* accessibleN
     button->setFixedWidth(24);
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, [this, handler] {
-        if (frm_)
+        if (frm_ && !worker_.joinable())
             (frm_->*handler)();
     });
     return button;
@@ -397,10 +426,27 @@ void QtWizardWindow::buildInfo(QVBoxLayout* column)
 void QtWizardWindow::setController(TMainFrm* frm)
 {
     frm_ = frm;
-    connect(buttons_[btnNext], &QPushButton::clicked, this, [this] { frm_->NextButtonClick(); });
-    connect(buttons_[btnBack], &QPushButton::clicked, this, [this] { frm_->BackButtonClick(); });
-    connect(buttons_[btnFinish], &QPushButton::clicked, this, [this] { startRun(); });
-    connect(buttons_[btnHelp], &QPushButton::clicked, this, [this] { frm_->HelpButtonClick(); });
+    // While the worker connects or runs, the page's buttons wait; only the cancel is heard.
+    connect(buttons_[btnNext], &QPushButton::clicked, this, [this] {
+        if (worker_.joinable())
+            return;
+        if (shown_ == Page::pgDbConfig) // connects
+            runOnWorker(Work::Connect, [this] { frm_->NextButtonClick(); });
+        else
+            frm_->NextButtonClick();
+    });
+    connect(buttons_[btnBack], &QPushButton::clicked, this, [this] {
+        if (!worker_.joinable())
+            frm_->BackButtonClick();
+    });
+    connect(buttons_[btnFinish], &QPushButton::clicked, this, [this] {
+        if (!frm_->Running())
+            runOnWorker(Work::Run, [this] { frm_->FinishButtonClick(); });
+    });
+    connect(buttons_[btnHelp], &QPushButton::clicked, this, [this] {
+        if (!worker_.joinable())
+            frm_->HelpButtonClick();
+    });
     connect(buttons_[btnCancel], &QPushButton::clicked, this, [this] { closeRequested(); });
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
@@ -627,6 +673,13 @@ void QtWizardWindow::RequestTerminate()
 
 void QtWizardWindow::endProgram()
 {
+    if (worker_.joinable() && work_ == Work::Connect) {
+        endAfterWork_ = true; // a connect that hangs is ended by the signal watcher
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog != this && dialog->isVisible())
+                dialog->reject();
+        return;
+    }
     if (frm_) {
         frm_->EndRequest();
         if (frm_->WorkerRuns())

@@ -1,10 +1,12 @@
 #pragma once
+#include "app/Outcome.h"
 #include "app/ViewBridge.h"
 #include "support/WizardView.h"
 
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -40,7 +42,11 @@ public:
     // calls to the window's thread.
     WizardView& controllerView() { return bridge_; }
     void setController(TMainFrm* frm);
-    // The run of Finish works on a thread of its own while the window answers.
+    // Start-up: the window shows at once; the package is looked for, the database connected and
+    // its versions compared on the worker, and `ended` is told what start-up came to.
+    void startUp(std::function<void(StartOutcome)> ended);
+    // The connect and the version gate (start-up, the location page's Next) and the run of Finish
+    // work on a thread of their own while the window answers.
     bool workerRunning() const { return worker_.joinable(); }
     // The window is gone: the worker's questions are answered as closed, and it is waited for.
     void endWorker();
@@ -99,7 +105,9 @@ private:
     template <typename W>
     W* put(QVBoxLayout* column, Control name, W* widget, int stretch = 0);
     void updateButtons();
-    void startRun();
+    // What works on the worker: a connect (start-up, the location page), or the run.
+    enum class Work { Connect, Run };
+    void runOnWorker(Work kind, std::function<void()> work, std::function<void()> afterwards = {});
     void runEnded();
     void closeRequested();
 
@@ -115,6 +123,11 @@ private:
     QtUiThread ui_{this};
     ViewBridge bridge_{*this, ui_};
     std::thread worker_;
+    Work work_ = Work::Run;
+    std::function<void()> afterWork_;
+    bool closeAfterWork_ = false; // closed or ended while connecting: done when the connect has returned
+    bool endAfterWork_ = false;
+    StartOutcome startOutcome_ = StartOutcome::NoConnection;
 };
 
 } // namespace rv

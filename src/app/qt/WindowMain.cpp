@@ -125,9 +125,10 @@ int RunWindow(int argc, char** argv, const std::string& programDir, TerminationS
     const std::string logWarning = frm.OpenLog({}, stderr, str::ModeWindow);
     if (!logWarning.empty())
         std::fprintf(stderr, "%s\n", logWarning.c_str());
-    if (frm.FormCreate() == StartOutcome::NoPackage)
-        return 0;
-    window.show();
+    window.startUp([](StartOutcome outcome) {
+        if (outcome == StartOutcome::NoPackage)
+            QApplication::quit();
+    });
     QApplication::exec();
     window.endWorker(); // a run the window was closed under has been cancelled: it ends at its next check
     if (!frm.Closed())
