@@ -1,4 +1,5 @@
 // The real window on Qt's offscreen platform, driven as a person would.
+#include "Forwarder.h"
 #include "ProgramRunner.h"
 #include "WizardHarness.h"
 #include "support/ResourceStrings.h"
@@ -88,9 +89,8 @@ private:
 struct Window {
     QtWizardWindow window;
     std::unique_ptr<TMainFrm> frm;
-    Window(const TestPackage& package, const TestDatabase* db)
+    Window(const TestPackage& package, const TestDatabase* db, WizardSettings settings = {})
     {
-        WizardSettings settings;
         settings.RegistryFile = package.path("none.reg");
         settings.Hotline = "0800 123";
         frm = std::make_unique<TMainFrm>(window.controllerView(), settings, package.folder());
@@ -506,6 +506,39 @@ TEST(Window, EndingTheProgramDuringTheCancelQuestion)
     const auto done = run.db.scalar("select count(*) from hersteller");
     EXPECT_GT(done, 0);
     EXPECT_EQ(run.db.scalar("select records_write from import_log where file_id >= 0"), done - 4);
+}
+
+// A server that does not answer: the window shows at once and answers while the worker connects;
+// a close asked meanwhile is done once the connect has given up.
+TEST(Window, TheWindowAnswersWhileTheServerDoesNot)
+{
+    auto package = TestPackage::Example();
+    Forwarder silent;
+    silent.set(Forwarder::Mode::Silent);
+    WizardSettings settings;
+    settings.ConnectTimeout = 2;
+    settings.UserName = TestServer::get().user;
+    settings.Password = TestServer::get().password;
+    Window w(*package, nullptr, settings);
+    w.frm->SetConnectionChoice(ConnectionTarget::Remote(silent.server(), "/tmp/nowhere.fdb"));
+    std::optional<StartOutcome> outcome;
+    ModalAnswer answer(QMessageBox::Ok); // the connect's error
+    w.window.startUp([&](StartOutcome o) { outcome = o; });
+    EXPECT_TRUE(w.window.isVisible());
+    int ticksWhileConnecting = 0; // the window's timers run while the worker waits for the server
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] { ticksWhileConnecting += w.frm->Database().Connecting(); });
+    tick.start();
+    ASSERT_TRUE(waitUntil([&] { return w.frm->Database().Connecting(); }));
+    QTest::keyClick(&w.window, Qt::Key_Escape);
+    EXPECT_TRUE(w.window.isVisible()); // the database is closed once the connect has returned
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value() && !w.window.workerRunning(); }));
+    w.idle();
+    EXPECT_GT(ticksWhileConnecting, 3);
+    EXPECT_EQ(*outcome, StartOutcome::NoConnection);
+    EXPECT_TRUE(w.frm->Closed());
+    EXPECT_FALSE(w.window.isVisible());
 }
 
 // One statement of update.sql that runs for seconds: the question is asked while the engine still
