@@ -541,48 +541,69 @@ TEST(Window, TheWindowAnswersWhileTheServerDoesNot)
     EXPECT_FALSE(w.window.isVisible());
 }
 
-// One statement of update.sql that runs for seconds: the question is asked while the engine still
-// runs it, Yes stops it there, the run ends as cancelled, and the next run executes it again.
+// A statement that runs for seconds inside the engine (one of update.sql, a procedure of the
+// stock-link reconciliation): the question is asked while the engine still runs it, Yes stops it
+// there, the run ends as cancelled, and the next run executes it again and finishes.
 TEST(Window, CancelDuringALongStatementStopsItInTheEngine)
 {
-    auto package = TestPackage::Example();
-    package->write("DV83/update.sql",
-                   "SET TERM ^ ;\n"
-                   "EXECUTE BLOCK AS DECLARE T TIMESTAMP; BEGIN T = CAST('NOW' AS TIMESTAMP); "
-                   "WHILE (CAST('NOW' AS TIMESTAMP) < T + 4.0 / 86400) DO BEGIN END "
-                   "INSERT INTO SLOW_DONE VALUES (1); END^\n"
-                   "SET TERM ; ^\n");
-    PackageRun run(std::move(package));
-    run.db.exec("CREATE TABLE SLOW_DONE (N INTEGER)");
-    run.db.exec("GRANT ALL ON SLOW_DONE TO PUBLIC");
-    ASSERT_TRUE(run.openUpdateInfo());
-    auto& w = run.w;
-    auto statementRuns = [&] {
-        return run.db.scalar("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
-                             "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING 'SLOW_DONE'") > 0;
+    const std::string slow = "DECLARE SLOW_LOOP TIMESTAMP; BEGIN SLOW_LOOP = CAST('NOW' AS TIMESTAMP); "
+                             "WHILE (CAST('NOW' AS TIMESTAMP) < SLOW_LOOP + 4.0 / 86400) DO BEGIN END "
+                             "INSERT INTO SLOW_DONE VALUES (1); ";
+    struct Case {
+        const char* what;
+        std::function<void(TestPackage&, const TestDatabase&)> setUp;
     };
-    QTest::mouseClick(w.button(btnFinish), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil(statementRuns));
-    bool askedWhileItRuns = false;
-    {
-        ModalAnswer yes(QMessageBox::Yes);
-        QTimer::singleShot(0, [&] { askedWhileItRuns = QApplication::activeModalWidget() && statementRuns(); });
-        QTest::keyClick(&w.window, Qt::Key_Escape);
-        ASSERT_EQ(yes.texts.size(), 1u);
-    }
-    EXPECT_TRUE(askedWhileItRuns);
-    w.waitForRun();
-    EXPECT_EQ(w.frm->State(), TImportState::isCancelled);
-    EXPECT_EQ(run.db.scalar("SELECT COUNT(*) FROM SLOW_DONE"), 0);
-    EXPECT_EQ(w.window.focusWidget(), w.button(btnCancel));
-    w.window.close();
+    const std::vector<Case> cases = {
+        {"a statement of update.sql",
+         [&](TestPackage& p, const TestDatabase&) {
+             p.write("DV83/update.sql", "SET TERM ^ ;\nEXECUTE BLOCK AS " + slow + "END^\nSET TERM ; ^\n");
+         }},
+        {"a procedure of the reconciliation",
+         [&](TestPackage&, const TestDatabase& db) {
+             db.exec("INSERT INTO LAGER (LAGER_ID, REL_ID, SCHWACKECODE) VALUES (1, 1, 'X')");
+             db.exec("INSERT INTO LAGER_REL (REL_ID, MASTERCODE, HPTGRPNR, ERSATZTEILNR) VALUES (1, 'M1', 1, 1)");
+             db.exec("ALTER PROCEDURE UPDATE_LAGER_REL_ERSATZTEILNR (SCHWACKECODE VARCHAR(20), MASTERCODE VARCHAR(7), "
+                     "HPTGRPNR INTEGER, REL_ID INTEGER) AS " + slow +
+                     "INSERT INTO LAGER_REL_TEMP (REL_ID, MASTERCODE, OLD_ERSATZTEILNR, NEW_ERSATZTEILNR, MAX_ANZAHL, "
+                     "IST_ANZAHL) VALUES (:REL_ID, :MASTERCODE, 1, 1, 1, 1); END");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PackageRun run(TestPackage::Example());
+        run.db.exec("CREATE TABLE SLOW_DONE (N INTEGER)");
+        run.db.exec("GRANT ALL ON SLOW_DONE TO PUBLIC");
+        c.setUp(*run.package, run.db);
+        ASSERT_TRUE(run.openUpdateInfo());
+        auto& w = run.w;
+        auto statementRuns = [&] {
+            return run.db.scalar("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
+                                 "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND (MON$SQL_TEXT CONTAINING 'SLOW_LOOP' "
+                                 "OR MON$SQL_TEXT CONTAINING 'UPDATE_LAGER_REL_ERSATZTEILNR')") > 0;
+        };
+        QTest::mouseClick(w.button(btnFinish), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil(statementRuns));
+        bool askedWhileItRuns = false;
+        {
+            ModalAnswer yes(QMessageBox::Yes);
+            QTimer::singleShot(0, [&] { askedWhileItRuns = QApplication::activeModalWidget() && statementRuns(); });
+            QTest::keyClick(&w.window, Qt::Key_Escape);
+            ASSERT_EQ(yes.texts.size(), 1u);
+        }
+        EXPECT_TRUE(askedWhileItRuns);
+        w.waitForRun();
+        EXPECT_EQ(w.frm->State(), TImportState::isCancelled);
+        EXPECT_EQ(run.db.scalar("SELECT COUNT(*) FROM SLOW_DONE"), 0);
+        EXPECT_EQ(w.window.focusWidget(), w.button(btnCancel));
+        w.window.close();
 
-    Window again(*run.package, &run.db);
-    ASSERT_TRUE(again.start());
-    again.confirmIntro();
-    again.click(btnFinish);
-    EXPECT_EQ(again.frm->State(), TImportState::isFinished);
-    EXPECT_EQ(run.db.scalar("SELECT COUNT(*) FROM SLOW_DONE"), 1);
+        Window again(*run.package, &run.db);
+        ASSERT_TRUE(again.start());
+        again.confirmIntro();
+        again.click(btnFinish);
+        EXPECT_EQ(again.frm->State(), TImportState::isFinished);
+        EXPECT_EQ(run.db.scalar("SELECT COUNT(*) FROM SLOW_DONE"), 1);
+    }
 }
 
 // An earlier run recorded every version but did not finish the stock-link reconciliation: the
