@@ -452,9 +452,16 @@ TEST(Window, CancelQuestionDuringARun)
     ASSERT_TRUE(waitUntil([&] { return barValue(w, "SingleStep") >= 9; }));
     std::vector<QString> questions;
     {
+        // The question does not wait for the run's next progress point: the bar has moved by at
+        // most the one step that may have been on its way when the key was pressed.
+        const int atKey = barValue(w, "SingleStep");
+        int whenAsked = -1;
+        QTimer::singleShot(0, [&] { whenAsked = QApplication::activeModalWidget() ? barValue(w, "SingleStep") : -1; });
         ModalAnswer no(QMessageBox::No);
         QTest::keyClick(&w.window, Qt::Key_Escape);
         questions.insert(questions.end(), no.texts.begin(), no.texts.end());
+        EXPECT_GE(whenAsked, atKey);
+        EXPECT_LE(whenAsked - atKey, 9);
     }
     EXPECT_EQ(w.frm->State(), TImportState::isImporting);
     EXPECT_EQ(w.button(btnCancel)->text().toStdString(), str::BtnCancel);
