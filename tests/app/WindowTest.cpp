@@ -515,6 +515,43 @@ TEST(Window, EndingTheProgramDuringTheCancelQuestion)
     EXPECT_EQ(run.db.scalar("select records_write from import_log where file_id >= 0"), done - 4);
 }
 
+// A question of the run and a cancel at once: the bad-field question is open when the program is
+// asked to end. The question goes, counts as Cancel, the line is not done, and the run ends as
+// cancelled; no second box opens and nothing waits on anything.
+TEST(Window, ABadFieldQuestionAndAnEndRequestAtOnce)
+{
+    auto package = TestPackage::Manufacturers(3000);
+    package->write("V90/HERST.TXT", ManufacturerLines(1, 1499) + "  .5.5Kaputt\n" + ManufacturerLines(1501, 1500));
+    PackageRun run(std::move(package));
+    ASSERT_TRUE(run.openUpdateInfo());
+    auto& w = run.w;
+    QTest::mouseClick(w.button(btnFinish), Qt::LeftButton);
+    QString asked;
+    QTimer poll; // runs inside the question's own event loop
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && asked.isEmpty()) {
+            asked = box->text();
+            w.window.endProgram(); // the termination signal while the question is open
+        }
+    });
+    poll.start();
+    ASSERT_TRUE(waitUntil([&] { return !w.window.workerRunning(); }));
+    poll.stop();
+    w.idle();
+    EXPECT_TRUE(asked.contains("Kaputt")) << asked.toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(w.frm->State(), TImportState::isCancelled);
+    EXPECT_FALSE(w.window.isVisible());
+    const auto done = run.db.scalar("select count(*) from hersteller");
+    EXPECT_EQ(done, 1499);
+    // The next run goes on a few lines before the unanswered line, which it loads again.
+    const auto resumesAfter = run.db.scalar("select records_write from import_log where file_id >= 0");
+    EXPECT_LT(resumesAfter, 1500);
+    EXPECT_GE(resumesAfter, 1495);
+}
+
 // A server that does not answer: the window shows at once and answers while the worker connects;
 // a close asked meanwhile is done once the connect has given up.
 TEST(Window, TheWindowAnswersWhileTheServerDoesNot)

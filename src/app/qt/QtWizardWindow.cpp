@@ -426,6 +426,8 @@ void QtWizardWindow::buildInfo(QVBoxLayout* column)
 void QtWizardWindow::setController(TMainFrm* frm)
 {
     frm_ = frm;
+    // After Yes a question of the run is not asked: it counts as Cancel.
+    bridge_.cancelConfirmed = [this] { return frm_ && frm_->CancelConfirmed(); };
     // While the worker connects or runs, the page's buttons wait; only the cancel is heard.
     connect(buttons_[btnNext], &QPushButton::clicked, this, [this] {
         if (worker_.joinable())
