@@ -6,8 +6,13 @@
 #include "WizardHarness.h"
 #include "app/TMainFrm.h"
 #include "app/ViewBridge.h"
+#include "db/FbApi.h"
+
+#include <firebird/Interface.h>
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +24,21 @@ namespace rv {
 namespace {
 
 using namespace test;
+
+// ThreadSanitizer looks away from what the engine does inside itself (its suppressions name it for
+// called_from_lib) and stops the process when such a library is unloaded; the client unloads its
+// engine plugin at its end, so the engine stays loaded for the life of this process.
+class KeepTheEngineLoaded : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const char* plugins = fb::master()->getConfigManager()->getDirectory(Firebird::IConfigManager::DIR_PLUGINS);
+        if (plugins)
+            ::dlopen((std::string(plugins) + "/libEngine12.so").c_str(), RTLD_NOW | RTLD_NODELETE);
+    }
+};
+[[maybe_unused]] ::testing::Environment* const keepTheEngineLoaded =
+    ::testing::AddGlobalTestEnvironment(new KeepTheEngineLoaded);
 
 // The window's thread: the thread that made it, running what is handed to it when it pumps.
 class WindowThread : public UiThread {
