@@ -1,5 +1,6 @@
 #include "app/ConsoleRun.h"
 
+#include "support/LocalTime.h"
 #include "support/ResourceStrings.h"
 
 #include <cstdlib>
@@ -53,20 +54,15 @@ std::optional<int> ConsoleRun::Start()
         for (const VersionEntry& entry : frm_.Gate().FVersionList())
             pending_.push_back(entry.number.Value());
         dataVersion_ = frm_.Session().CurDataVersion();
+        return std::nullopt;
     }
-    switch (start_) {
-    case StartOutcome::Connected: return std::nullopt;
-    case StartOutcome::GateFailedPackage: std::fprintf(err_, "%s\n", str::PackageUnreadable); [[fallthrough]];
-    case StartOutcome::NoPackage:
-    case StartOutcome::GateFailedDatabase:
-    case StartOutcome::RunGuardHeld: return ExitStatus(start_, {}); // the message was printed above
-    case StartOutcome::NoInstallation:
-    case StartOutcome::NoConnection:
+    // Most refusals printed their message on the way; these say it here.
+    if (start_ == StartOutcome::GateFailedPackage)
+        std::fprintf(err_, "%s\n", str::PackageUnreadable);
+    else if (start_ == StartOutcome::NoInstallation || start_ == StartOutcome::NoConnection)
         std::fprintf(err_, "%s\n", str::Format(str::NoConnectionBecause, start_ == StartOutcome::NoInstallation
                                                                             ? str::InstallationNotFound
                                                                             : str::SeeErrorAbove).c_str());
-        return ExitStatus(start_, {});
-    }
     return ExitStatus(start_, {});
 }
 
@@ -131,7 +127,7 @@ std::string ConsoleRun::json(int status, const std::function<void(JsonWriter&)>&
     j.EndArray();
     j.Key("log").StringOrNull(frm_.LogFile());
     j.Key("backup").StringOrNull(frm_.Backup().File());
-    j.Key("seconds").Number(std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count());
+    j.Key("seconds").Number(SecondsSince(started_));
     if (more)
         more(j);
     j.EndObject();

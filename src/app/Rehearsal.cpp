@@ -7,6 +7,7 @@
 #include "db/Services.h"
 #include "install/Settings.h"
 #include "support/FileHandle.h"
+#include "support/LocalTime.h"
 #include "support/PathMap.h"
 #include "support/ResourceStrings.h"
 #include "support/Text.h"
@@ -43,26 +44,9 @@ RehearsalOptions parse(const std::vector<std::string>& args)
     o.run.confirmBackup = o.run.confirmNoUsers = true;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&] { return TakeOptionValue(args, i); };
-        if (a == "--rehearse") {
-        } else if (a == "--package") {
-            o.run.packageDir = value();
-        } else if (a == "--settings") {
-            o.run.settingsFile = value();
-        } else if (a == "--database") {
-            o.run.database = value();
-        } else if (a == "--server") {
-            o.run.server = value();
+        if (a == "--rehearse" || TakeRunOption(args, i, o.run)) {
         } else if (a == "--scratch") {
-            o.scratch = value();
-        } else if (a == "--log") {
-            o.run.logFile = value();
-        } else if (a == "--skip-bad-fields") {
-            o.run.skipBadFields = true;
-        } else if (a == "--quiet") {
-            o.run.quiet = true;
-        } else if (a == "--json") {
-            o.run.json = true;
+            o.scratch = TakeOptionValue(args, i);
         } else {
             throw std::invalid_argument(str::Format(str::UnknownOption, a));
         }
@@ -140,11 +124,6 @@ std::string folderOf(const std::string& path)
     return cut == std::string::npos ? std::string(".") : path.substr(0, cut == 0 ? 1 : cut);
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 std::string megabytes(uintmax_t bytes)
 {
     return std::to_string((bytes + (1 << 20) - 1) >> 20);
@@ -177,6 +156,7 @@ public:
 
 private:
     std::optional<int> openDatabase();
+    bool openCopy(bool mayBringOnline, std::optional<EIB_ISCError>& refusal);
     void clearScratch();
     void checkSpace(int64_t databaseBytes) const;
     void makeCopy();
@@ -254,6 +234,24 @@ std::optional<int> Rehearsal::openDatabase()
     return std::nullopt;
 }
 
+// Connects to what the copy's place holds. A half restore that a server left shut down is brought
+// online first, when that may be done. false: the engine opens nothing there, and `refusal` says why.
+bool Rehearsal::openCopy(bool mayBringOnline, std::optional<EIB_ISCError>& refusal)
+{
+    try {
+        copy_.Connect();
+        return true;
+    } catch (const EIB_ISCError& e) {
+        if (copy_.protocol == Protocol::cpLocal || !e.Has(isc::shutdown) || !mayBringOnline) {
+            refusal = e;
+            return false;
+        }
+    }
+    ServiceManager(LoginOf(copy_)).BringOnline(scratchName_); // a restore that did not end
+    copy_.Connect();
+    return true;
+}
+
 // Makes the copy's place free: a copy that a killed rehearsal left is dropped, one that another
 // rehearsal works on is refused. Only a file named as a copy is ever dropped.
 void Rehearsal::clearScratch()
@@ -265,23 +263,17 @@ void Rehearsal::clearScratch()
         if (!isScratchName(scratchName_))
             throw ERehearsalRefused(str::Format(str::RehearsalNotACopy, scratchName_));
     };
-    try {
-        copy_.Connect();
-    } catch (const EIB_ISCError& e) {
-        if (local) {
-            if (const std::string inUse = EmbeddedInUseText(e, copy_); !inUse.empty())
-                throw ECopyInUse(str::Format(str::RehearsalCopyInUse, scratchName_, ErrorText(e)));
-            mustBeACopy();
-            // Half a restore, or no database at all: nobody has it open.
-            tell(str::Format(str::RehearsalLeftover, scratchName_));
-            fs::remove(scratchName_);
-            return;
-        }
-        if (!e.Has(isc::shutdown))
+    std::optional<EIB_ISCError> refusal;
+    if (!openCopy(isScratchName(scratchName_), refusal)) {
+        if (!local && !refusal->Has(isc::shutdown))
             return; // nothing there, or nothing the server lets us see: the restore says which
-        mustBeACopy();
-        ServiceManager(LoginOf(copy_)).BringOnline(scratchName_); // a restore that did not end
-        copy_.Connect();
+        if (const std::string inUse = EmbeddedInUseText(*refusal, copy_); !inUse.empty())
+            throw ECopyInUse(str::Format(str::RehearsalCopyInUse, scratchName_, ErrorText(*refusal)));
+        mustBeACopy(); // a shut-down database that is no copy stays as it is
+        // Locally half a restore, or no database at all: nobody has it open.
+        tell(str::Format(str::RehearsalLeftover, scratchName_));
+        fs::remove(scratchName_);
+        return;
     }
     mustBeACopy();
     if (ownName(copy_) == databaseName_) {
@@ -336,7 +328,7 @@ void Rehearsal::makeCopy()
         services.Backup(ServiceDatabaseName(real_), [&](const char* data, std::size_t size) { passing.write(data, size); },
                         [&] { return keepGoing(); }, false);
     }
-    backupSeconds_ = secondsSince(started);
+    backupSeconds_ = SecondsSince(started);
     backupBytes_ = passing.bytes();
 
     say(str::Format(str::RehearsalRestore, copy_.ConnectionString()));
@@ -349,7 +341,7 @@ void Rehearsal::makeCopy()
             scratchName_, [&](char* data, std::size_t size) { return passing.read(data, size); }, false,
             [&] { return keepGoing(); });
     }
-    restoreSeconds_ = secondsSince(started);
+    restoreSeconds_ = SecondsSince(started);
     copy_.Connect();
     frm_.LogLine(str::Format(str::LogRehearsalCopy, scratchName_, std::to_string(backupBytes_), FixedPoint(backupSeconds_, 1),
                              FixedPoint(restoreSeconds_, 1)));
@@ -361,24 +353,15 @@ void Rehearsal::dropCopy()
     if (!copyMade_)
         return;
     frm_.Database().Disconnect();
-    const bool local = copy_.protocol == Protocol::cpLocal;
     try {
-        if (!copy_.Connected()) {
-            try {
-                copy_.Connect();
-            } catch (const EIB_ISCError& e) {
-                if (local) {
-                    if (!FileExists(scratchName_))
-                        return; // the restore never made it
-                    fs::remove(scratchName_); // half a restore, which no engine opens
-                    tell(str::Format(str::RehearsalDropped, scratchName_));
-                    return;
-                }
-                if (!e.Has(isc::shutdown))
-                    return; // nothing there that the server would open
-                ServiceManager(LoginOf(copy_)).BringOnline(scratchName_);
-                copy_.Connect();
-            }
+        std::optional<EIB_ISCError> refusal;
+        if (!copy_.Connected() && !openCopy(true, refusal)) {
+            // Nothing the engine opens: the restore never made it, or locally half of it.
+            if (copy_.protocol != Protocol::cpLocal || !FileExists(scratchName_))
+                return;
+            fs::remove(scratchName_);
+            tell(str::Format(str::RehearsalDropped, scratchName_));
+            return;
         }
         copy_.Drop();
     } catch (const std::exception& e) {
@@ -394,7 +377,7 @@ int Rehearsal::end(int status)
     dropCopy();
     if (!scratchName_.empty()) {
         frm_.LogLine(str::Format(str::LogRehearsalTimes, FixedPoint(backupSeconds_, 1), FixedPoint(restoreSeconds_, 1),
-                                 FixedPoint(updateSeconds_, 1), FixedPoint(secondsSince(began_), 1)));
+                                 FixedPoint(updateSeconds_, 1), FixedPoint(SecondsSince(began_), 1)));
         say(str::Format(str::RehearsalOutcome, StateName(frm_.State()), std::to_string(status), databaseName_));
     }
     return run_.End(status, [&](JsonWriter& j) {
@@ -448,7 +431,7 @@ int Rehearsal::Run()
         status = run_.Update();
         run_.Close(status);
     }
-    updateSeconds_ = secondsSince(started);
+    updateSeconds_ = SecondsSince(started);
     return end(status);
 }
 

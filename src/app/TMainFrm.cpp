@@ -479,22 +479,23 @@ void TMainFrm::reportGateFailure()
 
 bool TMainFrm::FormCloseQuery(bool confirmed)
 {
-    if (workerRuns_ && (FState == TImportState::isImporting || FState == TImportState::isDbCheck)) {
-        // The run goes on while the question is open, and pauses at its next check point.
+    if (FState != TImportState::isImporting && FState != TImportState::isDbCheck)
+        return true;
+    // A run on a worker goes on while the question is open, and pauses at its next check point.
+    const bool beside = workerRuns_;
+    if (beside)
         attention_ = true;
-        if (confirmed || view_.MessageBox(str::CancelQuestion, MsgIcon::Confirmation, MsgButtons::YesNo) == MsgResult::Yes)
-            cancelConfirmed_ = true;
-        else if (!cancelConfirmed_)
-            attention_ = false;
-        return false;
-    }
-    if (FState == TImportState::isImporting || FState == TImportState::isDbCheck) {
-        if (confirmed ||
-            view_.MessageBox(str::CancelQuestion, MsgIcon::Confirmation, MsgButtons::YesNo) == MsgResult::Yes)
+    const bool yes =
+        confirmed || view_.MessageBox(str::CancelQuestion, MsgIcon::Confirmation, MsgButtons::YesNo) == MsgResult::Yes;
+    if (!beside) {
+        if (yes)
             SetState(TImportState::isCancelled);
-        return false;
+    } else if (yes) {
+        cancelConfirmed_ = true; // taken by the run at its check point
+    } else if (!cancelConfirmed_) {
+        attention_ = false;
     }
-    return true;
+    return false;
 }
 
 void TMainFrm::takeCancel()

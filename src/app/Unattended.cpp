@@ -64,39 +64,47 @@ std::string TakeOptionValue(const std::vector<std::string>& args, std::size_t& i
     return args[++i];
 }
 
+bool TakeRunOption(const std::vector<std::string>& args, std::size_t& i, UnattendedOptions& o)
+{
+    const std::string& a = args[i];
+    auto value = [&] { return TakeOptionValue(args, i); };
+    if (a == "--skip-bad-fields")
+        o.skipBadFields = true;
+    else if (a == "--quiet")
+        o.quiet = true;
+    else if (a == "--json")
+        o.json = true;
+    else if (a == "--package")
+        o.packageDir = value();
+    else if (a == "--settings")
+        o.settingsFile = value();
+    else if (a == "--database")
+        o.database = value();
+    else if (a == "--server")
+        o.server = value();
+    else if (a == "--log")
+        o.logFile = value();
+    else
+        return false;
+    return true;
+}
+
 UnattendedOptions ParseUnattended(const std::vector<std::string>& args)
 {
     UnattendedOptions o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&] { return TakeOptionValue(args, i); };
-        if (a == "--unattended") {
+        if (a == "--unattended" || TakeRunOption(args, i, o)) {
         } else if (a == "--confirm-backup") {
             o.confirmBackup = true;
         } else if (a == "--confirm-no-users") {
             o.confirmNoUsers = true;
-        } else if (a == "--skip-bad-fields") {
-            o.skipBadFields = true;
         } else if (a == "--check") {
             o.check = true;
-        } else if (a == "--quiet") {
-            o.quiet = true;
-        } else if (a == "--json") {
-            o.json = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
-        } else if (a == "--package") {
-            o.packageDir = value();
-        } else if (a == "--settings") {
-            o.settingsFile = value();
-        } else if (a == "--database") {
-            o.database = value();
-        } else if (a == "--server") {
-            o.server = value();
-        } else if (a == "--log") {
-            o.logFile = value();
         } else if (a == "--backup") {
-            o.backupDir = value();
+            o.backupDir = TakeOptionValue(args, i);
             o.confirmBackup = true; // the wizard makes the backup itself
         } else {
             throw std::invalid_argument(str::Format(str::UnknownOption, a));

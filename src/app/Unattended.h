@@ -45,6 +45,9 @@ UnattendedOptions ParseUnattended(const std::vector<std::string>& args);
 // The value of the option at args[i], which must follow it and not be an option itself; i moves on
 // to it. std::invalid_argument otherwise.
 std::string TakeOptionValue(const std::vector<std::string>& args, std::size_t& i);
+// An option of every run on the console (the package, settings, database and log, --skip-bad-fields,
+// --quiet, --json) at args[i] goes into `options`; false when args[i] is none of them.
+bool TakeRunOption(const std::vector<std::string>& args, std::size_t& i, UnattendedOptions& options);
 // The database of --server HOST and --database PATH|FILE: PATH on that server (the alias "rv" without
 // --database), or the local FILE.
 ConnectionTarget TargetOf(const std::optional<std::string>& server, const std::optional<std::string>& database);

@@ -211,30 +211,27 @@ void ViewBridge::AddListLine(Control control, const std::string& line)
     show([=](WizardView& w) { w.AddListLine(control, line); });
 }
 
-bool ViewBridge::ChooseComputer(std::string& name)
+bool ViewBridge::choose(bool (WizardView::*chooser)(std::string&), std::string& chosen)
 {
-    auto chosen = ask<std::optional<std::string>>(
-        [](WizardView& w) -> std::optional<std::string> {
-            std::string n;
-            return w.ChooseComputer(n) ? std::optional<std::string>(n) : std::nullopt;
+    const auto answer = ask<std::optional<std::string>>(
+        [chooser](WizardView& w) -> std::optional<std::string> {
+            std::string name;
+            return (w.*chooser)(name) ? std::optional<std::string>(name) : std::nullopt;
         },
         std::nullopt);
-    if (chosen)
-        name = *chosen;
-    return chosen.has_value();
+    if (answer)
+        chosen = *answer;
+    return answer.has_value();
+}
+
+bool ViewBridge::ChooseComputer(std::string& name)
+{
+    return choose(&WizardView::ChooseComputer, name);
 }
 
 bool ViewBridge::ChooseDatabaseFile(std::string& fileName)
 {
-    auto chosen = ask<std::optional<std::string>>(
-        [](WizardView& w) -> std::optional<std::string> {
-            std::string n;
-            return w.ChooseDatabaseFile(n) ? std::optional<std::string>(n) : std::nullopt;
-        },
-        std::nullopt);
-    if (chosen)
-        fileName = *chosen;
-    return chosen.has_value();
+    return choose(&WizardView::ChooseDatabaseFile, fileName);
 }
 
 void ViewBridge::ShowWarning(const std::string& text)

@@ -70,6 +70,8 @@ private:
     // A question of the worker: after the window's own, and not at all once the run is cancelled.
     template <typename R>
     R workerQuestion(std::function<R(WizardView&)> call, R cancelled);
+    // One of the window's choosers, asked on its thread.
+    bool choose(bool (WizardView::*chooser)(std::string&), std::string& chosen);
 
     WizardView& window_;
     UiThread& ui_;

@@ -166,7 +166,7 @@ bool BackupStep::BackUpBeforeFirstChange()
     }
     file_ = file;
     std::error_code ec;
-    const std::string seconds = FixedPoint(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1);
+    const std::string seconds = FixedPoint(SecondsSince(start), 1);
     port_.Log(str::Format(str::LogBackup, file, std::to_string(fs::file_size(file, ec)), seconds));
     log.Set(importlog::kReconcileVersion, importlog::kBackupMade, 1);
     port_.ShowProgress(Control::SingleStep, 100);

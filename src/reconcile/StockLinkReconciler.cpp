@@ -5,6 +5,7 @@
 
 #include "db/IBErrors.h"
 #include "db/ImportLog.h"
+#include "support/LocalTime.h"
 #include "support/ResourceStrings.h"
 #include "support/Text.h"
 
@@ -106,7 +107,7 @@ void StockLinkReconciler::ReconcileStockLinks()
         removeDuplicateLinks(query);
         refreshArticleLinks(query);
         port_.Log(str::Format(str::LogReconcileDone,
-                              FixedPoint(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 2)));
+                              FixedPoint(SecondsSince(started), 2)));
     } catch (...) {
         port_.ShowProgress(Control::DBStep, 0);
         memData_.Close();

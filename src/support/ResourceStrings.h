@@ -226,10 +226,11 @@ inline constexpr const char* UnattendedUsage =
     "Exit-Status: 0 fertig oder aktuell, 1 (--check) Updates stehen an oder\n"
     "(--validate-package) das Paket hat Fehler, 2 Aufruffehler, RVIMPORT.INI fehlt,\n"
     "Einstellungsdatei nicht lesbar oder (Fenster) kein Bildschirm,\n"
-    "3 keine Verbindung, 4 Updatepaket nicht lesbar, 5 Datensicherung oder Wiederherstellung\n"
-    "fehlgeschlagen, 6 fehlgeschlagen, 8 Datenbank veraltet, 9 abgebrochen,\n"
-    "10 Daten zu alt, 11 Gruppe fehlgeschlagen, 12 Skript fehlgeschlagen,\n"
-    "13 ein anderer Lauf arbeitet auf der Datenbank (nichts wurde geändert)\n";
+    "3 keine Verbindung, 4 Updatepaket nicht lesbar, 5 Datensicherung, Wiederherstellung\n"
+    "oder die Kopie eines Probelaufs fehlgeschlagen, 6 fehlgeschlagen, 8 Datenbank veraltet,\n"
+    "9 abgebrochen, 10 Daten zu alt, 11 Gruppe fehlgeschlagen, 12 Skript fehlgeschlagen,\n"
+    "13 ein anderer Lauf arbeitet auf der Datenbank oder ein anderer Probelauf an ihrer\n"
+    "Kopie (nichts wurde geändert)\n";
 inline constexpr const char* CheckStructure = "Strukturversion der Datenbank: %s (das Paket braucht %s)";
 inline constexpr const char* CheckData = "Datenversion: %s, Ausgabe %s";
 inline constexpr const char* CheckReconcilePending = "Der Abgleich der Lagerverknüpfungen steht aus";

@@ -173,6 +173,11 @@ void QtWizardWindow::closeRequested()
         return;
     }
     frm_->CloseRequest();
+    stopStatementAfterGrace();
+}
+
+void QtWizardWindow::stopStatementAfterGrace()
+{
     if (frm_->WorkerRuns() && frm_->CancelConfirmed())
         QTimer::singleShot(kCancelGraceMs, this, [this] {
             if (frm_ && frm_->WorkerRuns())
@@ -677,18 +682,9 @@ void QtWizardWindow::endProgram()
 {
     if (worker_.joinable() && work_ == Work::Connect) {
         endAfterWork_ = true; // a connect that hangs is ended by the signal watcher
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog != this && dialog->isVisible())
-                dialog->reject();
-        return;
-    }
-    if (frm_) {
+    } else if (frm_) {
         frm_->EndRequest();
-        if (frm_->WorkerRuns())
-            QTimer::singleShot(kCancelGraceMs, this, [this] {
-                if (frm_ && frm_->WorkerRuns())
-                    frm_->StopStatementOfCancelledRun();
-            });
+        stopStatementAfterGrace();
     }
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog != this && dialog->isVisible())

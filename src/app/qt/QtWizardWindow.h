@@ -110,6 +110,9 @@ private:
     void runOnWorker(Work kind, std::function<void()> work, std::function<void()> afterwards = {});
     void runEnded();
     void closeRequested();
+    // A confirmed cancel that the run has not taken a moment later is inside the engine: the
+    // statement is stopped there.
+    void stopStatementAfterGrace();
 
     TMainFrm* frm_ = nullptr;
     QStackedWidget* stack_ = nullptr;
