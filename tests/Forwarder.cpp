@@ -1,6 +1,8 @@
 #include "Forwarder.h"
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <deque>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -43,6 +45,12 @@ std::string Forwarder::server() const
 void Forwarder::loop()
 {
     std::vector<std::pair<int, int>> pairs; // client, server (-1: a silent connection)
+    struct Held {
+        int to;
+        std::string data;
+        std::chrono::steady_clock::time_point due;
+    };
+    std::deque<Held> held; // the server's answers on their way, in order
     auto closePair = [](std::pair<int, int> p) {
         for (const int fd : {p.first, p.second})
             if (fd >= 0) {
@@ -63,7 +71,13 @@ void Forwarder::loop()
             fds.push_back({a, static_cast<short>(forwarding && b >= 0 ? POLLIN : 0), 0});
             fds.push_back({b, static_cast<short>(forwarding && b >= 0 ? POLLIN : 0), 0});
         }
-        ::poll(fds.data(), fds.size(), 20);
+        ::poll(fds.data(), fds.size(), held.empty() ? 20 : 1);
+        while (!held.empty() && held.front().due <= std::chrono::steady_clock::now()) {
+            const Held& h = held.front();
+            if (::write(h.to, h.data.data(), h.data.size()) != static_cast<ssize_t>(h.data.size()))
+                ::shutdown(h.to, SHUT_RDWR);
+            held.pop_front();
+        }
         if (fds[0].revents & POLLIN) {
             const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0)
@@ -95,10 +109,17 @@ void Forwarder::loop()
                 if (closed || !(fds[index].revents & (POLLIN | POLLHUP | POLLERR)))
                     continue;
                 const ssize_t n = ::read(from, buffer, sizeof buffer);
+                const int delay = delayMs_;
+                if (n > 0 && from == b && (delay > 0 || !held.empty())) { // an answer, kept in order
+                    held.push_back({to, std::string(buffer, static_cast<std::size_t>(n)),
+                                    std::chrono::steady_clock::now() + std::chrono::milliseconds(delay)});
+                    continue;
+                }
                 if (n <= 0 || ::write(to, buffer, static_cast<std::size_t>(n)) != n)
                     closed = true;
             }
             if (closed) {
+                std::erase_if(held, [&](const Held& h) { return h.to == a; });
                 closePair(pairs[i]);
                 pairs.erase(pairs.begin() + static_cast<long>(i));
                 break; // the poll entries no longer match; the next round looks again

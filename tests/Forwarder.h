@@ -21,6 +21,9 @@ public:
     // "127.0.0.1/port": the server name of a connection through the forwarder.
     std::string server() const;
     void set(Mode mode) { mode_ = mode; }
+    // While passing, every answer of the server reaches the client that much later: a commit the
+    // server has done and the client still waits for.
+    void delayAnswers(int milliseconds) { delayMs_ = milliseconds; }
     void cut() { mode_ = Mode::Cut; }
     void restore() { mode_ = Mode::Passing; }
 
@@ -31,6 +34,7 @@ private:
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<Mode> mode_{Mode::Passing};
+    std::atomic<int> delayMs_{0};
     std::thread thread_;
 };
 

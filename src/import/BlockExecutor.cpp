@@ -53,7 +53,8 @@ std::size_t typeBytes(const std::string& type)
 
 } // namespace
 
-BlockExecutor::BlockExecutor(Connection& connection, StoredProc& procedure, std::function<void()> onFailedLine)
+BlockExecutor::BlockExecutor(Connection& connection, StoredProc& procedure,
+                             std::function<void(int32_t line)> onFailedLine)
     : connection_(connection), procedure_(procedure), onFailedLine_(std::move(onFailedLine))
 {
     procedure_.Prepare();
@@ -68,9 +69,10 @@ std::size_t BlockExecutor::CapacityFor(std::size_t parameterCount)
     return std::max<std::size_t>(1, std::min(kMaxRows, kMaxStatementBytes / perLine));
 }
 
-void BlockExecutor::Add(const std::vector<Value>& parameters)
+void BlockExecutor::Add(const std::vector<Value>& parameters, int32_t line)
 {
     values_.insert(values_.end(), parameters.begin(), parameters.end());
+    lines_.push_back(line);
     if (++rows_ >= capacity_)
         Flush();
 }
@@ -126,6 +128,7 @@ void BlockExecutor::Flush()
         return;
     }
     values_.clear();
+    lines_.clear();
     rows_ = 0;
 }
 
@@ -133,6 +136,8 @@ void BlockExecutor::replay()
 {
     std::vector<Value> values;
     values.swap(values_);
+    std::vector<int32_t> lines;
+    lines.swap(lines_);
     const std::size_t rows = std::exchange(rows_, 0);
     for (std::size_t r = 0; r < rows; ++r) {
         for (std::size_t c = 0; c < columns_; ++c)
@@ -141,7 +146,7 @@ void BlockExecutor::replay()
             procedure_.ExecProc();
         } catch (...) {
             if (!IsCancel(std::current_exception()))
-                onFailedLine_();
+                onFailedLine_(lines[r]);
             throw;
         }
     }

@@ -2,6 +2,7 @@
 #include "db/PreparedStatement.h"
 #include "db/StoredProc.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,11 +18,13 @@ namespace rv {
 // the failing line raises its own error, as one call per line would.
 class BlockExecutor {
 public:
-    // onFailedLine runs before a replayed line's error passes on.
-    BlockExecutor(Connection& connection, StoredProc& procedure, std::function<void()> onFailedLine);
+    // onFailedLine runs before a replayed line's error passes on, with the number the line was
+    // added under: the caller names the line that failed, not the last line of its block.
+    BlockExecutor(Connection& connection, StoredProc& procedure, std::function<void(int32_t line)> onFailedLine);
 
-    // Takes the parameter values of one line; executes the block when it is full.
-    void Add(const std::vector<Value>& parameters);
+    // Takes the parameter values of one line (its number in the file); executes the block when it
+    // is full.
+    void Add(const std::vector<Value>& parameters, int32_t line);
     // Executes the lines taken so far.
     void Flush();
 
@@ -35,10 +38,11 @@ private:
 
     Connection& connection_;
     StoredProc& procedure_;
-    std::function<void()> onFailedLine_;
+    std::function<void(int32_t line)> onFailedLine_;
     std::size_t columns_;
     std::size_t capacity_;
     std::vector<Value> values_; // the lines taken so far, row by row: the block's input as it is sent
+    std::vector<int32_t> lines_; // the number of each line taken, in the same order
     std::size_t rows_ = 0;
     std::map<std::string, std::unique_ptr<PreparedStatement>> prepared_; // by types and row count
 };

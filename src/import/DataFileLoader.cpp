@@ -28,7 +28,7 @@ constexpr int32_t kResumeMargin = 5;
 } // namespace
 
 DataFileLoader::DataFileLoader(ImportSession& session, RunPort& port)
-    : session_(session), port_(port), importLog_(session.Database())
+    : session_(session), port_(port), importLog_(session.Database(), &session.DataTransaction())
 {
 }
 
@@ -91,7 +91,7 @@ void DataFileLoader::setParameter(Descriptor& d, const std::string& value)
         session_.Procedure().Param(d.param) = std::move(*converted); // other codes leave the parameter as it is
 }
 
-void DataFileLoader::ImportLine(std::string_view line)
+void DataFileLoader::ImportLine(std::string_view line, int32_t lineNo)
 {
     if (line.empty())
         return;
@@ -125,9 +125,11 @@ void DataFileLoader::ImportLine(std::string_view line)
     }
     if (inBlocks_) {
         if (!block_)
-            block_ = std::make_unique<BlockExecutor>(session_.Database(), stp,
-                                                      [this] { port_.SetState(TImportState::isFailed); });
-        block_->Add(stp.Params());
+            block_ = std::make_unique<BlockExecutor>(session_.Database(), stp, [this](int32_t failed) {
+                session_.SetRecNo(failed); // the cause names the line that failed
+                port_.SetState(TImportState::isFailed);
+            });
+        block_->Add(stp.Params(), lineNo);
         return;
     }
     try {
@@ -169,12 +171,13 @@ void DataFileLoader::LoadDataFile(const std::string& path, const FileEntry& file
     LineReader reader(MapPath(path));
     fileName_ = MapPath(path);
     try {
-        // A logged count below 1 (a cancel before the fifth line) starts the file from its beginning.
-        int32_t s = GetImportRecords(session_.CurDataVersion(), fileId);
-        if (s < 1)
-            s = 1;
+        // The log counts the lines committed: the file goes on after the last of them, so that a
+        // procedure that adds a row per line never gets a line twice. A logged count below 1 (a
+        // cancel before the fifth line) starts the file from its beginning.
+        const int32_t logged = GetImportRecords(session_.CurDataVersion(), fileId);
+        const int32_t s = logged < 1 ? 1 : WrappingAdd(logged, 1);
         session_.SetRecNo(s);
-        session_.AddRecDone(s);
+        session_.AddRecDone(s - 1);
         FLineCount = reader.LineCount();
         descriptors_.clear();
         for (const FieldDescriptor& field : fields)
@@ -201,13 +204,15 @@ void DataFileLoader::loadLines(LineReader& reader, int32_t fileId, int32_t first
     int commits = 0;
     const auto started = std::chrono::steady_clock::now();
     while (i <= FLineCount && port_.State() == TImportState::isImporting) {
-        ImportLine(reader.Line(i));
+        ImportLine(reader.Line(i), i);
         const bool commitPoint = i % kCommitInterval == 0 || i == FLineCount;
         if (commitPoint || recNo % step == 0)
             Flush(); // a block never spans a commit or a progress point
         if (commitPoint) {
-            transaction.Commit();
+            // The position goes in with the lines it counts: a run killed while the commit is on
+            // its way to the server finds either both or neither, never lines the log does not count.
             UpdateImportRecords(session_.CurDataVersion(), fileId, i);
+            transaction.Commit();
             ++commits;
         }
         ++i;
@@ -226,11 +231,11 @@ void DataFileLoader::loadLines(LineReader& reader, int32_t fileId, int32_t first
     } else if (port_.State() == TImportState::isCancelled) {
         session_.Database().ClearCancel(); // a cancel the engine still holds would fail this commit
         Flush();
-        transaction.Commit();
         UpdateImportRecords(session_.CurDataVersion(), fileId, i - kResumeMargin);
+        transaction.Commit();
         ++commits;
         port_.Log(str::Format(str::LogCancelledAt, fileName_, std::to_string(i - 1),
-                              std::to_string(std::max(i - kResumeMargin, 1))));
+                              std::to_string(std::max(i - kResumeMargin + 1, 1))));
     }
     logFile(fileId, first, i - first, commits, std::chrono::steady_clock::now() - started);
 }

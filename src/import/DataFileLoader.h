@@ -53,7 +53,8 @@ public:
     static bool LoadsAsWritten(int32_t type, std::string_view value);
 
 private:
-    void ImportLine(std::string_view line);
+    // lineNo: the line's number in the file, by which a failure names it.
+    void ImportLine(std::string_view line, int32_t lineNo);
     // Executes the lines taken but not yet sent (blocks only); before commits and progress points.
     void Flush();
     int32_t GetImportRecords(int32_t version, int32_t fileId);
@@ -72,7 +73,7 @@ private:
 
     ImportSession& session_;
     RunPort& port_;
-    ImportLog importLog_; // committed on its own, after the lines it counts
+    ImportLog importLog_; // written in the data transaction: commits with the lines it counts
     std::vector<Descriptor> descriptors_;
     bool inBlocks_ = false;                 // the current file goes to the server in blocks
     std::unique_ptr<BlockExecutor> block_; // made on its first line

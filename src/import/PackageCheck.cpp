@@ -5,6 +5,7 @@
 #include "import/LineReader.h"
 #include "import/ScriptSplitter.h"
 #include "package/FieldList.h"
+#include "package/PackageFileCheck.h"
 #include "package/PackageModel.h"
 #include "support/Errors.h"
 #include "support/Json.h"
@@ -28,10 +29,6 @@ namespace {
 // Repeated findings of one kind in one data file: the first few are shown, the rest counted.
 constexpr int kShownPerKind = 5;
 
-// How the run treats an empty entry of a list: versions and groups pass it over (what it stood for
-// is never loaded), file entries and field descriptors fail their conversion.
-enum class EmptyEntry { PassedOver, Fails };
-
 // A name the run can call: the procedure is named as the entry writes it, blanks included.
 bool isPlainName(const std::string& name)
 {
@@ -43,7 +40,7 @@ bool isPlainName(const std::string& name)
 
 // The words of the check: an error is what would make the run fail or not load what the package's
 // files hold; a note is everything else worth a look.
-class Checker {
+class Checker : private FindingList {
 public:
     explicit Checker(const std::string& packageDir) : dir_(AddBackslash(packageDir)) {}
 
@@ -52,7 +49,7 @@ public:
         const std::string packageFile = dir_ + "RVIMPORT.INI";
         if (!FileExists(packageFile)) {
             error({MapPath(packageFile), 0}, str::CheckPackageFileMissing);
-            return std::move(findings_);
+            return Take();
         }
         try {
             const UpdatePackage package(dir_);
@@ -60,97 +57,13 @@ public:
         } catch (const EFileError& e) {
             error({MapPath(packageFile), 0}, e.what());
         }
-        return std::move(findings_);
+        return Take();
     }
 
 private:
-    // A finding is reported once, however many ways of the run lead to it (two editions, two groups).
-    void add(const PackagePlace& place, bool isError, std::string message, int column = 0)
-    {
-        if (reported_.insert(place.file + ":" + std::to_string(place.line) + ":" + std::to_string(column) + message).second)
-            findings_.push_back({place.file, place.line, column, isError, std::move(message)});
-    }
-    void error(const PackagePlace& place, std::string message, int column = 0)
-    {
-        add(place, true, std::move(message), column);
-    }
-    void note(const PackagePlace& place, std::string message) { add(place, false, std::move(message)); }
-
-    // A whole number of an entry, or an error naming what it should be.
-    bool wholeNumber(const EntryText& entry, const char* what, const WholeField& field)
-    {
-        if (field.Valid())
-            return true;
-        error(entry.place, str::Format(str::CheckNotWhole, what, Latin1ToUtf8(field.Text())));
-        return false;
-    }
-
-    bool enoughFields(const EntryText& entry, int needed)
-    {
-        if (entry.fieldCount >= needed)
-            return true;
-        error(entry.place, str::Format(str::CheckTooFewFields, Latin1ToUtf8(entry.raw), std::to_string(needed)));
-        return false;
-    }
-
-    // What the run reads of a list and what it leaves unread or trips over.
-    // `shown`: the list's file, by its name on disk.
-    void checkList(const ListSection& list, const std::string& shown, EmptyEntry empty)
-    {
-        if (!list.count.Valid() && list.present)
-            error({shown, list.countLine != 0 ? list.countLine : list.line},
-                  str::Format(str::CheckCountNotWhole, list.name, Latin1ToUtf8(list.count.Text())));
-        for (const ListItem& beyond : list.beyondCount)
-            error({shown, beyond.line}, str::Format(str::CheckKeyBeyondCount, list.name, std::to_string(beyond.key),
-                                                    std::to_string(list.Count())));
-        for (std::size_t i = 0; i < list.items.size(); ++i) {
-            const ListItem& item = list.items[i];
-            if (!item.missing && !item.text.empty())
-                continue;
-            const PackagePlace place{shown, item.missing ? list.countLine : item.line};
-            if (empty == EmptyEntry::Fails)
-                error(place, str::Format(str::CheckEntryEmptyFails, list.name, std::to_string(item.key)));
-            else if (!item.missing)
-                error(place, str::Format(str::CheckEntryEmpty, list.name, std::to_string(item.key)));
-            else if (i + 1 < list.items.size()) // absent keys between present ones
-                error(place, str::Format(str::CheckKeysMissingInside, list.name, std::to_string(item.key)));
-            else // COUNT above the last entry: nothing is lost
-                note(place, str::Format(str::CheckKeysMissing, list.name, std::to_string(list.Count()),
-                                        std::to_string(item.missingKeys), std::to_string(item.key)));
-        }
-    }
-
     void checkPackageFile(const UpdatePackage& package)
     {
-        const std::string file = MapPath(package.FilePath()); // its name on disk
-        const IniProfile& ini = package.Profile();
-        if (!ini.HasSection("COMMON"))
-            note({file, 0}, str::CheckCommonMissing);
-        for (const auto& [key, value, fallback] : {std::tuple{"DBVERS", package.StructureVersion(), "0"},
-                                                   std::tuple{"DATAVERS", package.DataVersion(), "10"}})
-            if (!value.Text().empty() && !value.Valid())
-                note({file, ini.LineOf("COMMON", key)},
-                     str::Format(str::CheckDefaultApplies, key, Latin1ToUtf8(value.Text()), fallback));
-
-        const ListSection list = package.VersionList();
-        if (!list.present) {
-            error({file, 0}, str::CheckVersionsMissing);
-            return;
-        }
-        checkList(list, file, EmptyEntry::PassedOver);
-        std::optional<int32_t> previous;
-        for (const VersionEntry& entry : package.Versions()) {
-            if (!enoughFields(entry, 4) || !wholeNumber(entry, "Version", entry.number))
-                continue;
-            const int32_t version = entry.number.Value();
-            if (version <= package.MinimumDataVersion())
-                error(entry.place, str::Format(str::CheckVersionNotAbove, entry.number.Text(),
-                                               std::to_string(package.MinimumDataVersion())));
-            if (previous && version <= *previous)
-                error(entry.place, str::Format(str::CheckVersionOrder, entry.number.Text(), std::to_string(*previous)));
-            previous = version;
-            checkVersion(package, entry);
-        }
+        CheckPackageFile(package, *this, [&](const VersionEntry& entry) { checkVersion(package, entry); });
     }
 
     void checkVersion(const UpdatePackage& package, const VersionEntry& entry)
@@ -388,12 +301,10 @@ private:
 
     std::string dir_;
     NumberFormat format_; // the default separators; a dealer's settings may differ
-    std::vector<PackageFinding> findings_;
     std::set<std::string> checkedLists_;  // description file and section, checked once
     std::set<std::string> checkedGroups_; // group entries, checked once (two editions may list one)
     std::set<std::string> checkedData_;   // data file and field list, read once
     std::map<std::string, int64_t> fileListLines_; // the lines of a file list's data files
-    std::set<std::string> reported_;
     std::map<std::string, int64_t> lineCounts_; // of the data files read, by path
 };
 

@@ -1,20 +1,11 @@
 #pragma once
+#include "package/PackageFindings.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace rv {
-
-// One finding of the check of a package: an error is what would make the run (as the unattended
-// mode gives it) fail, or not load what the package's files hold; a note is everything else worth a
-// look.
-struct PackageFinding {
-    std::string file;
-    int line = 0;   // from 1; 0 for the file as a whole
-    int column = 0; // of a data line's field, from 1; 0 for none
-    bool error = true;
-    std::string message;
-};
 
 // Checks an update package without any database, through the package model the run reads: the
 // package file and every description file, their lists, entries and names as the run uses them,

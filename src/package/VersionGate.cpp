@@ -2,8 +2,10 @@
 
 #include "db/IBErrors.h"
 #include "db/ImportLog.h"
+#include "package/PackageFileCheck.h"
 #include "support/Errors.h"
 #include "support/Latin1.h"
+#include "support/PathMap.h"
 #include "support/ResourceStrings.h"
 #include "support/Text.h"
 
@@ -58,6 +60,7 @@ void VersionGate::ibdbAfterConnect(Connection& connection)
 void VersionGate::checkVersions(Connection& connection)
 {
     const UpdatePackage& package = package_.emplace(packageDir_);
+    checkPackageFile(package);
     const int32_t dbVers = package.RequiredStructureVersion();
     TrvConfig& config = session_.Config();
     config.SetDatabase(&connection);
@@ -115,6 +118,17 @@ void VersionGate::checkReservedFileIds() const
             for (const FileEntry& file : read->Files(group))
                 if (file.id.Valid() && importlog::IsReservedFileId(file.id.Value()))
                     throw EFileError(str::Format(str::ReservedFileId, read->ShownPath(), file.id.Text()));
+    }
+}
+
+void VersionGate::checkPackageFile(const UpdatePackage& package) const
+{
+    FindingList findings;
+    CheckPackageFile(package, findings);
+    if (const PackageFinding* fault = findings.FirstError()) {
+        const std::string where = fault->line > 0 ? MapPath(package.FilePath()) + ":" + std::to_string(fault->line)
+                                                  : MapPath(package.FilePath());
+        throw EFileError(str::Format(str::PackageFileBroken, where, fault->message));
     }
 }
 

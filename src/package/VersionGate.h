@@ -49,6 +49,10 @@ public:
 
 private:
     bool readReconcilePending(Connection& connection) const;
+    // A package file whose own structure is broken (no version list, a list cut short, an entry the
+    // run cannot read) is refused as unreadable before anything is compared: a download cut off
+    // must never pass for a package with nothing to do.
+    void checkPackageFile(const UpdatePackage& package) const;
     // A file entry of a pending version that uses a file id the import log reserves for the
     // wizard's own marks would overwrite them: such a package is refused before anything changes.
     void checkReservedFileIds() const;

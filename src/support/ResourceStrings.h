@@ -253,6 +253,10 @@ inline constexpr const char* CheckKeysMissing =
     "[%s]: COUNT=%s, aber %s Einträge fehlen (zuerst %s); fehlende Einträge werden leer gelesen";
 inline constexpr const char* CheckKeysMissingInside =
     "[%s]: Eintrag %s fehlt zwischen vorhandenen Einträgen; was er nennen sollte, wird nie geladen";
+inline constexpr const char* CheckCountWithoutEntries = "[%s]: COUNT=%s, aber kein einziger Eintrag: die Liste ist abgeschnitten";
+inline constexpr const char* CheckVersionsCut =
+    "[%s]: COUNT=%s, aber %s Einträge fehlen (zuerst %s): die Paketdatei ist unvollständig";
+inline constexpr const char* PackageFileBroken = "Die Paketdatei %s ist unvollständig oder beschädigt: %s";
 inline constexpr const char* CheckEntryEmpty = "[%s]: Eintrag %s ist leer; was er nennen sollte, wird nie geladen";
 inline constexpr const char* CheckEntryEmptyFails = "[%s]: Eintrag %s ist leer oder fehlt; der Lauf bricht dort ab";
 inline constexpr const char* CheckKeyBeyondCount = "[%s]: Eintrag %s liegt über COUNT=%s und wird nie gelesen";

@@ -1,3 +1,4 @@
+#include "JsonOutput.h"
 #include "UnattendedSetup.h"
 
 #include "db/Connection.h"
@@ -105,6 +106,34 @@ TEST(FailureCause, PrintedUnattendedAndLogged)
         EXPECT_NE(log.find(c.cause.substr(0, c.cause.find('\n'))), std::string::npos) << log;
     }
 }
+
+// Over a server the lines go in blocks; a block that fails is replayed line by line, and the cause
+// names the line that failed, not the block's last, in the output, the JSON object and the log.
+class FailingLine : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FailingLine, TheCauseNamesTheLineThatFailed)
+{
+    constexpr int kLines = 1000;
+    for (const int bad : {1, 100, 187, 188, kLines}) {
+        SCOPED_TRACE("line " + std::to_string(bad));
+        Unattended u(TestPackage::Manufacturers(kLines), GetParam());
+        std::string lines = ManufacturerLines(1, kLines);
+        const std::size_t lineLength = lines.find('\n') + 1;
+        lines.replace(static_cast<std::size_t>(bad - 1) * lineLength, 6, "    -5");
+        u.package->write("V90/HERST.TXT", lines);
+        const auto r = u.run({"--json"});
+        EXPECT_EQ(r.status, 11) << r.output;
+        const std::string named = "/V90/HERST.TXT, Zeile " + std::to_string(bad) + ":\n";
+        EXPECT_NE(r.output.find(named), std::string::npos) << r.output;
+        EXPECT_NE(JsonOf(r.output)["cause"].toString().toStdString().find(named), std::string::npos) << r.output;
+        EXPECT_NE(ReadFile(TestRunLog()).rfind(named.substr(0, named.size() - 2)), std::string::npos);
+        // Nothing of the file is committed: the lines before the failing one go back with it.
+        EXPECT_EQ(u.db.scalar("select count(*) from hersteller"), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, FailingLine, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Server" : "Embedded"; });
 
 // The data version is written outside the guarded part of the run: a row another connection holds
 // used to leave the run "importing" for ever. Now it fails, naming the lock.

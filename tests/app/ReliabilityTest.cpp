@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
@@ -291,6 +292,78 @@ TEST(Interrupted, AFailingLineInALaterVersionKeepsTheReconciliationPending)
     EXPECT_NE(r.output.find("Aktualisierung der Lager-Verkn"), std::string::npos);
     EXPECT_EQ(db.db.scalar("select count(*) from lager_rel where ersatzteilnr = 5000 + rel_id"), 2000);
     EXPECT_EQ(db.db.scalar("select records_write from import_log where version = 0 and file_id = -4"), 0);
+}
+
+// On a server a commit takes a round trip: a run killed while it waits for the answer has committed
+// or not, and the import log must say which. The package's procedure inserts a row per line (no
+// key), so that a block loaded twice shows as rows too many. The forwarder holds the server's answers
+// back near each commit point; the run is killed before the commit arrives at the server and while
+// its answer is on the way, and after every kill the logged position equals the rows committed.
+TEST(Interrupted, OnAServerTheImportLogCommitsWithTheLinesItCounts)
+{
+    constexpr int kLines = 160000; // commits after 50000, 100000, 150000 and the last line
+    auto p = std::make_unique<TestPackage>();
+    p->write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;Neunzig;V90\\;V.INI\n");
+    p->write("V90/V.INI", "[L]\nCOUNT=1\n1=G;G;160000\n[G]\nCOUNT=1\n1=10;Zeilen;ROWS.TXT;INS_LINE_ROW;F\n"
+                          "[F]\nCOUNT=1\n1=N;1;8;2\n");
+    std::string rows;
+    char line[16];
+    for (int i = 1; i <= kLines; ++i) {
+        std::snprintf(line, sizeof line, "%8d\n", i);
+        rows += line;
+    }
+    p->write("V90/ROWS.TXT", rows);
+    Database db(true, *p);
+    db.db.exec("CREATE TABLE LINE_ROWS (N INTEGER)");
+    db.db.exec("CREATE PROCEDURE INS_LINE_ROW (N INTEGER) AS BEGIN INSERT INTO LINE_ROWS VALUES (:N); END");
+
+    Forwarder forwarder;
+    std::vector<std::string> args = unattendedArgs(*p, db.db);
+    std::replace(args.begin(), args.end(), TestServer::get().host, forwarder.server());
+    const std::unique_ptr<Connection> watch = db.db.open(); // straight to the server
+    auto committed = [&] { return ScalarOf(*watch, "select count(*) from line_rows"); };
+    auto logged = [&] {
+        return ScalarOf(*watch, "select coalesce(max(records_write), 0) from import_log where version = 90 and file_id = 10");
+    };
+
+    // The progress line printed last before each commit point (a line every 9 % of the file).
+    const std::vector<std::pair<const char*, int64_t>> commitPoints{{"27%", 50000}, {"54%", 100000}, {"90%", 150000}};
+    int kills = 0;
+    for (const auto& [before, point] : commitPoints)
+        for (const bool waitForCommit : {false, true}) {
+            SCOPED_TRACE(std::to_string(point) + (waitForCommit ? " committed, answer on its way" : " before the commit"));
+            bool armed = false, killed = false;
+            Clock::time_point armedAt;
+            const auto r = RunProgram(args, [&](int pid, const std::string& out) {
+                if (killed)
+                    return;
+                if (!armed && out.find(before) != std::string::npos) {
+                    forwarder.delayAnswers(30);
+                    armed = true;
+                    armedAt = Clock::now();
+                }
+                const bool now = armed && (waitForCommit ? committed() >= point
+                                                         : Clock::now() - armedAt > std::chrono::milliseconds(150));
+                if (now) {
+                    ::kill(pid, SIGKILL);
+                    killed = true;
+                }
+            });
+            forwarder.delayAnswers(0);
+            ASSERT_EQ(r.status, 128 + SIGKILL) << r.output;
+            ++kills;
+            const int64_t rowsNow = committed();
+            EXPECT_EQ(logged(), rowsNow);
+            EXPECT_EQ(rowsNow % 50000, 0);
+            if (waitForCommit)
+                EXPECT_EQ(rowsNow, point);
+        }
+    const auto r = RunProgram(args);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(committed(), kLines);
+    EXPECT_EQ(ScalarOf(*watch, "select count(distinct n) from line_rows"), kLines);
+    EXPECT_EQ(logged(), kLines);
+    EXPECT_EQ(kills, 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, Interrupted, ::testing::Values(false, true),

@@ -193,7 +193,7 @@ TEST_P(UnattendedRun, SigtermDuringALargeFileCancelsResumably)
     // The log says where the run stopped and where the next one goes on, and ends once.
     const std::string log = ReadFile(TestRunLog());
     const std::string stopped = "HERST.TXT: abgebrochen nach Zeile " + std::to_string(done) +
-                                "; der nächste Lauf setzt bei Zeile " + std::to_string(logged) + " fort";
+                                "; der nächste Lauf setzt bei Zeile " + std::to_string(logged + 1) + " fort";
     EXPECT_NE(log.find(stopped), std::string::npos) << log;
     const std::size_t start = log.rfind("(unbeaufsichtigt), Benutzer ");
     ASSERT_NE(start, std::string::npos) << log;
@@ -450,6 +450,44 @@ TEST_P(Check, SaysWhatIsPendingAndChangesNothing)
     u.db.setConfig(10100, "20"); // the structure is older than the package needs
     const auto outdated = RunProgram(args);
     EXPECT_EQ(outdated.status, 8) << outdated.output;
+}
+
+// A package file cut short in transit, empty or no profile file at all is an unreadable package in
+// every mode (exit 4, naming the package file), never "up to date" and never a shorter package.
+TEST_P(Check, ACutPackageFileIsUnreadableInEveryMode)
+{
+    Unattended u(TestPackage::Example(), GetParam());
+    const std::string full = ReadFile(u.package->path("RVIMPORT.INI"));
+    std::string noise(3000, ' ');
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 2654435761u >> 7) % 256);
+    const std::vector<std::string> data{"HERSTELLER", "TEILE", "TEILE_MAP", "SYS_CONFIG", kImportLogWork};
+    const std::string before = u.db.dump(data);
+    for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+             {"empty", ""}, {"30 bytes", full.substr(0, 30)}, {"before the first entry", full.substr(0, full.find("1=81"))},
+             {"inside an entry", full.substr(0, full.find("2=82") + 6)}, {"before the last entry", full.substr(0, full.find("3=83"))},
+             {"random bytes", noise}}) {
+        u.package->write("RVIMPORT.INI", text);
+        std::vector<std::string> check{"--check", "--package", u.package->folder(), "--json"};
+        for (const std::string& a : u.target(u.db.file()))
+            check.push_back(a);
+        std::vector<std::string> rehearse = u.args();
+        rehearse[0] = "--rehearse";
+        rehearse.erase(rehearse.begin() + 1, rehearse.begin() + 3);
+        std::vector<std::string> unattended = u.args();
+        unattended.push_back("--json");
+        for (const auto& [mode, args] : {std::pair{"unattended", unattended}, std::pair{"check", check},
+                                         std::pair{"rehearse", rehearse}}) {
+            SCOPED_TRACE(name + ", " + mode);
+            const auto r = RunProgram(args);
+            EXPECT_EQ(r.status, 4) << r.output;
+            EXPECT_NE(r.output.find("RVIMPORT.INI"), std::string::npos) << r.output;
+            EXPECT_EQ(r.output.find("aktuell"), std::string::npos) << r.output;
+            if (std::string(mode) != "rehearse")
+                EXPECT_NE(JsonOf(r.output)["state"].toString(), "isUpToDate") << r.output;
+        }
+    }
+    EXPECT_EQ(u.db.dump(data), before); // nothing but the run guard's holder row
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, Check, ::testing::Values(false, true),

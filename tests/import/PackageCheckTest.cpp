@@ -47,7 +47,7 @@ TEST(PackageCheck, EachDamageIsFoundWhereItIs)
          "RVIMPORT.INI", 7, true, "Eintrag 2 liegt über COUNT=1"},
         {"COUNT too large",
          [](const TestPackage& p) { p.write("RVIMPORT.INI", "[COMMON]\r\nDBVERS=27\r\nDATAVERS=80\r\n[VERSIONS]\r\nCOUNT=3\r\n1=81;X;DV81\\;DV81.INI\r\n"); },
-         "RVIMPORT.INI", 5, false, "2 Einträge fehlen (zuerst 2)"},
+         "RVIMPORT.INI", 5, true, "2 Einträge fehlen (zuerst 2): die Paketdatei ist unvollständig"},
         {"a huge COUNT and the largest key",
          [](const TestPackage& p) { p.write("RVIMPORT.INI", "[COMMON]\nDBVERS=27\nDATAVERS=80\n[VERSIONS]\nCOUNT=2147483647\n1=81;X;DV81\\;DV81.INI\n2147483647=83;Z;DV83\\;DV83.INI\n"); },
          "RVIMPORT.INI", 5, true, "Eintrag 2 fehlt zwischen vorhandenen Einträgen"},

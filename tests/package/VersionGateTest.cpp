@@ -27,7 +27,8 @@ TEST(VersionGate, TableOfCases)
          {"82 Daten Februar", "83 Daten März"}},
         {"data too old", "[COMMON]\nDBVERS=27\nDATAVERS=80\n" + kVersions, 27, 79, TImportState::isDataTooOld, {}},
         {"database outdated", "[COMMON]\nDBVERS=27\nDATAVERS=80\n" + kVersions, 26, 81, TImportState::isDbOutdated, {}},
-        {"equal versions pass", "[COMMON]\nDBVERS=27\nDATAVERS=81\n" + kVersions, 27, 81, TImportState::isIntro,
+        {"equal versions pass", "[COMMON]\nDBVERS=27\nDATAVERS=81\n[VERSIONS]\nCOUNT=2\n1=82;Daten Februar;DV82\\;DV82.INI\n"
+                                 "2=83;Daten M\xE4rz;DV83\\;DV83.INI\n", 27, 81, TImportState::isIntro,
          {"82 Daten Februar", "83 Daten März"}},
         {"no COMMON, data 9", kVersions, 0, 9, TImportState::isDataTooOld, {}},
         {"no COMMON, data 10", kVersions, 0, 10, TImportState::isIntro,
@@ -35,13 +36,8 @@ TEST(VersionGate, TableOfCases)
         {"non-numeric DATAVERS is 10", "[COMMON]\nDATAVERS=abc\n" + kVersions, 0, 9, TImportState::isDataTooOld, {}},
         {"non-numeric DBVERS is 0", "[COMMON]\nDBVERS=abc\n" + kVersions, 0, 82, TImportState::isIntro,
          {"83 Daten März"}},
-        {"no COUNT", "[VERSIONS]\n1=90;x;a\\;b\n", 27, 50, TImportState::isUpToDate, {}},
-        {"COUNT in hex", "[VERSIONS]\nCOUNT=0x2\n1=90;x\n2=91;y\n", 27, 50, TImportState::isIntro, {"90 x", "91 y"}},
-        {"key 2 missing", "[VERSIONS]\nCOUNT=3\n1=90;x\n3=92;z\n", 27, 50, TImportState::isIntro, {"90 x", "92 z"}},
-        {"key 2 empty", "[VERSIONS]\nCOUNT=3\n1=90;x\n2=\n3=92;z\n", 27, 50, TImportState::isIntro, {"90 x", "92 z"}},
-        {"key order, not number order", "[VERSIONS]\nCOUNT=3\n1=90;a\n2=88;b\n3=89;c\n", 27, 88,
-         TImportState::isIntro, {"90 a", "89 c"}},
-        {"number only", "[VERSIONS]\nCOUNT=1\n1=90\n", 27, 50, TImportState::isIntro, {"90 "}},
+        {"COUNT in hex", "[VERSIONS]\nCOUNT=0x2\n1=90;x;DV90\\;DV90.INI\n2=91;y;DV91\\;DV91.INI\n", 27, 50,
+         TImportState::isIntro, {"90 x", "91 y"}},
         {"up to date", "[COMMON]\nDATAVERS=80\n" + kVersions, 27, 83, TImportState::isUpToDate, {}},
     };
     for (const auto& c : cases) {
@@ -63,10 +59,53 @@ TEST(VersionGate, TableOfCases)
     }
 }
 
+// A package file whose list the run cannot take as the maker wrote it (cut short in transit, never a
+// profile file, entries the run would pass over or apply in the wrong order) is refused as unreadable:
+// never "up to date", never a shorter package.
+TEST(VersionGate, APackageFileItCannotTrustIsRefused)
+{
+    const std::string full = "[COMMON]\nDBVERS=27\nDATAVERS=80\n" + kVersions;
+    std::string noise(3000, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 7919 + 13) % 251 + 1);
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"empty", ""},
+        {"cut after 30 bytes", full.substr(0, 30)},
+        {"cut in the COUNT line", full.substr(0, full.find("COUNT=") + 5)},
+        {"cut after the COUNT line", full.substr(0, full.find("1=81"))},
+        {"cut inside the second entry", full.substr(0, full.find("2=82") + 8)},
+        {"cut after the second entry", full.substr(0, full.find("3=83"))},
+        {"random bytes", noise},
+        {"no COUNT", "[VERSIONS]\n1=90;x;a\\;b\n"},
+        {"key 2 missing", "[VERSIONS]\nCOUNT=3\n1=90;x;a\\;b\n3=92;z;c\\;d\n"},
+        {"key 2 empty", "[VERSIONS]\nCOUNT=3\n1=90;x;a\\;b\n2=\n3=92;z;c\\;d\n"},
+        {"key order, not number order", "[VERSIONS]\nCOUNT=3\n1=90;a;a\\;b\n2=88;b;a\\;b\n3=89;c;a\\;b\n"},
+        {"number only", "[VERSIONS]\nCOUNT=1\n1=90\n"},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        TestPackage package;
+        package.write("RVIMPORT.INI", text);
+        TestDatabase db;
+        db.setConfig(10100, "27");
+        db.setConfig(10102, "81");
+        Wizard w(package, &db);
+        w.start();
+        EXPECT_TRUE(w.frm->Gate().Failed());
+        EXPECT_TRUE(w.frm->Gate().PackageFault());
+        EXPECT_NE(w.frm->State(), TImportState::isUpToDate);
+        EXPECT_TRUE(w.frm->Gate().FVersionList().empty());
+        EXPECT_NE(w.frm->Gate().FailureCause().find("RVIMPORT.INI"), std::string::npos) << w.frm->Gate().FailureCause();
+        // The window says so in its message box.
+        ASSERT_FALSE(w.view.boxes.empty());
+        EXPECT_NE(w.view.boxes.back().text.find("Die Paketdatei "), std::string::npos) << w.view.boxes.back().text;
+    }
+}
+
 TEST(VersionGate, ABadVersionFieldIsAFailedConnection)
 {
     TestPackage package;
-    package.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=3\n1=90;a\n2=91 ;b\n3=92;c\n");
+    package.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=3\n1=90;a;A\\;A.INI\n2=91 ;b;B\\;B.INI\n3=92;c;C\\;C.INI\n");
     TestDatabase db;
     db.setConfig(10102, "50");
     Wizard w(package, &db);
@@ -75,7 +114,7 @@ TEST(VersionGate, ABadVersionFieldIsAFailedConnection)
     EXPECT_TRUE(w.frm->PageEnabled(Page::pgDbConfig));
 
     // From the location page: connected, but the versions cannot be checked: the message names the
-    // bad entry, the page stays; the entries before the bad one stay.
+    // bad entry where it stands, the page stays; nothing of the package is listed.
     w.confirmIntro();
     w.frm->NextButtonClick();
     ASSERT_EQ(w.frm->ActivePage(), Page::pgDbConfig);
@@ -84,9 +123,9 @@ TEST(VersionGate, ABadVersionFieldIsAFailedConnection)
     w.frm->NextButtonClick();
     EXPECT_EQ(w.frm->ActivePage(), Page::pgDbConfig);
     ASSERT_EQ(w.view.boxes.size(), 1u);
-    EXPECT_EQ(w.view.boxes[0].text, str::Format(str::GateFailed, "'91 ' ist kein gültiger Integerwert"));
-    ASSERT_EQ(w.frm->Gate().FVersionList().size(), 1u);
-    EXPECT_EQ(w.frm->Gate().FVersionList()[0].raw, "90;a");
+    EXPECT_NE(w.view.boxes[0].text.find("RVIMPORT.INI:4 ist unvollständig oder beschädigt: Version: '91 ' ist keine ganze Zahl"),
+              std::string::npos) << w.view.boxes[0].text;
+    EXPECT_TRUE(w.frm->Gate().FVersionList().empty());
     EXPECT_EQ(w.frm->State(), TImportState::isIntro);
 }
 

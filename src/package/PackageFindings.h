@@ -1,0 +1,52 @@
+#pragma once
+#include "package/PackageModel.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace rv {
+
+// One finding of the check of a package: an error is what would make the run (as the unattended
+// mode gives it) fail, or not load what the package's files hold; a note is everything else worth a
+// look.
+struct PackageFinding {
+    std::string file;
+    int line = 0;   // from 1; 0 for the file as a whole
+    int column = 0; // of a data line's field, from 1; 0 for none
+    bool error = true;
+    std::string message;
+};
+
+// How the run treats an empty entry of a list: versions and groups pass it over (what it stood for
+// is never loaded), file entries and field descriptors fail their conversion.
+enum class EmptyEntry { PassedOver, Fails };
+
+// The findings of a check, each reported once however many ways of the run lead to it (two
+// editions, two groups), with the checks of lists and entries that the package file and the
+// description files share.
+class FindingList {
+public:
+    void add(const PackagePlace& place, bool isError, std::string message, int column = 0);
+    void error(const PackagePlace& place, std::string message, int column = 0) { add(place, true, std::move(message), column); }
+    void note(const PackagePlace& place, std::string message) { add(place, false, std::move(message)); }
+
+    // A whole number of an entry, or an error naming what it should be.
+    bool wholeNumber(const EntryText& entry, const char* what, const WholeField& field);
+    bool enoughFields(const EntryText& entry, int needed);
+    // What the run reads of a list and what it leaves unread or trips over. `shown`: the list's
+    // file, by its name on disk. countBinds: the COUNT promises its entries, so that entries
+    // missing at its end are an error (a list cut short) rather than a note.
+    void checkList(const ListSection& list, const std::string& shown, EmptyEntry empty, bool countBinds = false);
+
+    const std::vector<PackageFinding>& Findings() const { return findings_; }
+    std::vector<PackageFinding> Take() { return std::move(findings_); }
+    // The first error, or nullptr.
+    const PackageFinding* FirstError() const;
+
+private:
+    std::vector<PackageFinding> findings_;
+    std::set<std::string> reported_;
+};
+
+} // namespace rv
