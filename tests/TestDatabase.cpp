@@ -25,7 +25,9 @@ TempDir::TempDir(const std::string& prefix)
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
-    ::chmod(path_.c_str(), 0777); // the server runs as its own user
+    // The server runs as its own user and makes files here; sticky, as a shared folder should be,
+    // so that nobody removes or replaces another's file.
+    ::chmod(path_.c_str(), 01777);
 }
 
 TempDir::~TempDir()

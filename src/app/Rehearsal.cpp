@@ -1,10 +1,12 @@
 #include "app/Rehearsal.h"
 
 #include "app/ConsoleRun.h"
+#include "app/ScratchPlace.h"
 #include "db/IBErrors.h"
 #include "db/Query.h"
 #include "db/RunGuard.h"
 #include "db/Services.h"
+#include "db/Transaction.h"
 #include "install/Settings.h"
 #include "support/FileHandle.h"
 #include "support/LocalTime.h"
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -129,18 +132,6 @@ std::string megabytes(uintmax_t bytes)
     return std::to_string((bytes + (1 << 20) - 1) >> 20);
 }
 
-// The copy cannot be made where it is to be; nothing was changed.
-class ERehearsalRefused : public Exception {
-public:
-    using Exception::Exception;
-};
-
-// Another rehearsal works on the copy.
-class ECopyInUse : public Exception {
-public:
-    using Exception::Exception;
-};
-
 class Rehearsal {
 public:
     Rehearsal(ConsoleRun& run, const WizardSettings& settings, const ConnectionTarget& database,
@@ -156,8 +147,22 @@ public:
 
 private:
     std::optional<int> openDatabase();
-    bool openCopy(bool mayBringOnline, std::optional<EIB_ISCError>& refusal);
+    enum class Found { Database, ShutDown, InUse, Nothing };
+    Found openCopy(bool mayBringOnline, std::string& why);
     void clearScratch();
+    // Whether the database open on `candidate` is the real one, under whatever name: the real
+    // database's connection, held open meanwhile, is among its attachments.
+    bool isTheRealDatabase(Connection& candidate);
+    std::string description(Connection& candidate);
+    void markCopy();
+    bool copyOutOfSpace() const;
+    // A local copy's file, recorded in the claim as soon as the restore has made it.
+    void recordCopyFile()
+    {
+        if (copy_.protocol == Protocol::cpLocal && !claim_.File())
+            if (const std::optional<FileIdentity> file = IdentityOf(scratchName_))
+                claim_.RecordFile(*file);
+    }
     void checkSpace(int64_t databaseBytes) const;
     void makeCopy();
     void dropCopy();
@@ -185,6 +190,11 @@ private:
     Connection copy_; // the scratch copy, held open from its restore to its drop
     std::string databaseName_, scratchName_;
     bool copyMade_ = false;
+    bool copyGone_ = false;     // the copy was dropped, or never came to be
+    bool placeCleared_ = false; // nothing was at the place, or the leftover there was dropped
+    ScratchClaim claim_;
+    std::optional<FileIdentity> realFile_; // a local database's file
+    std::string realAttachment_;           // "id, start" of the real database's connection
     int64_t backupBytes_ = 0;
     double backupSeconds_ = 0, restoreSeconds_ = 0, updateSeconds_ = 0;
     std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
@@ -229,57 +239,110 @@ std::optional<int> Rehearsal::openDatabase()
     }
     databaseName_ = ownName(real_);
     scratchName_ = scratchChoice_.value_or(ScratchNameFor(databaseName_));
+    if (real_.protocol == Protocol::cpLocal)
+        realFile_ = IdentityOf(databaseName_, true);
+    Query q(real_);
+    q.SetSQL("SELECT MON$ATTACHMENT_ID, CAST(MON$TIMESTAMP AS VARCHAR(40)) FROM MON$ATTACHMENTS "
+             "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+    q.Open();
+    realAttachment_ = q.Field(0).asString() + ", " + q.Field(1).asString();
     copy_.SetTarget(real_.protocol == Protocol::cpLocal ? ConnectionTarget::Local(scratchName_)
                                                         : ConnectionTarget::Remote(real_.Server, scratchName_));
     return std::nullopt;
 }
 
 // Connects to what the copy's place holds. A half restore that a server left shut down is brought
-// online first, when that may be done. false: the engine opens nothing there, and `refusal` says why.
-bool Rehearsal::openCopy(bool mayBringOnline, std::optional<EIB_ISCError>& refusal)
+// online first, when that may be done. Anything but Found::Database: the engine opens nothing
+// there, and `why` says what it said.
+Rehearsal::Found Rehearsal::openCopy(bool mayBringOnline, std::string& why)
 {
     try {
         copy_.Connect();
-        return true;
+        return Found::Database;
     } catch (const EIB_ISCError& e) {
-        if (copy_.protocol == Protocol::cpLocal || !e.Has(isc::shutdown) || !mayBringOnline) {
-            refusal = e;
-            return false;
-        }
+        why = ErrorText(e);
+        if (const std::string inUse = EmbeddedInUseText(e, copy_); !inUse.empty())
+            return Found::InUse;
+        if (!e.Has(isc::shutdown))
+            return Found::Nothing;
+    } catch (const EDatabaseShutDown& e) {
+        why = ErrorText(e);
     }
+    if (copy_.protocol == Protocol::cpLocal || !mayBringOnline)
+        return Found::ShutDown;
     ServiceManager(LoginOf(copy_)).BringOnline(scratchName_); // a restore that did not end
     copy_.Connect();
-    return true;
+    return Found::Database;
+}
+
+bool Rehearsal::isTheRealDatabase(Connection& candidate)
+{
+    // The engine lists the attachments of the database a connection is on: the real database's
+    // connection (its id and start, both of the engine's making) shows only on that database.
+    Query q(candidate);
+    q.SetSQL("SELECT MON$ATTACHMENT_ID, CAST(MON$TIMESTAMP AS VARCHAR(40)) FROM MON$ATTACHMENTS");
+    q.Open();
+    for (const Row& row : q.Rows())
+        if (row.size() == 2 && row[0].asString() + ", " + row[1].asString() == realAttachment_)
+            return true;
+    return false;
+}
+
+std::string Rehearsal::description(Connection& candidate)
+{
+    Query q(candidate);
+    q.SetSQL("SELECT CAST(RDB$DESCRIPTION AS VARCHAR(2000)) FROM RDB$DATABASE");
+    q.Open();
+    return q.Eof() || q.Field(0).isNull() ? std::string() : q.Field(0).asString();
 }
 
 // Makes the copy's place free: a copy that a killed rehearsal left is dropped, one that another
-// rehearsal works on is refused. Only a file named as a copy is ever dropped.
+// rehearsal works on is refused. Only a database that bears this rehearsal's mark, or that the
+// claim of the killed rehearsal names, is ever dropped, and never the real database by any name.
 void Rehearsal::clearScratch()
 {
     const bool local = copy_.protocol == Protocol::cpLocal;
-    if (local && !FileExists(scratchName_))
-        return;
+    if (local) {
+        CheckLocalPlace(scratchName_, realFile_);
+        if (!IdentityOf(scratchName_))
+            return;
+    }
+    auto refuse = [&](const char* reason) {
+        copy_.Disconnect();
+        throw ERehearsalRefused(str::Format(str::RehearsalPlaceRefused, scratchName_, reason));
+    };
     auto mustBeACopy = [&] {
         if (!isScratchName(scratchName_))
             throw ERehearsalRefused(str::Format(str::RehearsalNotACopy, scratchName_));
     };
-    std::optional<EIB_ISCError> refusal;
-    if (!openCopy(isScratchName(scratchName_), refusal)) {
-        if (!local && !refusal->Has(isc::shutdown))
+    // The file the killed rehearsal recorded as its copy, and still the same file.
+    auto leftByEarlier = [&] {
+        return claim_.LeftByEarlier() && (!local || (claim_.EarlierFile() && claim_.EarlierFile() == IdentityOf(scratchName_)));
+    };
+    std::string why;
+    // A half restore on a server is brought online only when a killed rehearsal of ours left it.
+    const Found found = openCopy(isScratchName(scratchName_) && leftByEarlier(), why);
+    if (found == Found::InUse)
+        throw ECopyInUse(str::Format(str::RehearsalCopyInUse, scratchName_, why));
+    if (found != Found::Database) {
+        if (!local && found == Found::Nothing)
             return; // nothing there, or nothing the server lets us see: the restore says which
-        if (const std::string inUse = EmbeddedInUseText(*refusal, copy_); !inUse.empty())
-            throw ECopyInUse(str::Format(str::RehearsalCopyInUse, scratchName_, ErrorText(*refusal)));
         mustBeACopy(); // a shut-down database that is no copy stays as it is
-        // Locally half a restore, or no database at all: nobody has it open.
+        // Locally half a restore, or no database at all: removed only when it is the very file the
+        // killed rehearsal made.
+        if (!local || !leftByEarlier())
+            refuse(str::PlaceNoDatabase);
         tell(str::Format(str::RehearsalLeftover, scratchName_));
         fs::remove(scratchName_);
         return;
     }
     mustBeACopy();
-    if (ownName(copy_) == databaseName_) {
+    if (isTheRealDatabase(copy_) || ownName(copy_) == databaseName_) {
         copy_.Disconnect();
         throw ERehearsalRefused(str::Format(str::RehearsalIsTheDatabase, scratchName_));
     }
+    if (description(copy_) != CopyMark(databaseName_) && !leftByEarlier())
+        refuse(str::PlaceNoMark);
     if (const std::optional<RunHolder> holder = RunGuard(copy_).Probe()) {
         copy_.Disconnect();
         throw ECopyInUse(RunGuardHeldText(*holder));
@@ -315,9 +378,12 @@ void Rehearsal::checkSpace(int64_t databaseBytes) const
 void Rehearsal::makeCopy()
 {
     const int64_t databaseBytes = DatabaseBytes(real_);
-    real_.Disconnect(); // the backup has its own connection; the database is left alone
-    clearScratch();
+    claim_ = ScratchClaim(copy_.ConnectionString(), databaseName_); // a second rehearsal here stops
+    clearScratch(); // the real database stays connected: what is found there is compared with it
+    placeCleared_ = true;
+    claim_.PlaceCleared();
     checkSpace(databaseBytes);
+    real_.Disconnect(); // the backup has its own connection; the database is left alone
 
     std::error_code ec;
     PassingFile passing(fs::temp_directory_path(ec).string());
@@ -335,16 +401,49 @@ void Rehearsal::makeCopy()
     passing.rewind();
     started = std::chrono::steady_clock::now();
     copyMade_ = true; // from here on there may be something to drop
+    claim_.BeginCopy();
     {
         ServiceManager services(LoginOf(copy_));
         services.Restore(
-            scratchName_, [&](char* data, std::size_t size) { return passing.read(data, size); }, false,
-            [&] { return keepGoing(); });
+            scratchName_,
+            [&](char* data, std::size_t size) {
+                recordCopyFile();
+                return passing.read(data, size);
+            },
+            false, [&] { return keepGoing(); });
     }
+    recordCopyFile();
     restoreSeconds_ = SecondsSince(started);
     copy_.Connect();
+    markCopy();
     frm_.LogLine(str::Format(str::LogRehearsalCopy, scratchName_, std::to_string(backupBytes_), FixedPoint(backupSeconds_, 1),
                              FixedPoint(restoreSeconds_, 1)));
+}
+
+// The copy says what it is, so that a later rehearsal finding it knows it may drop it.
+void Rehearsal::markCopy()
+{
+    const std::string mark = CopyMark(databaseName_);
+    std::string literal;
+    for (const char c : mark)
+        literal += c == '\'' ? std::string("''") : std::string(1, c);
+    Transaction t(copy_, Transaction::Kind::Data);
+    ExecSQL(copy_, t, "COMMENT ON DATABASE IS '" + literal + "'");
+    t.Commit();
+    frm_.LogLine(str::Format(str::LogRehearsalMarked, scratchName_, mark));
+}
+
+// The update on the copy failed because the copy's place is full: that says nothing of the update.
+bool Rehearsal::copyOutOfSpace() const
+{
+    const std::string cause = frm_.Cause();
+    if (cause.find(std::strerror(ENOSPC)) != std::string::npos || cause.find("No space left on device") != std::string::npos)
+        return true;
+    if (copy_.protocol != Protocol::cpLocal)
+        return false;
+    std::error_code ec;
+    const fs::space_info space = fs::space(folderOf(scratchName_), ec);
+    return !ec && space.available < (1u << 20);
 }
 
 // The copy goes, whatever the rehearsal came to; what cannot be dropped is named.
@@ -353,28 +452,60 @@ void Rehearsal::dropCopy()
     if (!copyMade_)
         return;
     frm_.Database().Disconnect();
+    const bool local = copy_.protocol == Protocol::cpLocal;
+    std::string why;
     try {
-        std::optional<EIB_ISCError> refusal;
-        if (!copy_.Connected() && !openCopy(true, refusal)) {
-            // Nothing the engine opens: the restore never made it, or locally half of it.
-            if (copy_.protocol != Protocol::cpLocal || !FileExists(scratchName_))
-                return;
-            fs::remove(scratchName_);
+        Found found = Found::Nothing;
+        // A server's restore stopped half-way may hold its database shut down for a moment after
+        // the service was left: the copy is asked again for a few seconds.
+        for (int tries = 0;; ++tries) {
+            try {
+                found = copy_.Connected() ? Found::Database : openCopy(true, why);
+            } catch (const std::exception& e) {
+                if (local || tries >= 40)
+                    throw;
+                found = Found::ShutDown;
+                why = ErrorText(e);
+            }
+            if (local || found == Found::Database || found == Found::Nothing || tries >= 40)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        if (found == Found::Database) {
+            copy_.Drop();
+            copyGone_ = true;
             tell(str::Format(str::RehearsalDropped, scratchName_));
             return;
         }
-        copy_.Drop();
+        if (!local && found == Found::Nothing) {
+            copyGone_ = true; // the restore never made it
+            return;
+        }
     } catch (const std::exception& e) {
         copy_.Disconnect();
-        frm_.Warn(str::Format(str::RehearsalDropFailed, scratchName_, ErrorText(e)));
+        why = ErrorText(e);
+    }
+    // Nothing the engine opens or drops: locally the restore never made it, or half of it, which
+    // goes when it is the very file this rehearsal's restore made.
+    const std::optional<FileIdentity> there = local ? IdentityOf(scratchName_) : std::nullopt;
+    if (local && !there) {
+        copyGone_ = true;
         return;
     }
-    tell(str::Format(str::RehearsalDropped, scratchName_));
+    if (local && claim_.File() && *claim_.File() == *there) {
+        fs::remove(scratchName_);
+        copyGone_ = true;
+        tell(str::Format(str::RehearsalDropped, scratchName_));
+        return;
+    }
+    frm_.Warn(str::Format(str::RehearsalDropFailed, scratchName_, why.empty() ? str::PlaceNotOurs : why));
 }
 
 int Rehearsal::end(int status)
 {
     dropCopy();
+    if (copyMade_ ? copyGone_ : placeCleared_)
+        claim_.Release(); // nothing of this rehearsal, nor of a killed one, is left at the place
     if (!scratchName_.empty()) {
         frm_.LogLine(str::Format(str::LogRehearsalTimes, FixedPoint(backupSeconds_, 1), FixedPoint(restoreSeconds_, 1),
                                  FixedPoint(updateSeconds_, 1), FixedPoint(SecondsSince(began_), 1)));
@@ -408,8 +539,8 @@ int Rehearsal::Run()
     say(str::Format(str::RehearsalStart, real_.ConnectionString(), scratchName_));
     try {
         makeCopy();
-    } catch (const EServiceCancelled& e) {
-        std::fprintf(run_.Err(), "%s\n", e.what());
+    } catch (const EServiceCancelled&) {
+        std::fprintf(run_.Err(), "%s\n", str::Format(str::RehearsalCopyCancelled, scratchName_).c_str());
         frm_.SetState(TImportState::isCancelled);
         return end(kExitCancelled);
     } catch (const ECopyInUse& e) {
@@ -429,6 +560,13 @@ int Rehearsal::Run()
         status = *refused;
     } else {
         status = run_.Update();
+        if (status != 0 && status != kExitCancelled && copyOutOfSpace()) {
+            // Not the update's failure: the copy's place is full. The status says the copy failed.
+            const std::string cause = str::Format(str::RehearsalCopyFull, scratchName_) + "\n" + frm_.Cause();
+            std::fprintf(run_.Err(), "%s\n", cause.c_str());
+            frm_.SetCause(cause);
+            status = kExitBackupFailed;
+        }
         run_.Close(status);
     }
     updateSeconds_ = SecondsSince(started);

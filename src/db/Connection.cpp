@@ -81,7 +81,7 @@ void Connection::Connect()
         if (timedOut && !e.Has(isc::login))
             throw EConnectFailed(str::Format(str::ConnectTimedOut, std::to_string(ConnectTimeout), target));
         if (e.Has(isc::shutdown))
-            throw EConnectFailed(str::Format(str::DatabaseShutDown, target, ErrorText(e)));
+            throw EDatabaseShutDown(str::Format(str::DatabaseShutDown, target, ErrorText(e)));
         if (e.Has(isc::wirecrypt_incompatible))
             throw EConnectFailed(str::Format(str::WireCryptRefused, WireCrypt, ErrorText(e)));
         throw;

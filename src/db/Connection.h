@@ -135,4 +135,10 @@ public:
     using Exception::Exception;
 };
 
+// The database is shut down (a restore that did not end, or an administrator's shutdown).
+class EDatabaseShutDown : public EConnectFailed {
+public:
+    using EConnectFailed::EConnectFailed;
+};
+
 } // namespace rv

@@ -177,7 +177,7 @@ void DataFileLoader::LoadDataFile(const std::string& path, const FileEntry& file
         const int32_t logged = GetImportRecords(session_.CurDataVersion(), fileId);
         const int32_t s = logged < 1 ? 1 : WrappingAdd(logged, 1);
         session_.SetRecNo(s);
-        session_.AddRecDone(s - 1);
+        session_.AddRecDone(s);
         FLineCount = reader.LineCount();
         descriptors_.clear();
         for (const FieldDescriptor& field : fields)

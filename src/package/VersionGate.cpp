@@ -60,7 +60,6 @@ void VersionGate::ibdbAfterConnect(Connection& connection)
 void VersionGate::checkVersions(Connection& connection)
 {
     const UpdatePackage& package = package_.emplace(packageDir_);
-    checkPackageFile(package);
     const int32_t dbVers = package.RequiredStructureVersion();
     TrvConfig& config = session_.Config();
     config.SetDatabase(&connection);
@@ -82,6 +81,9 @@ void VersionGate::checkVersions(Connection& connection)
         port_.SetState(TImportState::isDataTooOld);
         return;
     }
+    // After the two refusals that need no version list: a database too old for the package is told
+    // so whatever else the package file holds.
+    checkPackageFile(package);
     reconcilePending_ = readReconcilePending(connection);
     BuildVersionList();
     checkReservedFileIds();

@@ -123,7 +123,10 @@ void StockLinkReconciler::checkPartNumbers(Query& query)
 {
     execCommitted("DELETE FROM LAGER_REL_TEMP");
     session_.SetRecNo(1);
-    query.SetSQL("SELECT * FROM VIEW_CHECK_LAGER_REL ORDER BY REL_ID");
+    // A link with several stock records is called once, with the values of its first row: the order
+    // is total over what the call takes, so that the first row is the same in every run and on every
+    // copy of the database, whatever the pages look like.
+    query.SetSQL("SELECT * FROM VIEW_CHECK_LAGER_REL ORDER BY REL_ID, SCHWACKECODE, MASTERCODE, HPTGRPNR");
     query.Prepare();
     query.Open();
     PhaseProgress progress(session_, port_, query.RecordCount(), 40000, 0.9);
@@ -151,7 +154,11 @@ void StockLinkReconciler::checkPartNumbers(Query& query)
 // Phase 2: one call per distinct master code and new number, then orphans and TYP_REL.
 void StockLinkReconciler::removeDuplicateLinks(Query& query)
 {
-    beginPhase(str::ReconcileStockLinks, query, "SELECT * FROM LAGER_REL_TEMP ORDER BY MASTERCODE,NEW_ERSATZTEILNR");
+    // The first link of each (master code, new number) is the one its duplicates are folded into:
+    // the smallest id, not whichever the table's pages hold first, so that a run interrupted and
+    // finished later (or a rehearsal on a copy) keeps the same links as one that ran through.
+    beginPhase(str::ReconcileStockLinks, query,
+               "SELECT * FROM LAGER_REL_TEMP ORDER BY MASTERCODE, NEW_ERSATZTEILNR, REL_ID");
     FLastMasterCode = "0000000";
     FLastNewPartNo = -1;
     memData_.Open(FLastMasterCode, FLastNewPartNo);
@@ -188,7 +195,9 @@ void StockLinkReconciler::removeDuplicateLinks(Query& query)
 // Phase 3: the database refreshes the links of every article with a spare-part number.
 void StockLinkReconciler::refreshArticleLinks(Query& query)
 {
-    beginPhase(str::ReconcileArticleLinks, query, "SELECT ARTIKEL_ID FROM ARTIKEL WHERE ERSATZTEILNR <> 0");
+    // In the order of the ids, so that the calls come in the same order in every run.
+    beginPhase(str::ReconcileArticleLinks, query,
+               "SELECT ARTIKEL_ID FROM ARTIKEL WHERE ERSATZTEILNR <> 0 ORDER BY ARTIKEL_ID");
     {
         PhaseProgress progress(session_, port_, query.RecordCount(), 50000, 0.09);
         StoredProc& stp = session_.Procedure();

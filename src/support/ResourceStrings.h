@@ -426,6 +426,23 @@ inline constexpr const char* RehearsalCopyFailed =
 inline constexpr const char* RehearsalNoSpace = "Für die Kopie fehlt Platz in %s: nötig etwa %s MB, frei %s MB";
 inline constexpr const char* RehearsalNotACopy =
     "%s gibt es schon und ist keine Kopie eines Probelaufs (ihr Name endet nicht auf .rehearsal.fdb); sie wird nicht überschrieben";
+inline constexpr const char* RehearsalPlaceRefused = "%s wird nicht als Kopie verwendet und nicht gelöscht: %s; es wurde nichts geändert";
+inline constexpr const char* PlaceFolderOpen = "andere Benutzer dürfen in den Ordner schreiben";
+inline constexpr const char* PlaceIsALink = "es ist ein symbolischer Link";
+inline constexpr const char* PlaceNoFile = "es ist keine gewöhnliche Datei";
+inline constexpr const char* PlaceHardLinked = "die Datei hat mehr als einen Namen (harter Link)";
+inline constexpr const char* PlaceOthersFile = "die Datei gehört einem anderen Benutzer";
+inline constexpr const char* PlaceNoMark = "die Datenbank trägt nicht die Markierung einer Kopie dieses Probelaufs";
+inline constexpr const char* PlaceNoDatabase = "es ist keine Datenbank, die ein Probelauf angelegt hat";
+inline constexpr const char* PlaceNotOurs = "es ist nicht die Datei, die der abgebrochene Probelauf angelegt hat";
+inline constexpr const char* RehearsalPlaceBusy = "An der Kopie %s arbeitet bereits ein Probelauf (%s); es wurde nichts geändert.";
+inline constexpr const char* RehearsalHolder = "Prozess %s, Benutzer %s, seit %s";
+inline constexpr const char* RehearsalCopyCancelled =
+    "Der Probelauf wurde abgebrochen, während die Kopie %s angelegt wurde; die halbe Kopie wird gelöscht. "
+    "Die Datenbank wurde nicht geändert.";
+inline constexpr const char* RehearsalCopyFull =
+    "Am Ort der Kopie %s ist der Platz ausgegangen; der Probelauf sagt nichts über das Update. Die Datenbank wurde nicht geändert.";
+inline constexpr const char* LogRehearsalMarked = "Kopie %s markiert als \"%s\"";
 inline constexpr const char* RehearsalIsTheDatabase = "%s ist die Datenbank selbst und nicht ihre Kopie";
 inline constexpr const char* RehearsalCopyInUse =
     "Auf der Kopie %s läuft bereits ein Probelauf (%s); es wurde nichts geändert.";

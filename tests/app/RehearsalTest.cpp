@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 
 namespace rv {
@@ -218,6 +222,118 @@ TEST_P(Rehearsal, ARunAtWorkOnTheDatabaseIsNotRehearsed)
     const auto r = RunProgram(rehearse(u));
     EXPECT_EQ(r.status, 13) << r.output;
     EXPECT_NE(r.output.find("läuft bereits ein Datenupdate"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(ScratchNameFor(u.db.file())));
+}
+
+// What lies at the copy's place and is no copy of this rehearsal is never dropped: the real
+// database under another name, a symbolic link planted in a folder anybody may write, an unrelated
+// database, a text file. Each is refused with exit 5 naming the place, and is left as it was.
+TEST_P(Rehearsal, NothingButItsOwnCopyIsEverDropped)
+{
+    Unattended u(TestPackage::Example(), GetParam());
+    const std::string before = everyUserTable(u.db);
+    const std::string scratch = ScratchNameFor(u.db.file());
+    TestDatabase other(ConfigScheme::ConfigTable, GetParam());
+    other.setConfig(10102, "42");
+    const std::string otherTables = everyUserTable(other);
+    TempDir open;
+    ::chmod(open.path().c_str(), 01777); // like /tmp: anybody may write, only the owner remove
+    struct Case {
+        const char* name;
+        std::function<std::string()> place; // puts something there; the --scratch value or empty
+    };
+    const std::vector<Case> cases{
+        {"a hard link to the database", [&] { fs::create_hard_link(u.db.file(), scratch); return std::string(); }},
+        {"a symbolic link to another database in a folder anybody may write",
+         [&] {
+             fs::create_symlink(other.file(), open.file("x.rehearsal.fdb"));
+             return open.file("x.rehearsal.fdb");
+         }},
+        {"another database at the name",
+         [&] {
+             fs::copy_file(other.file(), scratch);
+             struct stat st {};
+             ::stat(other.file().c_str(), &st);
+             EXPECT_EQ(::chown(scratch.c_str(), st.st_uid, st.st_gid), 0); // the server's, on the server
+             return std::string();
+         }},
+        {"a text file at the name",
+         [&] {
+             std::FILE* f = std::fopen(scratch.c_str(), "w");
+             std::fputs("keine Datenbank", f);
+             std::fclose(f);
+             return std::string();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string place = c.place();
+        const std::string shown = place.empty() ? scratch : place;
+        // A database's header changes when it is merely opened: its size stands for it.
+        const bool regular = fs::is_regular_file(fs::symlink_status(shown));
+        const std::string content = regular ? ReadFile(shown) : std::string();
+        const auto r = RunProgram(rehearse(u, place.empty() ? std::vector<std::string>{}
+                                                              : std::vector<std::string>{"--scratch", place}));
+        EXPECT_EQ(r.status, 5) << r.output;
+        EXPECT_NE(r.output.find(shown), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("wird gelöscht"), std::string::npos) << r.output;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(shown)));
+        if (regular && content.rfind("keine", 0) == 0)
+            EXPECT_EQ(ReadFile(shown), content);
+        else if (regular)
+            EXPECT_EQ(ReadFile(shown).size(), content.size());
+        EXPECT_EQ(everyUserTable(u.db), before);
+        EXPECT_EQ(everyUserTable(other), otherTables);
+        fs::remove(shown);
+    }
+    EXPECT_EQ(u.run().status, 0); // the database is whole
+}
+
+// A rehearsal stopped while its copy is restored drops the half copy itself and speaks of the copy.
+TEST_P(Rehearsal, AStopDuringTheRestoreDropsTheHalfCopy)
+{
+    Unattended u(TestPackage::Example(), GetParam());
+    u.db.exec("CREATE TABLE FILLER (ID INTEGER, TXT VARCHAR(200))");
+    u.db.exec("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 300000) DO BEGIN "
+              "INSERT INTO FILLER VALUES (:I, LPAD('', 150, 'x')); I = I + 1; END END");
+    const std::vector<std::string> files = databaseFiles(u.db);
+    bool sent = false;
+    const auto r = RunProgram(rehearse(u), [&](int pid, const std::string& out) {
+        if (!sent && out.find("Wiederherstellung in die Kopie") != std::string::npos) {
+            ::usleep(200000);
+            ::kill(pid, SIGTERM);
+            sent = true;
+        }
+    });
+    EXPECT_EQ(r.status, 9) << r.output;
+    EXPECT_NE(r.output.find("während die Kopie"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("--replace"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("gfix"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(ScratchNameFor(u.db.file()))) << r.output;
+    EXPECT_EQ(databaseFiles(u.db), files);
+    const auto next = RunProgram(rehearse(u));
+    EXPECT_EQ(next.status, 0) << next.output;
+}
+
+// Two rehearsals on one copy: the second is refused with 13 and names the first.
+TEST_P(Rehearsal, ASecondRehearsalOnTheSameCopyWaitsItsTurn)
+{
+    Unattended u(TestPackage::Manufacturers(100000), GetParam());
+    bool tried = false;
+    ProgramResult second;
+    int firstPid = 0;
+    const auto first = RunProgram(rehearse(u), [&](int pid, const std::string& out) {
+        if (!tried && out.find("Datensicherung von") != std::string::npos) {
+            tried = true;
+            firstPid = pid;
+            second = RunProgram(rehearse(u));
+        }
+    });
+    ASSERT_TRUE(tried) << first.output;
+    EXPECT_EQ(first.status, 0) << first.output;
+    EXPECT_EQ(second.status, 13) << second.output;
+    EXPECT_NE(second.output.find("arbeitet bereits ein Probelauf (Prozess " + std::to_string(firstPid)), std::string::npos)
+        << second.output;
     EXPECT_FALSE(fs::exists(ScratchNameFor(u.db.file())));
 }
 

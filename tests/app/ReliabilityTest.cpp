@@ -270,6 +270,33 @@ TEST_P(Interrupted, TheScriptAndTheReconciliationResumeWhereTheyStopped)
     EXPECT_GE(k.kills, 8);
 }
 
+// Links that share a master code and get one new number are folded into one; a run killed twice
+// inside that phase (after some of its calls are committed) and finished later keeps the same links
+// and points the stock records at the same ones as a run that went through.
+TEST_P(Interrupted, TwoKillsWhileLinksAreFoldedKeepTheSameLinks)
+{
+    auto p = resumablePackage();
+    auto seed = [](const TestDatabase& db) {
+        // 2000 stock records on 2000 links, ten links to each of 200 master codes.
+        db.exec("execute block as declare i integer = 1; begin while (i <= 2000) do begin "
+                "insert into lager_rel values (:i, 'M' || cast(mod(:i, 200) + 1 as varchar(6)), 1, 1); "
+                "insert into lager values (:i, :i, 'S' || :i); insert into artikel values (:i, 7); i = i + 1; end end");
+    };
+    Database reference(GetParam(), *p);
+    seed(reference.db);
+    ASSERT_EQ(RunProgram(unattendedArgs(*p, reference.db)).status, 0);
+    const std::string expected = resumableState(reference.db);
+    ASSERT_EQ(reference.db.scalar("select count(*) from lager_rel"), 200); // folded
+
+    Database interrupted(GetParam(), *p);
+    seed(interrupted.db);
+    const std::string phase = "Aktualisierung der Lager-Verkn";
+    const KillRuns k = runUntilDone(unattendedArgs(*p, interrupted.db),
+                                    {whenOutputAfter(phase, "30%"), whenOutputAfter(phase, "60%")});
+    EXPECT_EQ(resumableState(interrupted.db), expected);
+    EXPECT_EQ(k.kills, 2);
+}
+
 // Without any signal: version 82 (with the parts map) is recorded, version 83 fails on a line. The
 // package mended, the next run loads 83 and then reconciles the links that 82 asked for.
 TEST(Interrupted, AFailingLineInALaterVersionKeepsTheReconciliationPending)
@@ -486,18 +513,18 @@ TEST(BadInput, ClearErrorsAndNoHang)
     };
     const std::string binary = std::string("\x00\xff\x13\x37[L\x00]\r\nCOUNT\x00=9\n", 16);
     const Case cases[] = {
-        {"empty package file", [](TestPackage& p) { p.write("RVIMPORT.INI", ""); }, 0, "akutellen Stand"},
-        {"binary package file", [&](TestPackage& p) { p.write("RVIMPORT.INI", binary); }, 0, "akutellen Stand"},
+        {"empty package file", [](TestPackage& p) { p.write("RVIMPORT.INI", ""); }, 4, "[VERSIONS] fehlt"},
+        {"binary package file", [&](TestPackage& p) { p.write("RVIMPORT.INI", binary); }, 4, "RVIMPORT.INI"},
         {"truncated package file",
          [](TestPackage& p) { p.write("RVIMPORT.INI", "[COMMON]\nDBVERS=27\n[VERSIONS]\nCOUNT=3\n1=81;Daten Jan"); },
-         11, "Gruppe konnte nicht"},
+         4, "unvollständig oder beschädigt"},
         {"huge COUNT", [](TestPackage& p) {
              p.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=2147483647\n1=81;Daten;DV81\\;DV81.INI\n");
-         }, 0, "erfolgreich"},
+         }, 4, "2147483646 Einträge fehlen"},
         {"version entry with too few fields", [](TestPackage& p) { p.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=81\n"); },
-         11, "Gruppe konnte nicht"},
+         4, "'81' hat zu wenige Felder"},
         {"non-numeric version", [](TestPackage& p) { p.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=8x1;a;b\\;c\n"); },
-         4, "kein gültiger Integerwert"},
+         4, "'8x1' ist keine ganze Zahl"},
         {"empty description file", [](TestPackage& p) { p.write("DV81/DV81.INI", ""); }, 11, "Gruppe konnte nicht"},
         {"binary description file", [&](TestPackage& p) { p.write("DV81/DV81.INI", binary); }, 11, "Gruppe konnte"},
         {"huge group COUNT", [](TestPackage& p) {

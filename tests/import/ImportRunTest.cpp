@@ -271,22 +271,23 @@ TEST(ImportRunStates, AnEndRequestCancelsWithoutAskingAndClosesAfterTheRun)
 
 TEST(ImportRunStates, ALoggedCountResumesOrSkipsTheFile)
 {
-    for (const auto& [logged, expectedRows] : std::vector<std::pair<int, int>>{{100, 101}, {250, 0}, {0, 200}}) {
+    // The logged count is the lines committed: the file goes on after them, none twice.
+    for (const auto& [logged, expectedRows] : std::vector<std::pair<int, int>>{{100, 100}, {200, 0}, {250, 0}, {0, 200}, {-3, 200}}) {
         auto p = std::make_unique<TestPackage>();
         p->write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;N;V90\\;V90.INI\n");
         p->write("V90/V90.INI", "[P]\nCOUNT=1\n1=G;G;200\n[G]\nCOUNT=1\n1=10;H;DATA.TXT;LOG_ROW;F\n"
                                 "[F]\nCOUNT=1\n1=NUM;1;6;2\n");
         p->write("V90/DATA.TXT", ManufacturerLines(1, 200));
         UpdateRun r(std::move(p));
-        if (logged)
+        if (logged != 0)
             r.db.exec("insert into import_log values (90, 10, " + std::to_string(logged) + ")");
         r.finish();
         EXPECT_EQ(r.w->frm->State(), TImportState::isFinished);
         EXPECT_EQ(r.count("call_log"), expectedRows) << "logged " << logged;
-        if (expectedRows == 101) {
-            EXPECT_EQ(r.db.scalar("select min(num) from call_log"), 100);
+        if (expectedRows == 100) {
+            EXPECT_EQ(r.db.scalar("select min(num) from call_log"), 101);
         }
-        EXPECT_EQ(r.logged(90, 10), logged > 200 ? logged : 200);
+        EXPECT_EQ(r.logged(90, 10), logged >= 200 ? logged : 200);
     }
 }
 

@@ -115,6 +115,50 @@ TEST(Reconcile, PhasesCallsAndCommits)
     EXPECT_EQ(r.w->view.texts["lblDBCheckInfo"], str::ReconcileArticleLinks);
 }
 
+// Phase 1 fills LAGER_REL_TEMP; a run interrupted and finished later fills it again over the pages
+// the first left. Here the check procedure writes the work table's rows in one order or the other
+// (the second after the rows were written and deleted once), so that the table's physical order
+// differs: the link every duplicate is folded into is the smallest id in both.
+TEST(Reconcile, TheKeptLinkDoesNotDependOnThePhysicalOrder)
+{
+    auto fill = [](const char* order) {
+        return std::string("CREATE OR ALTER PROCEDURE UPDATE_LAGER_REL_ERSATZTEILNR (SCHWACKECODE VARCHAR(20), "
+                           "MASTERCODE VARCHAR(7), HPTGRPNR INTEGER, REL_ID INTEGER) AS "
+                           "DECLARE R INTEGER; DECLARE M VARCHAR(7); DECLARE O INTEGER; DECLARE N INTEGER; BEGIN "
+                           "INSERT INTO RECON_LOG (SEQ, PROC, ID, NUM, CODE) VALUES (GEN_ID(GEN_SEQ, 1), 'U', :REL_ID, :HPTGRPNR, :MASTERCODE); "
+                           "IF (NOT EXISTS (SELECT 1 FROM LAGER_REL_TEMP)) THEN "
+                           "FOR SELECT L.REL_ID, L.MASTERCODE, L.ERSATZTEILNR, T.ERSATZTEILNR FROM LAGER_REL L "
+                           "JOIN TEILE_MAP T ON T.MASTERCODE = L.MASTERCODE AND T.HPTGRPNR = L.HPTGRPNR "
+                           "ORDER BY L.REL_ID ") + order + " INTO :R, :M, :O, :N DO "
+                           "INSERT INTO LAGER_REL_TEMP VALUES (:R, :M, :O, :N, 1, 1); END";
+    };
+    struct Result {
+        std::vector<std::string> calls;
+        std::string rows;
+    };
+    auto reconcile = [&](bool reversed) {
+        Reconciliation r;
+        for (int h = 1; h <= 6; ++h) { // six links of master code A, all to the new number 7
+            const std::string id = std::to_string(10 + h);
+            r.db.exec("insert into teile_map values ('A', " + std::to_string(h) + ", 7)");
+            r.db.exec("insert into lager_rel values (" + id + ", 'A', " + std::to_string(h) + ", " + id + ")");
+            r.db.exec("insert into lager values (" + std::to_string(h) + ", " + id + ", 'S" + id + "')");
+        }
+        r.db.exec(fill(reversed ? "DESC" : "ASC"));
+        if (reversed) { // written and deleted once, as by a run that stopped after phase 1
+            r.db.exec("insert into lager_rel_temp select rel_id, mastercode, ersatzteilnr, 7, 1, 1 from lager_rel order by rel_id");
+            r.db.exec("delete from lager_rel_temp");
+        }
+        r.run();
+        EXPECT_EQ(r.w->frm->State(), TImportState::isDbCheck);
+        return Result{r.calls("D"), r.db.dump({"LAGER", "LAGER_REL"})};
+    };
+    const Result forward = reconcile(false), reversed = reconcile(true);
+    EXPECT_EQ(forward.calls, (std::vector<std::string>{"11|7|A"}));
+    EXPECT_EQ(reversed.calls, forward.calls);
+    EXPECT_EQ(reversed.rows, forward.rows);
+}
+
 TEST(Reconcile, EmptyViewAndEmptyTemporaryTable)
 {
     Reconciliation r;
