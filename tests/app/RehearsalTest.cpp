@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <sys/stat.h>
@@ -335,6 +336,26 @@ TEST_P(Rehearsal, ASecondRehearsalOnTheSameCopyWaitsItsTurn)
     EXPECT_NE(second.output.find("arbeitet bereits ein Probelauf (Prozess " + std::to_string(firstPid)), std::string::npos)
         << second.output;
     EXPECT_FALSE(fs::exists(ScratchNameFor(u.db.file())));
+}
+
+// A copy place that runs full while the update works on the copy says nothing of the update: the
+// rehearsal ends with the copy's exit status (5) and says so; the real run succeeds. The small
+// place is a file system of its own, which only an administrator may mount.
+TEST(RehearsalScratch, AFullCopyPlaceIsACopyFailure)
+{
+    Unattended u(TestPackage::Manufacturers(300000));
+    TempDir small;
+    const auto databaseBytes = fs::file_size(u.db.file());
+    const std::string size = "size=" + std::to_string(databaseBytes / 1024 + 1024) + "k";
+    if (::geteuid() != 0 || std::system(("mount -t tmpfs -o " + size + " tmpfs " + small.path()).c_str()) != 0)
+        GTEST_SKIP() << "no small file system to fill (needs root)";
+    const std::string place = small.file("voll.rehearsal.fdb");
+    const auto r = RunProgram(rehearse(u, {"--scratch", place, "--json"}));
+    std::system(("umount " + small.path()).c_str());
+    EXPECT_EQ(r.status, 5) << r.output;
+    EXPECT_NE(r.output.find("Am Ort der Kopie " + place + " ist der Platz ausgegangen"), std::string::npos) << r.output;
+    EXPECT_EQ(u.dataVersion(), 80);
+    EXPECT_EQ(u.run().status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, Rehearsal, ::testing::Values(false, true),
