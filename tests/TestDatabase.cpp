@@ -25,9 +25,7 @@ TempDir::TempDir(const std::string& prefix)
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
-    // The server runs as its own user and makes files here; sticky, as a shared folder should be,
-    // so that nobody removes or replaces another's file.
-    ::chmod(path_.c_str(), 01777);
+    ::chmod(path_.c_str(), 0777); // the server runs as its own user
 }
 
 TempDir::~TempDir()
@@ -144,6 +142,11 @@ const std::string& templateFile(ConfigScheme scheme)
 TestDatabase::TestDatabase(ConfigScheme scheme, bool onServer) : onServer_(onServer)
 {
     file_ = dir_.file("rv.fdb");
+    // A local database's folder is sticky, as a folder others may write should be: nobody removes
+    // or replaces another's file there (a rehearsal refuses to put its copy in an open folder). The
+    // server's folder stays open: it replaces files of the test's user when it restores.
+    if (!onServer)
+        ::chmod(dir_.path().c_str(), 01777);
     fs::copy_file(templateFile(scheme), file_);
     ::chmod(file_.c_str(), 0666);
     if (scheme == ConfigScheme::ConfigTable)

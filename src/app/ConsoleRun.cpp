@@ -39,7 +39,7 @@ ConsoleRun::ConsoleRun(const UnattendedOptions& options, WizardSettings settings
         }
     });
     view_.onEnd = [this] { frm_.EndRequest(); };
-    frm_.SetGuardProbeOnly(options.check);
+    frm_.SetGuardPolicy(options.check ? TMainFrm::GuardPolicy::ProbeOnly : TMainFrm::GuardPolicy::TakeAtConnect);
     const std::string logWarning = frm_.OpenLog(options.logFile, err, mode);
     if (!logWarning.empty())
         std::fprintf(err, "%s\n", logWarning.c_str());

@@ -231,7 +231,15 @@ std::optional<int> Rehearsal::openDatabase()
         return kExitNoConnection;
     }
     // A run at work on the database: the rehearsal would copy half an update. It only looks.
-    if (const std::optional<RunHolder> holder = RunGuard(real_).Probe()) {
+    std::optional<RunHolder> holder;
+    try {
+        holder = RunGuard(real_).Probe();
+    } catch (const ERunGuardUnavailable& e) {
+        std::fprintf(run_.Err(), "%s\n", e.what());
+        frm_.SetCause(e.what());
+        return kExitNoConnection;
+    }
+    if (holder) {
         const std::string text = RunGuardHeldText(*holder);
         std::fprintf(run_.Err(), "%s\n", text.c_str());
         frm_.SetCause(text);
@@ -343,7 +351,13 @@ void Rehearsal::clearScratch()
     }
     if (description(copy_) != CopyMark(databaseName_) && !leftByEarlier())
         refuse(str::PlaceNoMark);
-    if (const std::optional<RunHolder> holder = RunGuard(copy_).Probe()) {
+    std::optional<RunHolder> holder;
+    try {
+        holder = RunGuard(copy_).Probe();
+    } catch (const std::exception&) {
+        // half a restore, its import log or procedures not yet made: no run works on it
+    }
+    if (holder) {
         copy_.Disconnect();
         throw ECopyInUse(RunGuardHeldText(*holder));
     }

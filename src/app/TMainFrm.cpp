@@ -165,6 +165,18 @@ StartOutcome TMainFrm::connectFailure(const std::exception_ptr& error)
 {
     if (refusedByGuard(error))
         return StartOutcome::RunGuardHeld;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ERunGuardUnavailable& e) {
+        // Connected, but no run may go without the guard: said as a connect that failed.
+        if (session_.Database().Connected())
+            session_.Database().Disconnect();
+        SetCause(e.what());
+        log_.Write(std::string(str::CauseHeading) + " " + e.what());
+        view_.MessageBox(e.what(), MsgIcon::Error, MsgButtons::Ok);
+        return StartOutcome::NoConnection;
+    } catch (...) {
+    }
     if (!gate_.Failed())
         return StartOutcome::NoConnection;
     // Connected, but the versions cannot be checked: no update until a connect succeeds.
@@ -207,14 +219,13 @@ void TMainFrm::afterConnect(Connection& connection)
         connection.Disconnect();
         throw EConnectFailed(str::Format(str::DatabaseShutDown, target, "(MON$SHUTDOWN_MODE " + std::to_string(mode) + ")"));
     }
-    if (guardProbeOnly_) {
-        if (const std::optional<RunHolder> holder = guard_.Probe())
-            throw ERunGuardHeld(str::Format(str::RunGuardRunning, holder->since.empty() ? str::Unknown : holder->since,
-                                            std::to_string(holder->attachment)));
-    } else if (guard_.Take()) {
+    if (guardPolicy_ == GuardPolicy::TakeAtConnect) {
+        guard_.Take();
         log_.Write(str::Format(str::LogRunGuard, std::to_string(guard_.Attachment())));
-    } else {
-        log_.Write(str::LogNoRunGuard);
+    } else if (const std::optional<RunHolder> holder = guard_.Probe()) {
+        throw ERunGuardHeld(guardPolicy_ == GuardPolicy::ProbeOnly && holder->attachment != 0
+                                ? str::Format(str::RunGuardRunning, holder->since, std::to_string(holder->attachment))
+                                : RunGuardHeldText(*holder));
     }
     if (connection.protocol == Protocol::cpTCP_IP)
         checkWire(connection);
@@ -405,7 +416,19 @@ RunOutcome TMainFrm::FinishButtonClick()
     cause_.clear();
     log_.Write(str::LogRunStart);
     Handle([&] {
+        // The window holds the guard for the run alone, not while it stands open on a page.
+        struct LetGo {
+            RunGuard& guard;
+            bool active;
+            ~LetGo()
+            {
+                if (active)
+                    guard.Release();
+            }
+        } letGo{guard_, guardPolicy_ == GuardPolicy::TakeAtRun};
         try {
+            if (guardPolicy_ == GuardPolicy::TakeAtRun && !takeGuardForRun())
+                return;
             JvWizardFinishButtonClick();
         } catch (...) {
             runInterrupted(std::current_exception());
@@ -423,6 +446,26 @@ RunOutcome TMainFrm::FinishButtonClick()
         view_.CloseWindow();
     }
     return outcome;
+}
+
+bool TMainFrm::takeGuardForRun()
+{
+    try {
+        guard_.Take();
+    } catch (const std::exception& e) {
+        if (!dynamic_cast<const ERunGuardHeld*>(&e) && !dynamic_cast<const ERunGuardUnavailable*>(&e))
+            throw;
+        guardRefusal_ = e.what();
+        SetCause(e.what());
+        log_.Write(std::string(str::CauseHeading) + " " + e.what());
+        view_.MessageBox(e.what(), MsgIcon::Error, MsgButtons::Ok);
+        return false;
+    }
+    log_.Write(str::Format(str::LogRunGuard, std::to_string(guard_.Attachment())));
+    // The versions again, under the guard: a run that worked since the connect may have applied
+    // some, or all.
+    ibdbAfterConnect(session_.Database());
+    return FState == TImportState::isIntro;
 }
 
 void TMainFrm::HelpButtonClick()

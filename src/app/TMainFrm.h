@@ -130,8 +130,11 @@ public:
         }
     }
 
-    // --check: the run guard is only probed (taken and let go at once), never held.
-    void SetGuardProbeOnly(bool probeOnly) { guardProbeOnly_ = probeOnly; }
+    // When the run guard is held. The console's runs take it at connect and keep it; --check only
+    // probes it (taken and let go at once); the window, which may stand open for hours, probes it at
+    // connect and holds it from Finish to the end of the run. Set before FormCreate.
+    enum class GuardPolicy { TakeAtConnect, ProbeOnly, TakeAtRun };
+    void SetGuardPolicy(GuardPolicy policy) { guardPolicy_ = policy; }
     // The last connect found another run at work on the database (its run guard): the connection
     // was closed again, nothing was changed; the text names the holder. Empty otherwise.
     const std::string& GuardRefusal() const { return guardRefusal_; }
@@ -207,6 +210,10 @@ private:
     // The run left by an error: it fails with the error as its cause, or ends as cancelled when
     // the error is a statement cancelled through the engine.
     void runInterrupted(const std::exception_ptr& error);
+    // Finish in the window: takes the guard and reads the versions again under it. false: another
+    // run holds the database (or this login may not take the guard) and the person was told, or the
+    // versions changed so that nothing is left to run; nothing was changed.
+    bool takeGuardForRun();
     // The statement was stopped through the engine, or the link aborted after a termination signal.
     bool stoppedBySignalOrCancel(const std::exception_ptr& error) const;
     // The connection stands but the version gate failed: its cause is shown and logged.
@@ -227,7 +234,7 @@ private:
     std::string cause_;
     std::vector<std::string> warnings_; // of this start, repeated on the final page
     std::string guardRefusal_;
-    bool guardProbeOnly_ = false;
+    GuardPolicy guardPolicy_ = GuardPolicy::TakeAtConnect;
 
     ImportSession session_;
     RunGuard guard_{session_.Database()};

@@ -16,8 +16,10 @@ namespace rv {
 //   (0, -4)            1 while a stock-link reconciliation is pending, 0 once it is done
 //   (0, -5)            1 once the backup of an unfinished update was made, 0 when that update has
 //                      finished: a run that resumes it makes no new backup
-//   (0, -6)            the run guard's lock: updated and never committed by the run that holds it
-//   (0, -7)            the attachment id of the connection that took the guard last
+//   (0, -6)            the run guard's lock: committed once, then updated and never committed by
+//                      the run that holds it
+//   (0, -7)            the attachment id of the connection that took the guard last (written for
+//                      older wizards; the holder is named from the engine's knowledge of the lock)
 // Older wizards ask only for the file ids of their packages and never see the marks.
 namespace importlog {
 constexpr int32_t kScriptPosition = -1;

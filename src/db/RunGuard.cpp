@@ -5,6 +5,7 @@
 #include "db/Query.h"
 #include "support/ResourceStrings.h"
 
+#include <regex>
 #include <thread>
 
 namespace rv {
@@ -33,6 +34,38 @@ std::string orUnknown(const std::string& text)
     return text.empty() ? str::Unknown : text;
 }
 
+// The transaction that holds a row, as the engine names it in a no-wait conflict ("concurrent
+// transaction number is N"); 0 when it does not.
+int64_t concurrentTransaction(const EIB_ISCError& error)
+{
+    static const std::regex number("concurrent transaction number is ([0-9]+)");
+    for (const std::string& line : error.ErrorMessage) {
+        std::smatch m;
+        if (std::regex_search(line, m, number))
+            return std::stoll(m[1].str());
+    }
+    return 0;
+}
+
+// A login that cannot write the import log: no import log, no right, a read-only database.
+[[noreturn]] void throwUnavailable(const EIB_ISCError& e)
+{
+    const char* why = e.Has(isc::prcnotdef)          ? str::RunGuardNoImportLog
+                      : e.Has(isc::read_only_database) ? str::RunGuardReadOnly
+                                                       : str::RunGuardNoRight;
+    throw ERunGuardUnavailable(str::Format(str::RunGuardUnavailable, why, ErrorText(e)));
+}
+
+bool cannotWrite(const EIB_ISCError& e)
+{
+    return e.Has(isc::prcnotdef) || e.Has(isc::no_priv) || e.Has(isc::read_only_database);
+}
+
+std::string twoDigits(int64_t n)
+{
+    return (n < 10 ? "0" : "") + std::to_string(n);
+}
+
 } // namespace
 
 RunGuard::RunGuard(Connection& connection) : connection_(connection), tx_(connection, Transaction::Kind::Guard)
@@ -46,63 +79,62 @@ RunGuard::~RunGuard()
     Release();
 }
 
-bool RunGuard::tryLock(int32_t attachment)
+bool RunGuard::tryLock(int32_t attachment, bool commitFirst)
 {
     try {
+        // A run commits the row first, then changes and holds it: a second run then meets a change
+        // of a committed row, and the engine names the holder's transaction in the conflict (an
+        // insert nobody has committed gives only a key violation, naming nobody). A probe changes
+        // nothing that stays.
+        if (commitFirst) {
+            ImportLog(connection_, &tx_).Set(importlog::kReconcileVersion, importlog::kRunLock, attachment);
+            tx_.Commit();
+        }
         ImportLog(connection_, &tx_).Set(importlog::kReconcileVersion, importlog::kRunLock, attachment);
         return true;
     } catch (const EIB_ISCError& e) {
         Release();
-        if (isConflict(e))
+        if (isConflict(e)) {
+            conflictTransaction_ = concurrentTransaction(e);
             return false;
+        }
+        if (cannotWrite(e))
+            throwUnavailable(e);
         throw;
     }
 }
 
-bool RunGuard::Take(std::chrono::milliseconds patience)
+void RunGuard::Take(std::chrono::milliseconds patience)
 {
     if (Held())
-        return true;
+        return;
     const int32_t attachment = currentAttachment(connection_);
     attachment_ = attachment;
     const auto deadline = std::chrono::steady_clock::now() + patience;
     for (;;) {
-        try {
-            if (tryLock(attachment))
-                break;
-        } catch (const EIB_ISCError& e) {
-            // No import log, or one this login may not write, or a read-only database: nothing
-            // the wizard could update either, and the run says so where it writes.
-            if (e.Has(isc::prcnotdef) || e.Has(isc::no_priv) || e.Has(isc::read_only_database))
-                return false;
-            throw;
-        }
+        if (tryLock(attachment, true))
+            break;
         if (std::chrono::steady_clock::now() >= deadline) {
             throw ERunGuardHeld(RunGuardHeldText(readHolder()));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     try {
+        // Kept for the wizards that read it; the refusal names the holder from the engine's own
+        // knowledge of the lock, never from this row, which any login that may write the log can change.
         ImportLog(connection_).Set(importlog::kReconcileVersion, importlog::kRunHolder, attachment);
     } catch (...) {
         Release();
         throw;
     }
-    return true;
 }
 
 std::optional<RunHolder> RunGuard::Probe()
 {
-    try {
-        const bool free = tryLock(currentAttachment(connection_));
-        Release();
-        if (free)
-            return std::nullopt;
-    } catch (const EIB_ISCError&) {
-        // A probe that cannot write the lock row (no import log, a login that may only read, a
-        // read-only database) finds no run either: such a database is updated by nobody.
+    const bool free = tryLock(currentAttachment(connection_), false);
+    Release();
+    if (free)
         return std::nullopt;
-    }
     return readHolder();
 }
 
@@ -118,32 +150,42 @@ void RunGuard::Release() noexcept
 RunHolder RunGuard::readHolder()
 {
     RunHolder holder;
-    holder.attachment = ImportLog(connection_).Get(importlog::kReconcileVersion, importlog::kRunHolder);
+    if (conflictTransaction_ <= 0)
+        return holder;
     try {
         // The monitoring tables show every connection to an administrator and the database's
-        // owner, and a plain login its own.
+        // owner, and a plain login its own: the holder's transaction leads to its connection.
         Query q(connection_);
-        q.SetSQL("SELECT MON$REMOTE_HOST, MON$REMOTE_ADDRESS, MON$REMOTE_OS_USER, MON$USER, MON$REMOTE_PID, "
-                 "CAST(MON$TIMESTAMP AS VARCHAR(30)) "
-                 "FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?");
-        q.Open({Value::Int32(holder.attachment)});
+        q.SetSQL("SELECT A.MON$ATTACHMENT_ID, A.MON$REMOTE_HOST, A.MON$REMOTE_ADDRESS, A.MON$REMOTE_OS_USER, A.MON$USER, "
+                 "A.MON$REMOTE_PID, EXTRACT(YEAR FROM A.MON$TIMESTAMP), EXTRACT(MONTH FROM A.MON$TIMESTAMP), "
+                 "EXTRACT(DAY FROM A.MON$TIMESTAMP), EXTRACT(HOUR FROM A.MON$TIMESTAMP), "
+                 "EXTRACT(MINUTE FROM A.MON$TIMESTAMP), FLOOR(EXTRACT(SECOND FROM A.MON$TIMESTAMP)), "
+                 "EXTRACT(YEAR FROM CURRENT_TIMESTAMP), EXTRACT(MONTH FROM CURRENT_TIMESTAMP), "
+                 "EXTRACT(DAY FROM CURRENT_TIMESTAMP) "
+                 "FROM MON$TRANSACTIONS T JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = T.MON$ATTACHMENT_ID "
+                 "WHERE T.MON$TRANSACTION_ID = " + std::to_string(conflictTransaction_)); // digits the engine gave
+        q.Open();
         if (!q.Eof()) {
-            holder.host = q.Field(0).asString().empty() ? q.Field(1).asString() : q.Field(0).asString();
-            holder.user = q.Field(2).asString().empty() ? q.Field(3).asString() : q.Field(2).asString();
-            if (!q.Field(4).isNull())
-                holder.process = std::to_string(q.Field(4).asInteger());
-            const std::string stamp = q.Field(5).asString(); // YYYY-MM-DD HH:MM:SS.ssss
-            if (stamp.size() >= 19)
-                holder.since = stamp.substr(11, 8);
+            auto number = [&](int i) { return static_cast<int64_t>(q.Field(i).asDouble()); };
+            holder.attachment = static_cast<int32_t>(number(0));
+            holder.host = q.Field(1).asString().empty() ? q.Field(2).asString() : q.Field(1).asString();
+            holder.user = q.Field(3).asString().empty() ? q.Field(4).asString() : q.Field(3).asString();
+            if (!q.Field(5).isNull())
+                holder.process = std::to_string(number(5));
+            holder.since = twoDigits(number(9)) + ":" + twoDigits(number(10)) + ":" + twoDigits(number(11));
+            if (number(6) != number(12) || number(7) != number(13) || number(8) != number(14))
+                holder.since = twoDigits(number(8)) + "." + twoDigits(number(7)) + "." + std::to_string(number(6)) + " " + holder.since;
         }
     } catch (const EIB_ISCError&) {
-        // the holder's details are a help, not a condition: its attachment id is enough
+        // the holder's details are a help, not a condition: the refusal stands without them
     }
     return holder;
 }
 
 std::string RunGuardHeldText(const RunHolder& holder)
 {
+    if (holder.attachment == 0)
+        return str::RunGuardHeldUnknown;
     return str::Format(str::RunGuardHeld, orUnknown(holder.host), orUnknown(holder.user), orUnknown(holder.process),
                        std::to_string(holder.attachment), orUnknown(holder.since));
 }

@@ -10,15 +10,23 @@
 
 namespace rv {
 
-// Who holds a database's run guard, as far as the server tells: the connection's attachment id
-// from the holder row, the rest from the monitoring tables (empty where the server shows another
-// login's connection to nobody but an administrator).
+// Who holds a database's run guard, as far as the engine tells: the transaction that holds the
+// lock row (the engine names it in the conflict), its connection from the monitoring tables.
+// attachment 0 and the rest empty where the server shows another login's connection to nobody but
+// an administrator.
 struct RunHolder {
     int32_t attachment = 0;
     std::string host;
     std::string user;
     std::string process;
-    std::string since; // hh:mm:ss, the server's clock
+    std::string since; // hh:mm:ss, with the date before it when not today (the server's clock)
+};
+
+// This login cannot take the guard (no import log, no right to write it, a read-only database):
+// no run may start without it. The message names the missing right; nothing was changed.
+class ERunGuardUnavailable : public Exception {
+public:
+    using Exception::Exception;
 };
 
 // Another run holds the guard: nothing was changed. The message names the holder.
@@ -43,10 +51,11 @@ public:
     RunGuard& operator=(const RunGuard&) = delete;
 
     // Takes the lock for this connection and records it as the holder; ERunGuardHeld when another
-    // connection keeps it longer than `patience`. A database whose import log this login cannot
-    // write (none, no permission, read-only) has no guard to take: false.
-    bool Take(std::chrono::milliseconds patience = kPatience);
-    // Takes and releases the lock at once: the holder when another run has it.
+    // connection keeps it longer than `patience`; ERunGuardUnavailable when this login cannot write
+    // the import log (none, no permission, read-only), so that no run goes without the guard.
+    void Take(std::chrono::milliseconds patience = kPatience);
+    // Takes and releases the lock at once: the holder when another run has it; ERunGuardUnavailable
+    // as Take.
     std::optional<RunHolder> Probe();
     void Release() noexcept;
     bool Held() const { return tx_.InTransaction(); }
@@ -56,15 +65,19 @@ public:
     void connectionClosing() override { Release(); }
 
 private:
-    bool tryLock(int32_t attachment);
+    bool tryLock(int32_t attachment, bool commitFirst);
     RunHolder readHolder();
+
+    // The transaction the engine named in the last conflict over the lock row.
+    int64_t conflictTransaction_ = 0;
 
     Connection& connection_;
     Transaction tx_;
     int32_t attachment_ = 0;
 };
 
-// The text of a refusal: the holder with what the server told of it.
+// The text of a refusal: the holder with what the server told of it, or only that a run holds the
+// database when the server does not show whose connection it is.
 std::string RunGuardHeldText(const RunHolder& holder);
 
 class EIB_ISCError;

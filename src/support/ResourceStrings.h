@@ -226,7 +226,8 @@ inline constexpr const char* UnattendedUsage =
     "Exit-Status: 0 fertig oder aktuell, 1 (--check) Updates stehen an oder\n"
     "(--validate-package) das Paket hat Fehler, 2 Aufruffehler, RVIMPORT.INI fehlt,\n"
     "Einstellungsdatei nicht lesbar oder (Fenster) kein Bildschirm,\n"
-    "3 keine Verbindung, 4 Updatepaket nicht lesbar, 5 Datensicherung, Wiederherstellung\n"
+    "3 keine Verbindung oder keine Laufsperre (Importprotokoll nicht beschreibbar),\n"
+    "4 Updatepaket nicht lesbar, 5 Datensicherung, Wiederherstellung\n"
     "oder die Kopie eines Probelaufs fehlgeschlagen, 6 fehlgeschlagen, 8 Datenbank veraltet,\n"
     "9 abgebrochen, 10 Daten zu alt, 11 Gruppe fehlgeschlagen, 12 Skript fehlgeschlagen,\n"
     "13 ein anderer Lauf arbeitet auf der Datenbank oder ein anderer Probelauf an ihrer\n"
@@ -453,12 +454,20 @@ inline constexpr const char* RehearsalOutcome = "Probelauf beendet: %s (Exit-Sta
 inline constexpr const char* RunGuardHeld =
     "Auf dieser Datenbank läuft bereits ein Datenupdate (Rechner %s, Benutzer %s, Prozess %s, Verbindung %s, "
     "seit %s); es wurde nichts geändert.";
+inline constexpr const char* RunGuardHeldUnknown =
+    "Auf dieser Datenbank läuft bereits ein Datenupdate (die Verbindung, die es hält, zeigt der Server nur einem "
+    "Administrator: MON$TRANSACTIONS und MON$ATTACHMENTS); es wurde nichts geändert.";
+inline constexpr const char* RunGuardUnavailable =
+    "Ohne Laufsperre wird nicht aktualisiert: %s; es wurde nichts geändert.\n%s";
+inline constexpr const char* RunGuardNoImportLog = "die Datenbank hat kein Importprotokoll (UPDATE_IMPORT_LOG)";
+inline constexpr const char* RunGuardReadOnly = "die Datenbank ist schreibgeschützt";
+inline constexpr const char* RunGuardNoRight =
+    "diese Anmeldung darf das Importprotokoll nicht schreiben (Recht EXECUTE auf UPDATE_IMPORT_LOG und INSERT/UPDATE auf IMPORT_LOG)";
 inline constexpr const char* RunGuardRunning = "Ein Datenupdate läuft gerade (seit %s, Verbindung %s)";
 inline constexpr const char* EmbeddedInUse =
     "Auf dieser Datenbank läuft bereits ein Datenupdate oder ein anderes Programm hat die Datei geöffnet "
     "(%s); es wurde nichts geändert.";
 inline constexpr const char* LogRunGuard = "Laufsperre genommen (Verbindung %s)";
-inline constexpr const char* LogNoRunGuard = "Ohne Laufsperre: das Importprotokoll fehlt oder ist für diese Anmeldung nicht beschreibbar";
 inline constexpr const char* Unknown = "unbekannt";
 
 // The link to the server.

@@ -260,7 +260,8 @@ TEST(Restore, OnAServerAStopAtAnyMomentLeavesAStateTheProgramNames)
     {
         auto running = u.db.open();
         RunGuard guard(*running);
-        ASSERT_TRUE(guard.Take());
+        guard.Take();
+        ASSERT_TRUE(guard.Held());
         const auto refused = RunProgram(args);
         EXPECT_EQ(refused.status, 13) << refused.output;
         EXPECT_NE(refused.output.find("läuft bereits ein Datenupdate"), std::string::npos) << refused.output;

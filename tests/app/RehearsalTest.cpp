@@ -151,7 +151,8 @@ TEST_P(Rehearsal, ACopyAKilledRehearsalLeftIsDroppedByTheNext)
         holder.Path = scratch;
         holder.Connect();
         RunGuard guard(holder);
-        ASSERT_TRUE(guard.Take());
+        guard.Take();
+        ASSERT_TRUE(guard.Held());
         const auto refused = RunProgram(rehearse(u));
         EXPECT_EQ(refused.status, 13) << refused.output;
         EXPECT_NE(refused.output.find(GetParam() ? "läuft bereits ein Datenupdate" : "läuft bereits ein Probelauf"),
@@ -219,7 +220,8 @@ TEST_P(Rehearsal, ARunAtWorkOnTheDatabaseIsNotRehearsed)
     Unattended u(TestPackage::Example(), GetParam());
     const std::unique_ptr<Connection> run = u.db.open();
     RunGuard guard(*run);
-    ASSERT_TRUE(guard.Take());
+    guard.Take();
+        ASSERT_TRUE(guard.Held());
     const auto r = RunProgram(rehearse(u));
     EXPECT_EQ(r.status, 13) << r.output;
     EXPECT_NE(r.output.find("läuft bereits ein Datenupdate"), std::string::npos) << r.output;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <csignal>
+#include <regex>
 #include <thread>
 
 namespace rv {
@@ -158,6 +159,104 @@ TEST(RunGuard, ASecondRunAWindowAndACheckWhileARunLoadsChangeNothing)
     const auto again = s.u.run();
     EXPECT_EQ(again.status, 0) << again.output;
     EXPECT_NE(again.output.find("akutellen Stand"), std::string::npos) << again.output;
+}
+
+// The holder is named from the engine's knowledge of the lock: a holder row edited by hand names
+// nobody else; the start time is a full time of day.
+TEST(RunGuard, TheRefusalNamesTheConnectionThatHoldsTheLock)
+{
+    GuardSetup s;
+    s.hold();
+    ProgramResult first;
+    Joined running{std::thread([&] { first = s.u.run(); }), [&] { s.release(); }};
+    const std::optional<RunHolder> holder = awaitHolder(s.u.db);
+    ASSERT_TRUE(holder.has_value());
+    ASSERT_GT(holder->attachment, 0);
+    s.u.db.exec("UPDATE IMPORT_LOG SET RECORDS_WRITE = 14 WHERE VERSION = 0 AND FILE_ID = -7");
+    const auto second = s.u.run();
+    EXPECT_EQ(second.status, 13) << second.output;
+    EXPECT_NE(second.output.find(", Verbindung " + std::to_string(holder->attachment) + ", seit "), std::string::npos)
+        << second.output;
+    EXPECT_EQ(second.output.find(", Verbindung 14,"), std::string::npos) << second.output;
+    EXPECT_TRUE(std::regex_search(second.output, std::regex("seit [0-9]{2}:[0-9]{2}:[0-9]{2}\\)"))) << second.output;
+    s.release();
+    running.thread.join();
+    EXPECT_EQ(first.status, 0) << first.output;
+    s.expectAppliedOnce();
+}
+
+// The window holds the guard from Finish to the end of its run only: open on its update-info page
+// or on its final page it blocks no unattended run and no --check; its Finish that meets a run at
+// work is refused and changes nothing; its Finish after another run applied the versions finds
+// nothing left to do.
+TEST(RunGuard, AWindowHoldsTheGuardOnlyWhileItsRunWorks)
+{
+    GuardSetup s;
+    std::vector<std::string> check{"--check", "--package", s.u.package->folder()};
+    for (const std::string& a : s.u.target(s.u.db.file()))
+        check.push_back(a);
+
+    Wizard waiting(*s.u.package, &s.u.db);
+    ASSERT_TRUE(waiting.openUpdateInfo());
+    EXPECT_EQ(RunProgram(check).status, 1); // updates pending, nothing held
+
+    // A run starts while the window waits on its page; the window's Finish meets it.
+    s.hold();
+    ProgramResult first;
+    Joined running{std::thread([&] { first = s.u.run(); }), [&] { s.release(); }};
+    ASSERT_TRUE(awaitHolder(s.u.db).has_value());
+    waiting.frm->FinishButtonClick();
+    ASSERT_FALSE(waiting.view.boxes.empty());
+    EXPECT_NE(waiting.view.boxes.back().text.find("Auf dieser Datenbank läuft bereits ein Datenupdate"), std::string::npos)
+        << waiting.view.boxes.back().text;
+    EXPECT_EQ(waiting.frm->State(), TImportState::isIntro);
+    s.release();
+    running.thread.join();
+    EXPECT_EQ(first.status, 0) << first.output;
+    s.expectAppliedOnce();
+
+    // Finish again: under the guard the versions are read anew, and none is left.
+    waiting.frm->FinishButtonClick();
+    EXPECT_EQ(waiting.frm->State(), TImportState::isUpToDate);
+    s.expectAppliedOnce();
+    EXPECT_EQ(RunProgram(check).status, 0);
+
+    // A window that ran the update and stands on its final page holds nothing either.
+    Unattended other(countingPackage(), true);
+    addCountingProcedure(other.db);
+    Wizard done(*other.package, &other.db);
+    ASSERT_TRUE(done.openUpdateInfo());
+    done.frm->FinishButtonClick();
+    EXPECT_EQ(done.frm->State(), TImportState::isFinished);
+    EXPECT_EQ(done.frm->ActivePage(), Page::pgInfo);
+    const auto after = other.run();
+    EXPECT_EQ(after.status, 0) << after.output;
+    EXPECT_NE(after.output.find("akutellen Stand"), std::string::npos) << after.output;
+}
+
+// No run without the guard: a login that may not write the import log is refused before the first
+// change and told which right it lacks.
+TEST(RunGuard, ALoginThatCannotWriteTheImportLogChangesNothing)
+{
+    Unattended u(countingPackage(), false, 80, "[Login]\nUserName=LESER\nPassword=x\n");
+    addCountingProcedure(u.db);
+    u.db.exec("revoke execute on procedure update_import_log from public");
+    u.db.exec("revoke insert, update, delete on import_log from public");
+    for (const std::string& mode : {"unattended", "check"}) {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> args = u.args();
+        if (mode == "check")
+            args = {"--check", "--package", u.package->folder(), "--database", u.db.file(), "--settings",
+                    u.package->path("rvimport.conf")};
+        const auto r = RunProgram(args);
+        EXPECT_EQ(r.status, 3) << r.output;
+        EXPECT_NE(r.output.find("Ohne Laufsperre wird nicht aktualisiert: diese Anmeldung darf das Importprotokoll nicht "
+                                "schreiben"),
+                  std::string::npos)
+            << r.output;
+    }
+    EXPECT_EQ(u.db.scalar("select count(*) from calls"), 0);
+    EXPECT_EQ(u.dataVersion(), 80);
 }
 
 TEST(RunGuard, AKilledRunLeavesNoGuardAndTheNextRunFinishesOnce)

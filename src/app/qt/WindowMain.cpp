@@ -106,6 +106,7 @@ int RunWindow(int argc, char** argv, const std::string& programDir, TerminationS
 
     QtWizardWindow window;
     TMainFrm frm(window.controllerView(), start->settings, start->packageDir);
+    frm.SetGuardPolicy(TMainFrm::GuardPolicy::TakeAtRun);
     window.setController(&frm);
     const TerminationSignals::StopWhile stopper(termination, [&](TerminationSignals::Stop stop) {
         if (frm.StopForSignal(stop == TerminationSignals::Stop::Connection)) {
