@@ -3,6 +3,7 @@
 #include "app/ConsoleRun.h"
 #include "app/ScratchPlace.h"
 #include "db/IBErrors.h"
+#include "db/PageCopy.h"
 #include "db/Query.h"
 #include "db/RunGuard.h"
 #include "db/Services.h"
@@ -38,6 +39,7 @@ constexpr const char* kScratchSuffix = ".rehearsal.fdb";
 struct RehearsalOptions {
     UnattendedOptions run;
     std::optional<std::string> scratch;
+    bool logicalCopy = false; // the backup and restore even where a copy of the pages could be made
 };
 
 RehearsalOptions parse(const std::vector<std::string>& args)
@@ -50,6 +52,8 @@ RehearsalOptions parse(const std::vector<std::string>& args)
         if (a == "--rehearse" || TakeRunOption(args, i, o.run)) {
         } else if (a == "--scratch") {
             o.scratch = TakeOptionValue(args, i);
+        } else if (a == "--logical-copy") {
+            o.logicalCopy = true;
         } else {
             throw std::invalid_argument(str::Format(str::UnknownOption, a));
         }
@@ -135,8 +139,8 @@ std::string megabytes(uintmax_t bytes)
 class Rehearsal {
 public:
     Rehearsal(ConsoleRun& run, const WizardSettings& settings, const ConnectionTarget& database,
-              std::optional<std::string> scratch, TerminationSignals& signals)
-        : run_(run), frm_(run.Frm()), scratchChoice_(std::move(scratch)), signals_(signals)
+              std::optional<std::string> scratch, bool logicalCopy, TerminationSignals& signals)
+        : run_(run), frm_(run.Frm()), scratchChoice_(std::move(scratch)), logicalCopy_(logicalCopy), signals_(signals)
     {
         ApplyConnectionSettings(real_, settings);
         real_.SetTarget(database);
@@ -163,8 +167,18 @@ private:
             if (const std::optional<FileIdentity> file = IdentityOf(scratchName_))
                 claim_.RecordFile(*file);
     }
-    void checkSpace(int64_t databaseBytes) const;
+    void checkSpace(int64_t databaseBytes, bool pages) const;
     void makeCopy();
+    // The copy as a copy of the database's pages; EPageCopyRefused when the engine will not lock it.
+    void makePageCopy();
+    bool serverFileHere() const;
+    // A copy this process made by its path on the server's machine, which the server dropped but
+    // may not remove (a sticky folder, a file of another owner): removed when it is that very file.
+    void removeOwnFile(const std::optional<FileIdentity>& made) const
+    {
+        if (made && IdentityOf(scratchName_) == made)
+            fs::remove(scratchName_);
+    }
     void dropCopy();
     int end(int status);
     int copyFailed(const std::string& cause);
@@ -185,6 +199,7 @@ private:
     ConsoleRun& run_;
     TMainFrm& frm_;
     std::optional<std::string> scratchChoice_;
+    bool logicalCopy_;
     TerminationSignals& signals_;
     Connection real_;
     Connection copy_; // the scratch copy, held open from its restore to its drop
@@ -196,6 +211,7 @@ private:
     std::optional<FileIdentity> realFile_; // a local database's file
     std::string realAttachment_;           // "id, start" of the real database's connection
     int64_t backupBytes_ = 0;
+    const char* copyMethod_ = "logical"; // "pages" for a copy of the pages
     double backupSeconds_ = 0, restoreSeconds_ = 0, updateSeconds_ = 0;
     std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
 };
@@ -324,8 +340,13 @@ void Rehearsal::clearScratch()
             throw ERehearsalRefused(str::Format(str::RehearsalNotACopy, scratchName_));
     };
     // The file the killed rehearsal recorded as its copy, and still the same file.
+    // (killed before it recorded the file: a file of ours that came to be after the copy began,
+    // at a place that was empty then and that nobody else of ours could use meanwhile).
     auto leftByEarlier = [&] {
-        return claim_.LeftByEarlier() && (!local || (claim_.EarlierFile() && claim_.EarlierFile() == IdentityOf(scratchName_)));
+        if (!claim_.LeftByEarlier() || !local)
+            return claim_.LeftByEarlier();
+        return claim_.EarlierFile() ? claim_.EarlierFile() == IdentityOf(scratchName_)
+                                    : MadeSince(scratchName_, claim_.EarlierBegun());
     };
     std::string why;
     // A half restore on a server is brought online only when a killed rehearsal of ours left it.
@@ -364,14 +385,16 @@ void Rehearsal::clearScratch()
     tell(str::Format(str::RehearsalLeftover, scratchName_));
     try {
         copy_.Drop();
+        removeOwnFile(claim_.EarlierFile());
     } catch (const EIB_ISCError& e) {
         copy_.Disconnect();
         throw ECopyInUse(str::Format(str::RehearsalCopyInUse, scratchName_, ErrorText(e)));
     }
 }
 
-// A local copy needs the database's room beside it, and its backup in the temporary folder.
-void Rehearsal::checkSpace(int64_t databaseBytes) const
+// A local copy needs the database's room beside it (its pages times the page size), and a logical
+// copy its backup in the temporary folder.
+void Rehearsal::checkSpace(int64_t databaseBytes, bool pages) const
 {
     if (copy_.protocol != Protocol::cpLocal)
         return;
@@ -382,7 +405,7 @@ void Rehearsal::checkSpace(int64_t databaseBytes) const
         return; // a folder that cannot be asked fails at the restore, named
     uintmax_t need = static_cast<uintmax_t>(databaseBytes);
     struct stat here {}, temp {};
-    if (::stat(folder.c_str(), &here) == 0 && ::stat(fs::temp_directory_path(ec).c_str(), &temp) == 0
+    if (!pages && ::stat(folder.c_str(), &here) == 0 && ::stat(fs::temp_directory_path(ec).c_str(), &temp) == 0
         && here.st_dev == temp.st_dev)
         need += need; // the backup on its way shares the disk
     if (space.available < need)
@@ -396,7 +419,21 @@ void Rehearsal::makeCopy()
     clearScratch(); // the real database stays connected: what is found there is compared with it
     placeCleared_ = true;
     claim_.PlaceCleared();
-    checkSpace(databaseBytes);
+    const bool local = real_.protocol == Protocol::cpLocal;
+    const bool reachable = local || serverFileHere();
+    checkSpace(databaseBytes, reachable && !logicalCopy_);
+    if (reachable && !logicalCopy_) {
+        try {
+            makePageCopy();
+            real_.Disconnect();
+            return;
+        } catch (const EPageCopyRefused& e) {
+            frm_.LogLine(str::Format(str::LogRehearsalLogicalBecause, e.what()));
+        }
+    } else {
+        frm_.LogLine(str::Format(str::LogRehearsalLogicalBecause,
+                                 logicalCopy_ ? str::RehearsalLogicalAsked : str::RehearsalLogicalOnServer));
+    }
     real_.Disconnect(); // the backup has its own connection; the database is left alone
 
     std::error_code ec;
@@ -424,7 +461,10 @@ void Rehearsal::makeCopy()
                 recordCopyFile();
                 return passing.read(data, size);
             },
-            false, [&] { return keepGoing(); });
+            false, [&] {
+                recordCopyFile();
+                return keepGoing();
+            });
     }
     recordCopyFile();
     restoreSeconds_ = SecondsSince(started);
@@ -432,6 +472,44 @@ void Rehearsal::makeCopy()
     markCopy();
     frm_.LogLine(str::Format(str::LogRehearsalCopy, scratchName_, std::to_string(backupBytes_), FixedPoint(backupSeconds_, 1),
                              FixedPoint(restoreSeconds_, 1)));
+}
+
+bool Rehearsal::serverFileHere() const
+{
+    // A server on this machine: its database's file is ours to read when this user may, and the
+    // copy can be given to the server when this user may give it the file's owner.
+    char host[256] = "";
+    ::gethostname(host, sizeof host - 1);
+    const std::string& server = real_.Server;
+    if (server != "localhost" && server != "127.0.0.1" && server != "::1" && server != host)
+        return false;
+    struct stat st {};
+    if (::stat(databaseName_.c_str(), &st) != 0 || ::access(databaseName_.c_str(), R_OK) != 0)
+        return false;
+    return ::geteuid() == 0 || st.st_uid == ::geteuid();
+}
+
+void Rehearsal::makePageCopy()
+{
+    say(str::Format(str::RehearsalPageCopy, scratchName_));
+    copyMade_ = true; // from here on there may be something to drop
+    claim_.BeginCopy();
+    const bool onServer = real_.protocol != Protocol::cpLocal;
+    const PageCopyTimes times = CopyDatabasePages(
+        real_, databaseName_, scratchName_,
+        [&] {
+            if (const std::optional<FileIdentity> file = IdentityOf(scratchName_))
+                claim_.RecordFile(*file); // made by this process, on the server's machine too
+        },
+        [&] { return keepGoing(); }, onServer);
+    copyMethod_ = "pages";
+    backupBytes_ = times.bytes;
+    backupSeconds_ = times.copySeconds;
+    restoreSeconds_ = times.fixSeconds;
+    copy_.Connect();
+    markCopy();
+    frm_.LogLine(str::Format(str::LogRehearsalPageCopy, scratchName_, std::to_string(times.bytes),
+                             FixedPoint(times.copySeconds, 2), FixedPoint(times.fixSeconds, 2)));
 }
 
 // The copy says what it is, so that a later rehearsal finding it knows it may drop it.
@@ -487,11 +565,12 @@ void Rehearsal::dropCopy()
         }
         if (found == Found::Database) {
             copy_.Drop();
+            removeOwnFile(claim_.File());
             copyGone_ = true;
             tell(str::Format(str::RehearsalDropped, scratchName_));
             return;
         }
-        if (!local && found == Found::Nothing) {
+        if (!local && found == Found::Nothing && !claim_.File()) {
             copyGone_ = true; // the restore never made it
             return;
         }
@@ -500,13 +579,15 @@ void Rehearsal::dropCopy()
         why = ErrorText(e);
     }
     // Nothing the engine opens or drops: locally the restore never made it, or half of it, which
-    // goes when it is the very file this rehearsal's restore made.
-    const std::optional<FileIdentity> there = local ? IdentityOf(scratchName_) : std::nullopt;
-    if (local && !there) {
+    // goes when it is the very file this rehearsal made (a copy of the pages on the server's machine
+    // too, which this process made itself).
+    const bool byPath = local || claim_.File().has_value();
+    const std::optional<FileIdentity> there = byPath ? IdentityOf(scratchName_) : std::nullopt;
+    if (byPath && !there) {
         copyGone_ = true;
         return;
     }
-    if (local && claim_.File() && *claim_.File() == *there) {
+    if (byPath && (claim_.File() ? *claim_.File() == *there : MadeSince(scratchName_, claim_.Begun()))) {
         fs::remove(scratchName_);
         copyGone_ = true;
         tell(str::Format(str::RehearsalDropped, scratchName_));
@@ -529,6 +610,7 @@ int Rehearsal::end(int status)
         j.Key("rehearsal").BeginObject();
         j.Key("database").StringOrNull(databaseName_);
         j.Key("scratch").StringOrNull(scratchName_);
+        j.Key("copyMethod").String(copyMethod_);
         j.Key("backupBytes").Number(backupBytes_);
         j.Key("backupSeconds").Number(backupSeconds_);
         j.Key("restoreSeconds").Number(restoreSeconds_);
@@ -638,7 +720,7 @@ int RunRehearsal(const std::vector<std::string>& args, const std::string& progra
         std::fprintf(err, "%s\n", str::Format(str::NoConnectionBecause, str::InstallationNotFound).c_str());
         return run.End(kExitNoConnection);
     }
-    return Rehearsal(run, settings, *database, o.scratch, signals).Run();
+    return Rehearsal(run, settings, *database, o.scratch, o.logicalCopy, signals).Run();
 }
 
 } // namespace rv

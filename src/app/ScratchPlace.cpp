@@ -116,6 +116,13 @@ void CheckLocalPlace(const std::string& path, const std::optional<FileIdentity>&
         refuse(path, str::PlaceOthersFile);
 }
 
+bool MadeSince(const std::string& path, std::time_t since)
+{
+    struct stat st {};
+    return since > 0 && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1
+        && st.st_uid == ::geteuid() && st.st_ctime >= since - 1;
+}
+
 ScratchClaim::ScratchClaim(const std::string& place, const std::string& database)
     : path_(claimFileFor(place)), place_(place), database_(database)
 {
@@ -132,10 +139,13 @@ ScratchClaim::ScratchClaim(const std::string& place, const std::string& database
     }
     const std::string earlier = readAll(fd_.get());
     leftByEarlier_ = valueOf(earlier, "copy") == "1";
-    if (leftByEarlier_)
+    if (leftByEarlier_) {
         earlierFile_ = parseIdentity(valueOf(earlier, "file"));
+        earlierBegun_ = static_cast<std::time_t>(std::atoll(valueOf(earlier, "begun").c_str()));
+    }
     copy_ = leftByEarlier_;
     file_ = earlierFile_;
+    begun_ = earlierBegun_;
     const char* user = std::getenv("USER");
     holder_ = str::Format(str::RehearsalHolder, std::to_string(::getpid()), user && *user ? user : std::to_string(::geteuid()),
                           FormatLocalTime("%Y-%m-%d %H:%M:%S %z"));
@@ -152,6 +162,7 @@ void ScratchClaim::PlaceCleared()
 void ScratchClaim::BeginCopy()
 {
     copy_ = true;
+    begun_ = std::time(nullptr);
     file_.reset();
     write();
 }
@@ -170,7 +181,7 @@ void ScratchClaim::write()
         return;
     std::string text = "holder=" + holder_ + "\nplace=" + place_ + "\ndatabase=" + database_ + "\n";
     if (copy_)
-        text += "copy=1\n";
+        text += "copy=1\nbegun=" + std::to_string(static_cast<long long>(begun_)) + "\n";
     if (copy_ && file_)
         text += "file=" + std::to_string(file_->device) + ":" + std::to_string(file_->inode) + "\n";
     if (::ftruncate(fd_.get(), 0) == 0 && ::lseek(fd_.get(), 0, SEEK_SET) == 0)

@@ -10,6 +10,8 @@
 
 #include <sys/types.h>
 
+#include <ctime>
+
 #include <optional>
 #include <string>
 
@@ -48,6 +50,10 @@ std::string CopyMark(const std::string& database);
 // a file of another user.
 void CheckLocalPlace(const std::string& path, const std::optional<FileIdentity>& realDatabase);
 
+// A local file of this user that came to be (or was last changed) at or after `since`: what a
+// rehearsal's restore made at a place that was empty when it began.
+bool MadeSince(const std::string& path, std::time_t since);
+
 // The rehearsal's hold on its copy's place: a lock file in the user's state folder, one per place,
 // held for the whole rehearsal. A second rehearsal on the same place is refused (ECopyInUse naming
 // the first); a lock file that an earlier rehearsal left (killed) says that what lies at the place
@@ -65,6 +71,9 @@ public:
     bool LeftByEarlier() const { return leftByEarlier_; }
     // The file the earlier rehearsal's copy was, when it was a local file and was recorded.
     const std::optional<FileIdentity>& EarlierFile() const { return earlierFile_; }
+    // When the earlier rehearsal began its copy (seconds since the epoch; 0 when unknown): a file at
+    // the place that it made but had not yet recorded is younger than that.
+    std::time_t EarlierBegun() const { return earlierBegun_; }
     // What an earlier rehearsal left is gone (or nothing was there). Until then the lock file
     // keeps saying what it left, for a later rehearsal should this one stop first.
     void PlaceCleared();
@@ -73,6 +82,7 @@ public:
     // Records the local file of this rehearsal's copy as soon as it exists.
     void RecordFile(const FileIdentity& file);
     const std::optional<FileIdentity>& File() const { return file_; }
+    std::time_t Begun() const { return begun_; }
     // The copy is gone: the lock file goes too.
     void Release();
 
@@ -83,6 +93,7 @@ private:
     FileDescriptor fd_;
     bool leftByEarlier_ = false;
     bool copy_ = false; // the place holds a copy begun by this rehearsal or left by an earlier one
+    std::time_t begun_ = 0, earlierBegun_ = 0;
     std::optional<FileIdentity> earlierFile_, file_;
 };
 

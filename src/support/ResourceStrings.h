@@ -181,7 +181,7 @@ inline constexpr const char* UnattendedUsage =
     "       rvimport --restore FILE (--database FILE | --server HOST [--database PATH])\n"
     "                 [--replace] [--settings FILE]\n"
     "       rvimport --rehearse [--package DIR] [--settings FILE] [--database FILE]\n"
-    "                 [--server HOST [--database PATH]] [--scratch PATH]\n"
+    "                 [--server HOST [--database PATH]] [--scratch PATH] [--logical-copy]\n"
     "                 [--skip-bad-fields] [--log FILE] [--quiet] [--json]\n"
     "       rvimport --validate-package DIR [--json]\n"
     "       rvimport [PAKETORDNER | PAKETORDNER/RVIMPORT.INI]   (das Fenster)\n"
@@ -219,6 +219,8 @@ inline constexpr const char* UnattendedUsage =
     "                       wie beim Update\n"
     "  --scratch PATH       mit --rehearse: die Kopie hier anlegen (auf dem Server ein\n"
     "                       Pfad, den der Server schreiben darf)\n"
+    "  --logical-copy       mit --rehearse: die Kopie als Datensicherung und\n"
+    "                       Wiederherstellung statt als Kopie der Seiten anlegen\n"
     "  --validate-package DIR  ein Updatepaket ohne Datenbank prüfen; Befunde als\n"
     "                       DATEI:ZEILE: Fehler|Hinweis: Text (Exit-Status 0 ohne Fehler,\n"
     "                       1 mit Fehlern)\n"
@@ -438,6 +440,17 @@ inline constexpr const char* PlaceNoDatabase = "es ist keine Datenbank, die ein 
 inline constexpr const char* PlaceNotOurs = "es ist nicht die Datei, die der abgebrochene Probelauf angelegt hat";
 inline constexpr const char* RehearsalPlaceBusy = "An der Kopie %s arbeitet bereits ein Probelauf (%s); es wurde nichts geändert.";
 inline constexpr const char* RehearsalHolder = "Prozess %s, Benutzer %s, seit %s";
+inline constexpr const char* PageCopyNoFixUp = "nbackup (für die Nacharbeit der Kopie) lässt sich nicht starten";
+inline constexpr const char* PageCopyFixUpFailed = "nbackup -F %s ist fehlgeschlagen:\n%s";
+inline constexpr const char* RehearsalPageCopy = "Kopie der Datenbankseiten nach %s ...";
+inline constexpr const char* LogRehearsalPageCopy =
+    "Kopie %s angelegt als Kopie der Seiten unter der Sicherungssperre der Datenbank (ALTER DATABASE BEGIN/END "
+    "BACKUP, keine Sicherung in RDB$BACKUP_HISTORY): %s Bytes in %s s, Nacharbeit (nbackup -F) %s s";
+inline constexpr const char* LogRehearsalLogicalBecause =
+    "Kopie als Datensicherung und Wiederherstellung, da die Seitenkopie nicht möglich ist: %s";
+inline constexpr const char* RehearsalLogicalOnServer =
+    "die Datenbank liegt beim Server; ihre Datei erreicht nur er";
+inline constexpr const char* RehearsalLogicalAsked = "--logical-copy";
 inline constexpr const char* RehearsalCopyCancelled =
     "Der Probelauf wurde abgebrochen, während die Kopie %s angelegt wurde; die halbe Kopie wird gelöscht. "
     "Die Datenbank wurde nicht geändert.";

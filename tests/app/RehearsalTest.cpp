@@ -66,6 +66,9 @@ TEST_P(Rehearsal, AGoodPackageFinishesOnTheCopyAndTheRealRunAgrees)
     EXPECT_EQ(j["state"].toString(), "isFinished");
     const QJsonObject copy = j["rehearsal"].toObject();
     EXPECT_EQ(copy["scratch"].toString().toStdString(), ScratchNameFor(u.db.file()));
+    // The database's file is within reach (the test's server runs on this machine and its files
+    // are the test's): copied page by page under the engine's backup lock.
+    EXPECT_EQ(copy["copyMethod"].toString(), "pages");
     EXPECT_GT(copy["backupBytes"].toInt(), 0);
     EXPECT_GT(copy["updateSeconds"].toDouble(), 0.0);
     EXPECT_EQ(everyUserTable(u.db), before);
@@ -198,7 +201,7 @@ TEST_P(Rehearsal, HalfARestoreIsDroppedByTheNext)
     const std::vector<std::string> files = databaseFiles(u.db);
 
     bool killed = false;
-    RunProgram(rehearse(u), [&](int pid, const std::string& out) {
+    RunProgram(rehearse(u, {"--logical-copy"}), [&](int pid, const std::string& out) {
         if (!killed && out.find("Wiederherstellung in die Kopie") != std::string::npos) {
             ::usleep(200000);
             ::kill(pid, SIGKILL);
@@ -301,7 +304,7 @@ TEST_P(Rehearsal, AStopDuringTheRestoreDropsTheHalfCopy)
               "INSERT INTO FILLER VALUES (:I, LPAD('', 150, 'x')); I = I + 1; END END");
     const std::vector<std::string> files = databaseFiles(u.db);
     bool sent = false;
-    const auto r = RunProgram(rehearse(u), [&](int pid, const std::string& out) {
+    const auto r = RunProgram(rehearse(u, {"--logical-copy"}), [&](int pid, const std::string& out) {
         if (!sent && out.find("Wiederherstellung in die Kopie") != std::string::npos) {
             ::usleep(200000);
             ::kill(pid, SIGTERM);
@@ -326,7 +329,7 @@ TEST_P(Rehearsal, ASecondRehearsalOnTheSameCopyWaitsItsTurn)
     ProgramResult second;
     int firstPid = 0;
     const auto first = RunProgram(rehearse(u), [&](int pid, const std::string& out) {
-        if (!tried && out.find("Datensicherung von") != std::string::npos) {
+        if (!tried && (out.find("Datensicherung von") != std::string::npos || out.find("Kopie der Datenbankseiten") != std::string::npos)) {
             tried = true;
             firstPid = pid;
             second = RunProgram(rehearse(u));
@@ -358,6 +361,50 @@ TEST(RehearsalScratch, AFullCopyPlaceIsACopyFailure)
     EXPECT_NE(r.output.find("Am Ort der Kopie " + place + " ist der Platz ausgegangen"), std::string::npos) << r.output;
     EXPECT_EQ(u.dataVersion(), 80);
     EXPECT_EQ(u.run().status, 0);
+}
+
+// A database the engine will not lock for a copy of its pages (here: the dealer's own physical
+// backup holds it locked) gets the logical copy, and the log says why; the dealer's lock stays.
+TEST(RehearsalCopy, ADatabaseThatCannotBeLockedGetsTheLogicalCopy)
+{
+    Unattended u(TestPackage::Example());
+    ASSERT_EQ(std::system(("nbackup -L " + u.db.file() + " >/dev/null 2>&1").c_str()), 0);
+    const auto r = RunProgram(rehearse(u, {"--json"}));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(JsonOf(r.output)["rehearsal"].toObject()["copyMethod"].toString(), "logical") << r.output;
+    const std::string log = ReadFile(TestRunLog());
+    EXPECT_NE(log.find("da die Seitenkopie nicht möglich ist", log.rfind("(Probelauf), Benutzer ")), std::string::npos) << log;
+    EXPECT_EQ(u.db.scalar("SELECT MON$BACKUP_STATE FROM MON$DATABASE"), 1); // still the dealer's lock
+    ASSERT_EQ(std::system(("nbackup -UN " + u.db.file() + " >/dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(u.run().status, 0);
+}
+
+// The dealer's own physical backups (nbackup level 0, then level 1) around a rehearsal still restore
+// to the database as it was at the level-1 backup: the rehearsal's copy is no backup in the
+// database's history.
+TEST(RehearsalCopy, TheDealersOwnLevelBackupsStillRestore)
+{
+    Unattended u(TestPackage::Example());
+    TempDir backups;
+    auto nbackup = [&](const std::string& args) {
+        const std::string command = "nbackup " + args + " >/dev/null 2>&1";
+        return std::system(command.c_str());
+    };
+    ASSERT_EQ(nbackup("-B 0 " + u.db.file() + " " + backups.file("level0.nbk")), 0);
+    u.db.exec("INSERT INTO HERSTELLER (HERST_ID, BEZEICHNUNG) VALUES (1, 'vor dem Probelauf')");
+    const auto r = RunProgram(rehearse(u, {"--json"}));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(JsonOf(r.output)["rehearsal"].toObject()["copyMethod"].toString(), "pages");
+    u.db.exec("INSERT INTO HERSTELLER (HERST_ID, BEZEICHNUNG) VALUES (2, 'nach dem Probelauf')");
+    EXPECT_EQ(u.db.scalar("SELECT COUNT(*) FROM RDB$BACKUP_HISTORY"), 1); // the dealer's level 0 alone
+    ASSERT_EQ(nbackup("-B 1 " + u.db.file() + " " + backups.file("level1.nbk")), 0);
+    const std::string expected = everyUserTable(u.db);
+
+    const std::string restored = backups.file("restored.fdb");
+    ASSERT_EQ(nbackup("-R " + restored + " " + backups.file("level0.nbk") + " " + backups.file("level1.nbk")), 0);
+    fs::remove(u.db.file());
+    fs::copy_file(restored, u.db.file());
+    EXPECT_EQ(everyUserTable(u.db), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, Rehearsal, ::testing::Values(false, true),
