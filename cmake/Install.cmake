@@ -58,6 +58,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the linker cannot see: the embedded engine is a plug-in the client loads, and Qt's German
 # translations are data files.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core, qt6-translations-l10n")
+# nbackup fixes up a rehearsal's copy of the database's pages; without it the copy is a backup and a
+# restore.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "firebird3.0-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)

@@ -15,6 +15,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -99,12 +101,29 @@ void fixUp(const std::string& target)
         throw Exception(str::Format(str::PageCopyFixUpFailed, target, output));
 }
 
+// The engine's tool that fixes a copy up, found where the system finds programs.
+bool haveFixUpTool()
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path && *path ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string folder = folders.substr(start, end - start);
+        if (!folder.empty() && ::access((folder + "/nbackup").c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 } // namespace
 
 PageCopyTimes CopyDatabasePages(Connection& database, const std::string& source, const std::string& target,
                                 const std::function<void()>& created, const std::function<bool()>& keepGoing,
                                 bool sameOwner)
 {
+    if (!haveFixUpTool())
+        throw EPageCopyRefused(str::PageCopyNoFixUp); // before anything is made
     PageCopyTimes times;
     auto started = std::chrono::steady_clock::now();
     {

@@ -377,6 +377,11 @@ TEST(RehearsalCopy, ADatabaseThatCannotBeLockedGetsTheLogicalCopy)
     EXPECT_EQ(u.db.scalar("SELECT MON$BACKUP_STATE FROM MON$DATABASE"), 1); // still the dealer's lock
     ASSERT_EQ(std::system(("nbackup -UN " + u.db.file() + " >/dev/null 2>&1").c_str()), 0);
     EXPECT_EQ(u.run().status, 0);
+
+    // Without the engine's tool that fixes a copy of pages up, the copy is a backup and a restore.
+    const auto without = RunProgram(rehearse(u, {"--json"}), {}, {"PATH=/nonexistent"});
+    EXPECT_EQ(without.status, 0) << without.output;
+    EXPECT_EQ(JsonOf(without.output)["rehearsal"].toObject()["copyMethod"].toString(), "logical") << without.output;
 }
 
 // The dealer's own physical backups (nbackup level 0, then level 1) around a rehearsal still restore
