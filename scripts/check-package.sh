@@ -26,13 +26,18 @@ program=/usr/bin/rvimport
 [ -x "$program" ] || fail "$program is not installed"
 
 step "hardening of $program"
-readelf -d "$program" | grep -Eq 'BIND_NOW|FLAGS_1.*NOW' || fail "$program is not linked with -z now"
-nm -D "$program" | grep -Eq ' __[a-z_]+_chk' || fail "$program calls no fortified function"
+# The listings are read whole before they are searched: with pipefail, grep -q leaving at its first
+# match would end the lister with SIGPIPE and fail the check on a long listing.
+dynamic=$(readelf -d "$program")
+grep -Eq 'BIND_NOW|FLAGS_1.*NOW' <<<"$dynamic" || fail "$program is not linked with -z now"
+symbols=$(nm -D "$program")
+grep -Eq ' __[a-z_]+_chk' <<<"$symbols" || fail "$program calls no fortified function"
 
 step "--version and --help"
 version=$("$program" --version)
 [ "$version" = "rvimport $(sed -nE 's/^project\(rvimport VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)" ] || fail "--version said: $version"
-"$program" --help | grep -q -- "--validate-package" || fail "--help does not name --validate-package"
+help=$("$program" --help)
+grep -q -- "--validate-package" <<<"$help" || fail "--help does not name --validate-package"
 
 # A demo installation at data version 80 with a package of three versions.
 build-deb/tools/rvmkdemo "$work/demo" tests/fixtures 400 >/dev/null
@@ -82,7 +87,8 @@ systemd-analyze verify --man=no "$examples/rvimport-update.service" "$examples/r
     "$examples/rvimport-check.service" || fail "the example units do not verify"
 
 step "man -l"
-man -l /usr/share/man/man1/rvimport.1.gz 2>/dev/null | grep -q -- "--validate-package" || fail "the manual page does not render"
+manual=$(man -l /usr/share/man/man1/rvimport.1.gz 2>/dev/null)
+grep -q -- "--validate-package" <<<"$manual" || fail "the manual page does not render"
 
 step "purge"
 run env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q rvimport >/dev/null
