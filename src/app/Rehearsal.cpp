@@ -154,16 +154,25 @@ private:
     enum class Found { Database, ShutDown, InUse, Nothing };
     Found openCopy(bool mayBringOnline, std::string& why);
     void clearScratch();
+    // What lies at the place is a database the engine opened: dropped when it is a copy of ours.
+    void dropOpenLeftover();
+    [[noreturn]] void refusePlace(const char* reason);
+    void mustBeACopy() const;
+    // A copy a killed rehearsal of this place left: its lock file says a copy was begun there, and
+    // locally the file is the one it recorded (or, killed before it recorded it, a file of ours that
+    // came to be after that copy began, at a place that was empty then).
+    bool leftByEarlier() const;
     // Whether the database open on `candidate` is the real one, under whatever name: the real
     // database's connection, held open meanwhile, is among its attachments.
     bool isTheRealDatabase(Connection& candidate);
     std::string description(Connection& candidate);
     void markCopy();
     bool copyOutOfSpace() const;
-    // A local copy's file, recorded in the claim as soon as the restore has made it.
-    void recordCopyFile()
+    // The copy's file, recorded in the claim as soon as it exists: a local copy's, or any that this
+    // process made itself by its path.
+    void recordCopyFile(bool madeHere = false)
     {
-        if (copy_.protocol == Protocol::cpLocal && !claim_.File())
+        if ((madeHere || copy_.protocol == Protocol::cpLocal) && !claim_.File())
             if (const std::optional<FileIdentity> file = IdentityOf(scratchName_))
                 claim_.RecordFile(*file);
     }
@@ -323,6 +332,26 @@ std::string Rehearsal::description(Connection& candidate)
 // Makes the copy's place free: a copy that a killed rehearsal left is dropped, one that another
 // rehearsal works on is refused. Only a database that bears this rehearsal's mark, or that the
 // claim of the killed rehearsal names, is ever dropped, and never the real database by any name.
+void Rehearsal::refusePlace(const char* reason)
+{
+    copy_.Disconnect();
+    throw ERehearsalRefused(str::Format(str::RehearsalPlaceRefused, scratchName_, reason));
+}
+
+void Rehearsal::mustBeACopy() const
+{
+    if (!isScratchName(scratchName_))
+        throw ERehearsalRefused(str::Format(str::RehearsalNotACopy, scratchName_));
+}
+
+bool Rehearsal::leftByEarlier() const
+{
+    if (!claim_.LeftByEarlier() || copy_.protocol != Protocol::cpLocal)
+        return claim_.LeftByEarlier();
+    return claim_.EarlierFile() ? claim_.EarlierFile() == IdentityOf(scratchName_)
+                                : MadeSince(scratchName_, claim_.EarlierBegun());
+}
+
 void Rehearsal::clearScratch()
 {
     const bool local = copy_.protocol == Protocol::cpLocal;
@@ -331,47 +360,35 @@ void Rehearsal::clearScratch()
         if (!IdentityOf(scratchName_))
             return;
     }
-    auto refuse = [&](const char* reason) {
-        copy_.Disconnect();
-        throw ERehearsalRefused(str::Format(str::RehearsalPlaceRefused, scratchName_, reason));
-    };
-    auto mustBeACopy = [&] {
-        if (!isScratchName(scratchName_))
-            throw ERehearsalRefused(str::Format(str::RehearsalNotACopy, scratchName_));
-    };
-    // The file the killed rehearsal recorded as its copy, and still the same file.
-    // (killed before it recorded the file: a file of ours that came to be after the copy began,
-    // at a place that was empty then and that nobody else of ours could use meanwhile).
-    auto leftByEarlier = [&] {
-        if (!claim_.LeftByEarlier() || !local)
-            return claim_.LeftByEarlier();
-        return claim_.EarlierFile() ? claim_.EarlierFile() == IdentityOf(scratchName_)
-                                    : MadeSince(scratchName_, claim_.EarlierBegun());
-    };
     std::string why;
     // A half restore on a server is brought online only when a killed rehearsal of ours left it.
     const Found found = openCopy(isScratchName(scratchName_) && leftByEarlier(), why);
     if (found == Found::InUse)
         throw ECopyInUse(str::Format(str::RehearsalCopyInUse, scratchName_, why));
-    if (found != Found::Database) {
-        if (!local && found == Found::Nothing)
-            return; // nothing there, or nothing the server lets us see: the restore says which
-        mustBeACopy(); // a shut-down database that is no copy stays as it is
-        // Locally half a restore, or no database at all: removed only when it is the very file the
-        // killed rehearsal made.
-        if (!local || !leftByEarlier())
-            refuse(str::PlaceNoDatabase);
-        tell(str::Format(str::RehearsalLeftover, scratchName_));
-        fs::remove(scratchName_);
+    if (found == Found::Database) {
+        dropOpenLeftover();
         return;
     }
+    if (!local && found == Found::Nothing)
+        return; // nothing there, or nothing the server lets us see: the restore says which
+    mustBeACopy(); // a shut-down database that is no copy stays as it is
+    // Locally half a restore, or no database at all: removed only when it is the very file the
+    // killed rehearsal made.
+    if (!local || !leftByEarlier())
+        refusePlace(str::PlaceNoDatabase);
+    tell(str::Format(str::RehearsalLeftover, scratchName_));
+    fs::remove(scratchName_);
+}
+
+void Rehearsal::dropOpenLeftover()
+{
     mustBeACopy();
     if (isTheRealDatabase(copy_) || ownName(copy_) == databaseName_) {
         copy_.Disconnect();
         throw ERehearsalRefused(str::Format(str::RehearsalIsTheDatabase, scratchName_));
     }
     if (description(copy_) != CopyMark(databaseName_) && !leftByEarlier())
-        refuse(str::PlaceNoMark);
+        refusePlace(str::PlaceNoMark);
     std::optional<RunHolder> holder;
     try {
         holder = RunGuard(copy_).Probe();
@@ -496,12 +513,7 @@ void Rehearsal::makePageCopy()
     claim_.BeginCopy();
     const bool onServer = real_.protocol != Protocol::cpLocal;
     const PageCopyTimes times = CopyDatabasePages(
-        real_, databaseName_, scratchName_,
-        [&] {
-            if (const std::optional<FileIdentity> file = IdentityOf(scratchName_))
-                claim_.RecordFile(*file); // made by this process, on the server's machine too
-        },
-        [&] { return keepGoing(); }, onServer);
+        real_, databaseName_, scratchName_, [&] { recordCopyFile(true); }, [&] { return keepGoing(); }, onServer);
     copyMethod_ = "pages";
     backupBytes_ = times.bytes;
     backupSeconds_ = times.copySeconds;

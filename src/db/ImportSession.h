@@ -66,7 +66,7 @@ inline int32_t ProgressPercent(double total, double done)
     return static_cast<int32_t>(std::min(100.0 / (total / done), 100.0));
 }
 
-// Counters add as the 32-bit numbers of the original wrap, without the undefined overflow.
+// The 32-bit counters wrap when they add, without the undefined overflow.
 inline int32_t WrappingAdd(int32_t a, int32_t b)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));

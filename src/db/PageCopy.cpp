@@ -101,6 +101,26 @@ void fixUp(const std::string& target)
         throw Exception(str::Format(str::PageCopyFixUpFailed, target, output));
 }
 
+// One piece of the file: the kernel copies between the files (a clone where the file system has
+// one), or a read and a write where it cannot. 0 at the end.
+ssize_t copyPiece(int in, int out, const std::string& source, const std::string& target)
+{
+    for (;;) {
+        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 64 << 20, 0);
+        const bool byHand = n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL);
+        if (byHand) {
+            char buffer[1 << 16];
+            n = ::read(in, buffer, sizeof buffer);
+            if (n > 0 && !WriteAll(out, buffer, static_cast<std::size_t>(n)))
+                fail(target);
+        }
+        if (n >= 0)
+            return n;
+        if (errno != EINTR)
+            fail(byHand ? source : target);
+    }
+}
+
 // The engine's tool that fixes a copy up, found where the system finds programs.
 bool haveFixUpTool()
 {
@@ -142,26 +162,7 @@ PageCopyTimes CopyDatabasePages(Connection& database, const std::string& source,
         for (;;) {
             if (!keepGoing())
                 throw EServiceCancelled(str::RestoreCancelled);
-            // The kernel copies between the files (a clone where the file system has one).
-            const ssize_t n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, 64 << 20, 0);
-            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL)) {
-                char buffer[1 << 16];
-                const ssize_t r = ::read(in.get(), buffer, sizeof buffer);
-                if (r < 0 && errno == EINTR)
-                    continue;
-                if (r < 0)
-                    fail(source);
-                if (r == 0)
-                    break;
-                if (!WriteAll(out.get(), buffer, static_cast<std::size_t>(r)))
-                    fail(target);
-                times.bytes += r;
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                fail(target);
+            const ssize_t n = copyPiece(in.get(), out.get(), source, target);
             if (n == 0)
                 break;
             times.bytes += n;

@@ -5,7 +5,7 @@
 
 namespace rv {
 
-// The wizard's own settings (rvimport.conf): what the original kept built in.
+// The wizard's own settings (rvimport.conf): the places, logins and limits a dealer may set.
 struct WizardSettings {
     std::string RegistryFile = "/etc/ravendix/hklm.reg";
     std::string CommonAppData = "/var/lib";

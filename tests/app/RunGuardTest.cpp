@@ -105,6 +105,15 @@ struct GuardSetup {
         ExecSQL(*other, *gate, "update gate set n = n + 100");
     }
     void release() { gate->Rollback(); }
+    // An unattended run that waits at line kGateLine until release(); joined on every way out.
+    ProgramResult first;
+    Joined running;
+    void startHeldRun()
+    {
+        hold();
+        running.beforeJoin = [this] { release(); };
+        running.thread = std::thread([this] { first = u.run(); });
+    }
     void expectAppliedOnce() const
     {
         EXPECT_EQ(u.db.scalar("select count(*) from calls"), kLines);
@@ -117,9 +126,7 @@ struct GuardSetup {
 TEST(RunGuard, ASecondRunAWindowAndACheckWhileARunLoadsChangeNothing)
 {
     GuardSetup s;
-    s.hold();
-    ProgramResult first;
-    Joined running{std::thread([&] { first = s.u.run(); }), [&] { s.release(); }};
+    s.startHeldRun();
     const std::optional<RunHolder> holder = awaitHolder(s.u.db);
     ASSERT_TRUE(holder.has_value());
     EXPECT_GT(holder->attachment, 0);
@@ -153,8 +160,8 @@ TEST(RunGuard, ASecondRunAWindowAndACheckWhileARunLoadsChangeNothing)
     EXPECT_EQ(window.frm->State(), TImportState::isIntro);
 
     s.release();
-    running.thread.join();
-    EXPECT_EQ(first.status, 0) << first.output;
+    s.running.thread.join();
+    EXPECT_EQ(s.first.status, 0) << s.first.output;
     s.expectAppliedOnce();
     const auto again = s.u.run();
     EXPECT_EQ(again.status, 0) << again.output;
@@ -166,9 +173,7 @@ TEST(RunGuard, ASecondRunAWindowAndACheckWhileARunLoadsChangeNothing)
 TEST(RunGuard, TheRefusalNamesTheConnectionThatHoldsTheLock)
 {
     GuardSetup s;
-    s.hold();
-    ProgramResult first;
-    Joined running{std::thread([&] { first = s.u.run(); }), [&] { s.release(); }};
+    s.startHeldRun();
     const std::optional<RunHolder> holder = awaitHolder(s.u.db);
     ASSERT_TRUE(holder.has_value());
     ASSERT_GT(holder->attachment, 0);
@@ -180,8 +185,8 @@ TEST(RunGuard, TheRefusalNamesTheConnectionThatHoldsTheLock)
     EXPECT_EQ(second.output.find(", Verbindung 14,"), std::string::npos) << second.output;
     EXPECT_TRUE(std::regex_search(second.output, std::regex("seit [0-9]{2}:[0-9]{2}:[0-9]{2}\\)"))) << second.output;
     s.release();
-    running.thread.join();
-    EXPECT_EQ(first.status, 0) << first.output;
+    s.running.thread.join();
+    EXPECT_EQ(s.first.status, 0) << s.first.output;
     s.expectAppliedOnce();
 }
 
@@ -201,9 +206,7 @@ TEST(RunGuard, AWindowHoldsTheGuardOnlyWhileItsRunWorks)
     EXPECT_EQ(RunProgram(check).status, 1); // updates pending, nothing held
 
     // A run starts while the window waits on its page; the window's Finish meets it.
-    s.hold();
-    ProgramResult first;
-    Joined running{std::thread([&] { first = s.u.run(); }), [&] { s.release(); }};
+    s.startHeldRun();
     ASSERT_TRUE(awaitHolder(s.u.db).has_value());
     waiting.frm->FinishButtonClick();
     ASSERT_FALSE(waiting.view.boxes.empty());
@@ -211,8 +214,8 @@ TEST(RunGuard, AWindowHoldsTheGuardOnlyWhileItsRunWorks)
         << waiting.view.boxes.back().text;
     EXPECT_EQ(waiting.frm->State(), TImportState::isIntro);
     s.release();
-    running.thread.join();
-    EXPECT_EQ(first.status, 0) << first.output;
+    s.running.thread.join();
+    EXPECT_EQ(s.first.status, 0) << s.first.output;
     s.expectAppliedOnce();
 
     // Finish again: under the guard the versions are read anew, and none is left.

@@ -263,7 +263,7 @@ TEST(HostileInput, ProgressArithmeticStaysInRange)
     EXPECT_EQ(ProgressPercent(10, 1000), 100);        // a record count stated too low
     EXPECT_EQ(ProgressPercent(1, 1e15), 100);         // far beyond the integer range
     EXPECT_EQ(ProgressPercent(0, 5), 0);
-    EXPECT_EQ(WrappingAdd(INT32_MAX, 1), INT32_MIN); // as the 32-bit counters of the original
+    EXPECT_EQ(WrappingAdd(INT32_MAX, 1), INT32_MIN); // the 32-bit counters wrap
 }
 
 } // namespace
