@@ -6,7 +6,7 @@
 //   rvcancelbench [LINES] [SECONDS]   (the demo's size as LINES of scripts/demo.sh, default 600000;
 //                                      the long statement's seconds, default 8)
 #include "TestDatabase.h"
-#include "app/TMainFrm.h"
+#include "app/wizard/TMainFrm.h"
 #include "app/qt/QtWizardWindow.h"
 #include "install/Settings.h"
 #include "support/Controls.h"

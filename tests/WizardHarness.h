@@ -1,7 +1,7 @@
 #pragma once
 #include "RecordingView.h"
 #include "TestDatabase.h"
-#include "app/TMainFrm.h"
+#include "app/wizard/TMainFrm.h"
 
 #include <functional>
 #include <memory>

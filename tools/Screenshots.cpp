@@ -1,6 +1,6 @@
 // Saves a picture of each of the six pages and of the database error dialog, for reviewing the
 // looks:   QT_QPA_PLATFORM=offscreen rvscreenshots OUTPUT_FOLDER
-#include "app/TMainFrm.h"
+#include "app/wizard/TMainFrm.h"
 #include "app/qt/DbErrorDialog.h"
 #include "app/qt/QtWizardWindow.h"
 #include "support/ResourceStrings.h"

@@ -1,9 +1,9 @@
 // Program entry: the wizard window, or with --unattended the same wizard on the console.
 #include "support/ResourceStrings.h"
-#include "app/TerminationSignals.h"
-#include "app/Rehearsal.h"
-#include "app/Restore.h"
-#include "app/Unattended.h"
+#include "app/wizard/TerminationSignals.h"
+#include "app/cli/Rehearsal.h"
+#include "app/cli/Restore.h"
+#include "app/cli/Unattended.h"
 #include "app/qt/WindowMain.h"
 #include "db/EmbeddedLockFolder.h"
 #include "db/FbApi.h"

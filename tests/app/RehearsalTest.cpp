@@ -1,6 +1,6 @@
 #include "JsonOutput.h"
 #include "UnattendedSetup.h"
-#include "app/Rehearsal.h"
+#include "app/cli/Rehearsal.h"
 #include "db/RunGuard.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "RecordingView.h"
 #include "TestDatabase.h"
 #include "WizardHarness.h"
-#include "app/TMainFrm.h"
-#include "app/ViewBridge.h"
+#include "app/wizard/TMainFrm.h"
+#include "app/wizard/ViewBridge.h"
 #include "db/FbApi.h"
 
 #include <firebird/Interface.h>

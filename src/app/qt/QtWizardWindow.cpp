@@ -1,7 +1,7 @@
 #include "app/qt/QtWizardWindow.h"
 
 #include "support/ResourceStrings.h"
-#include "app/TMainFrm.h"
+#include "app/wizard/TMainFrm.h"
 #include "app/qt/DbErrorDialog.h"
 #include "app/qt/FileDialogs.h"
 #include "app/qt/WindowLook.h"

@@ -1,6 +1,6 @@
 #pragma once
-#include "app/Outcome.h"
-#include "app/ViewBridge.h"
+#include "app/wizard/Outcome.h"
+#include "app/wizard/ViewBridge.h"
 #include "support/WizardView.h"
 
 #include <QDialog>

@@ -1,9 +1,9 @@
 #include "app/qt/WindowMain.h"
 
-#include "app/PackageFolder.h"
-#include "app/TMainFrm.h"
-#include "app/TerminationSignals.h"
-#include "app/Unattended.h"
+#include "package/PackageFolder.h"
+#include "app/wizard/TMainFrm.h"
+#include "app/wizard/TerminationSignals.h"
+#include "app/wizard/ExitStatus.h"
 #include "app/qt/FileDialogs.h"
 #include "app/qt/GermanTranslations.h"
 #include "app/qt/QtWizardWindow.h"

@@ -1,4 +1,4 @@
-#include "app/ScratchPlace.h"
+#include "maintenance/ScratchPlace.h"
 
 #include "support/LocalTime.h"
 #include "support/ResourceStrings.h"

@@ -1,6 +1,6 @@
-#include "app/Unattended.h"
+#include "app/cli/Unattended.h"
 
-#include "app/ConsoleRun.h"
+#include "app/cli/ConsoleRun.h"
 #include "import/PackageCheck.h"
 #include "install/Settings.h"
 #include "support/ResourceStrings.h"

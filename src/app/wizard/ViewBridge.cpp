@@ -1,4 +1,4 @@
-#include "app/ViewBridge.h"
+#include "app/wizard/ViewBridge.h"
 
 #include <memory>
 #include <optional>

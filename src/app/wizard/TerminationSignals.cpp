@@ -1,4 +1,4 @@
-#include "app/TerminationSignals.h"
+#include "app/wizard/TerminationSignals.h"
 
 #include <algorithm>
 #include <csignal>

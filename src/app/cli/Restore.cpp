@@ -1,9 +1,9 @@
-#include "app/Restore.h"
+#include "app/cli/Restore.h"
 
 #include "support/FileHandle.h"
 
-#include "app/TerminationSignals.h"
-#include "app/Unattended.h"
+#include "app/wizard/TerminationSignals.h"
+#include "app/cli/Unattended.h"
 #include "db/CfgFunc.h"
 #include "db/IBErrors.h"
 #include "db/RunGuard.h"

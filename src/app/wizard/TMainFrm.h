@@ -3,7 +3,7 @@
 // error routing, start-up), the unattended mode, the console view (app/console) and the Qt window
 // (app/qt). Nothing below includes app/; the work is done by the subsystems of import/, reconcile/,
 // package/ and install/, which TMainFrm owns and delegates to.
-#include "app/Outcome.h"
+#include "app/wizard/Outcome.h"
 #include "db/ImportSession.h"
 #include "db/RunGuard.h"
 #include "import/DataFileLoader.h"

@@ -1,4 +1,4 @@
-#include "app/PackageFolder.h"
+#include "package/PackageFolder.h"
 
 #include "package/FieldList.h"
 #include "support/PathMap.h"

@@ -1,4 +1,4 @@
-#include "app/ConsoleRun.h"
+#include "app/cli/ConsoleRun.h"
 
 #include "support/LocalTime.h"
 #include "support/ResourceStrings.h"

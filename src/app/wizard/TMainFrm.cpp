@@ -1,4 +1,4 @@
-#include "app/TMainFrm.h"
+#include "app/wizard/TMainFrm.h"
 
 #include <cstring>
 

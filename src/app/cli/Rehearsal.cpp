@@ -1,7 +1,7 @@
-#include "app/Rehearsal.h"
+#include "app/cli/Rehearsal.h"
 
-#include "app/ConsoleRun.h"
-#include "app/ScratchPlace.h"
+#include "app/cli/ConsoleRun.h"
+#include "maintenance/ScratchPlace.h"
 #include "db/IBErrors.h"
 #include "db/PageCopy.h"
 #include "db/Query.h"

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/wizard/ExitStatus.h"
 #include "db/Connection.h"
 
 #include <cstdio>
@@ -25,13 +26,6 @@ struct UnattendedOptions {
     std::string logFile;                  // --log: overrides [Log] File
 };
 
-// Exit statuses of the unattended mode besides the state numbers.
-constexpr int kExitUsage = 2;
-constexpr int kExitNoConnection = 3;
-constexpr int kExitPackageUnreadable = 4; // before any change: the package file or a version entry
-constexpr int kExitBackupFailed = 5;      // the backup before an update, or a restore: nothing was changed
-constexpr int kExitCancelled = 9;         // as the state isCancelled
-constexpr int kExitRunGuard = 13;         // another run holds the database: nothing was changed
 
 // --validate-package DIR: the check of a package without any database; 0 without errors, 1 with,
 // 2 for a usage error or a folder that does not exist.

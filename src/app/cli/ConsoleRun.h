@@ -1,9 +1,9 @@
 #pragma once
-#include "app/Outcome.h"
-#include "app/TMainFrm.h"
-#include "app/TerminationSignals.h"
-#include "app/Unattended.h"
-#include "app/console/ConsoleView.h"
+#include "app/wizard/Outcome.h"
+#include "app/wizard/TMainFrm.h"
+#include "app/wizard/TerminationSignals.h"
+#include "app/cli/Unattended.h"
+#include "app/cli/ConsoleView.h"
 #include "support/FileHandle.h"
 #include "support/Json.h"
 

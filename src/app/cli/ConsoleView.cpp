@@ -1,4 +1,4 @@
-#include "app/console/ConsoleView.h"
+#include "app/cli/ConsoleView.h"
 
 #include "support/ResourceStrings.h"
 
