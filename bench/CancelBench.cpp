@@ -87,7 +87,7 @@ RunFigures oneRun(const std::string& demo, const std::function<bool(TMainFrm&)>&
     fs::copy_file(demo + "/data/rv.fdb.orig", demo + "/data/rv.fdb", fs::copy_options::overwrite_existing);
     RunFigures figures;
     QtWizardWindow window;
-    TMainFrm frm(window.controllerView(), LoadSettings(demo + "/rvimport.conf", demo + "/"), demo + "/");
+    TMainFrm frm(window.controllerView(), LoadSettings(demo + "/rvimport.conf", demo + "/"), demo + "/", &window.runControl());
     window.setController(&frm);
     std::optional<StartOutcome> started;
     window.startUp([&](StartOutcome o) { started = o; });

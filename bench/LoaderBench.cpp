@@ -63,11 +63,11 @@ LoaderRun runLoader(const TestPackage& p, const TestDatabase& db,
                     LineBatching batching = LineBatching::OverNetwork, bool guarded = true)
 {
     Wizard w(p, &db);
-    w.frm->Loader().Batching = batching;
+    w.frm->Subsystems().loader.Batching = batching;
     if (!w.start())
         throw std::runtime_error("start failed");
     if (!guarded)
-        w.frm->Guard().Release(); // what the load cost before runs were guarded
+        w.frm->Subsystems().guard.Release(); // what the load cost before runs were guarded
     w.confirmIntro();
     w.frm->NextButtonClick();
     const auto t0 = Clock::now();

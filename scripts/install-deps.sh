@@ -10,6 +10,7 @@ packages=(
   qt6-translations-l10n
   dpkg-dev fakeroot lintian man-db
   desktop-file-utils shared-mime-info libglib2.0-bin systemd
+  clang-format python3
 )
 missing=()
 for p in "${packages[@]}"; do

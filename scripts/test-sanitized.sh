@@ -11,7 +11,14 @@ export RV_TEST_USER=${RV_TEST_USER:-RVTEST}
 export RV_TEST_PASSWORD=${RV_TEST_PASSWORD:-rvtest}
 # The Firebird client and engine are not built with the sanitizers; their own allocations that
 # live until the process ends are not ours to report.
-export LSAN_OPTIONS=suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0
+# The copy lies where every user can read it: some tests start the program as another user, which
+# may not enter the clone's folder (a clone under /root), and the checker stops when it cannot read
+# its suppressions.
+suppressions=$(mktemp /tmp/rvimport-lsan-XXXXXX.supp)
+trap 'rm -f "$suppressions"' EXIT
+cp scripts/lsan.supp "$suppressions"
+chmod 644 "$suppressions"
+export LSAN_OPTIONS=suppressions=$suppressions:print_suppressions=0
 # The Firebird client loads and unloads plugins that have thread-local storage; the leak checker's
 # record of a thread's dynamic TLS keeps an unloaded module's slot, and scanning that stale range
 # crashes the checker itself ("Tracer caught signal 11"). Without tracking dynamic TLS the checker

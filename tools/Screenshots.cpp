@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     QtWizardWindow window;
     WizardSettings settings;
     settings.Hotline = "0800 123 456";
-    TMainFrm frm(window.controllerView(), settings, QDir::tempPath().toStdString());
+    TMainFrm frm(window.controllerView(), settings, QDir::tempPath().toStdString(), &window.runControl());
     window.setController(&frm);
     frm.InitTexts();
     frm.SetState(TImportState::isIntro);
@@ -34,8 +34,8 @@ int main(int argc, char** argv)
     };
     save("1-pgIntro");
     frm.SetPageEnabled(Page::pgDbConfig, true);
-    frm.frame().SetLocal(false);
-    frm.frame().SetMode(4);
+    frm.Subsystems().frame.SetLocal(false);
+    frm.Subsystems().frame.SetMode(InstallMode::RavendixPro);
     frm.SetActivePage(Page::pgDbConfig);
     save("2-pgDbConfig");
     window.SetText(Control::lblCurDataVers1, "80");

@@ -1,17 +1,20 @@
-// Program entry: the wizard window, or with --unattended the same wizard on the console.
-#include "support/ResourceStrings.h"
-#include "app/wizard/TerminationSignals.h"
+// Program entry: the command line is parsed once into one typed value, and its mode runs: the
+// wizard's window, or one of the console's modes.
+#include "app/cli/Check.h"
+#include "app/cli/CommandLine.h"
 #include "app/cli/Rehearsal.h"
 #include "app/cli/Restore.h"
 #include "app/cli/Unattended.h"
+#include "app/cli/ValidatePackage.h"
 #include "app/qt/WindowMain.h"
+#include "app/wizard/ExitStatus.h"
+#include "app/wizard/TerminationSignals.h"
 #include "db/EmbeddedLockFolder.h"
 #include "db/FbApi.h"
+#include "support/ResourceStrings.h"
 #include "support/VersionInfo.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,36 +31,27 @@ std::string programFolder()
 
 int main(int argc, char** argv)
 {
-    rv::TerminationSignals terminationSignals; // before the Firebird client or Qt start threads
-    rv::ChooseEmbeddedLockFolder();            // before the embedded engine is loaded
+    rv::TerminationSignals signals; // before the Firebird client or Qt start threads
+    rv::ChooseEmbeddedLockFolder(); // before the embedded engine is loaded
     rv::fb::ShutdownOnExit firebirdShutdown;
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    if (rv::IsRestore(args))
-        return rv::RunRestore(args, programFolder(), stdout, stderr, terminationSignals);
-    if (std::find(args.begin(), args.end(), "--version") != args.end()) {
-        std::printf("rvimport %s\n", rv::TvlVersionInfo().FileVersion.c_str());
-        return 0;
+    rv::CommandLine line;
+    try {
+        line = rv::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const rv::EUsage& e) {
+        std::fprintf(stderr, "%s\n", rv::UsageErrorLine(e).c_str());
+        return rv::kExitUsage;
     }
-    const bool help = std::find(args.begin(), args.end(), "--help") != args.end()
-        || std::find(args.begin(), args.end(), "-h") != args.end();
-    if (rv::IsRehearsal(args) && !help)
-        return rv::RunRehearsal(args, programFolder(), stdout, stderr, terminationSignals);
-    if (rv::IsPackageCheck(args))
-        return rv::RunPackageCheck(args, stdout, stderr);
-    if (rv::IsUnattended(args)) {
-        rv::UnattendedOptions options;
-        try {
-            options = rv::ParseUnattended(args);
-        } catch (const std::invalid_argument& e) {
-            std::fprintf(stderr, "%s\n\n%s", e.what(), rv::UnattendedUsage());
-            return rv::kExitUsage;
-        }
-        if (options.help) {
-            std::fputs(rv::UnattendedUsage(), stdout);
-            return 0;
-        }
-        return rv::RunUnattended(options, programFolder(), stdout, stderr, terminationSignals);
+    const std::string folder = programFolder();
+    switch (line.mode) {
+    case rv::ProgramMode::Version: std::printf("rvimport %s\n", rv::TvlVersionInfo().FileVersion.c_str()); return 0;
+    case rv::ProgramMode::Help: std::fputs(rv::str::UnattendedUsage, stdout); return 0;
+    case rv::ProgramMode::ValidatePackage:
+        return rv::RunValidatePackage(line.packageToValidate, line.run.json, stdout, stderr);
+    case rv::ProgramMode::Restore: return rv::RunRestore(line, folder, stdout, stderr, signals);
+    case rv::ProgramMode::Rehearse: return rv::RunRehearsal(line.run, line.rehearse, folder, stdout, stderr, signals);
+    case rv::ProgramMode::Check: return rv::RunCheck(line.run, folder, stdout, stderr, signals);
+    case rv::ProgramMode::Unattended: return rv::RunUnattended(line.run, folder, stdout, stderr, signals);
+    case rv::ProgramMode::Window: break;
     }
-
-    return rv::RunWindow(argc, argv, programFolder(), terminationSignals);
+    return rv::RunWindow(argv[0], line.windowPackage, folder, signals);
 }

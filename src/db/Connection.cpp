@@ -65,13 +65,21 @@ void Connection::Connect()
         return;
     const std::string target = ConnectionString();
     const bool remote = protocol == Protocol::cpTCP_IP;
-    struct Connecting {
-        std::atomic<bool>& flag;
-        explicit Connecting(std::atomic<bool>& f) : flag(f) { flag = true; }
-        ~Connecting() { flag = false; }
-    } connecting(connecting_);
+    // Only the attach itself counts: the run guard and the version gate after it work on a
+    // connection that stands, which a termination signal stops statement by statement.
+    struct Attaching {
+        Connection& c;
+        explicit Attaching(Connection& connection) : c(connection) { set(true); }
+        ~Attaching() { set(false); }
+        void set(bool on)
+        {
+            const std::lock_guard lock(c.attachingMutex_);
+            c.attaching_ = on;
+        }
+    };
     const auto started = std::chrono::steady_clock::now();
     try {
+        const Attaching attaching(*this);
         attach(target, remote);
     } catch (const EIB_ISCError& e) {
         // The client says "connection rejected" when its time is up; the person needs to know

@@ -104,8 +104,23 @@ public:
     // The database's shutdown mode as the engine reports it: 0 online, otherwise shut down (a
     // restore that did not end leaves its database so).
     int ShutdownMode();
-    // Inside Connect, before the connection stands (another thread may ask).
-    bool Connecting() const { return connecting_; }
+    // Another thread: runs `f` while the client library attaches (before the connection stands,
+    // not while AfterConnect works on it) and returns true; the attach cannot return before `f`
+    // has. false, without running it, at any other time.
+    bool Connecting() const
+    {
+        const std::lock_guard lock(attachingMutex_);
+        return attaching_;
+    }
+    template <typename F>
+    bool WhileAttaching(F&& f)
+    {
+        const std::lock_guard lock(attachingMutex_);
+        if (!attaching_)
+            return false;
+        f();
+        return true;
+    }
 
     void addClient(ConnectionClient* client) { clients_.insert(client); }
     void removeClient(ConnectionClient* client) { clients_.erase(client); }
@@ -124,7 +139,8 @@ private:
     mutable std::mutex attachmentMutex_; // the attachment as another thread's cancel sees it
     std::unique_ptr<Transaction> default_;
     std::set<ConnectionClient*> clients_;
-    std::atomic<bool> connecting_{false};
+    mutable std::mutex attachingMutex_;
+    bool attaching_ = false;
 };
 
 // A connect that failed for a reason of the wizard's own settings, named in the message: it gave up

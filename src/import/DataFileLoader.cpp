@@ -44,9 +44,9 @@ std::string DataFileLoader::FieldText(std::string_view line, int32_t start, int3
 
 std::optional<Value> DataFileLoader::ConvertField(int32_t type, const std::string& value, const NumberFormat& format)
 {
-    switch (type) {
-    case 1: return Value::Text(value);
-    case 2: {
+    switch (static_cast<FieldType>(type)) {
+    case FieldType::Text: return Value::Text(value);
+    case FieldType::Integer: {
         double n = 0;
         if (!LenientStrToFloat(value, format, n))
             throw EConvertError(str::Format(str::NotAnInteger, value));
@@ -55,20 +55,21 @@ std::optional<Value> DataFileLoader::ConvertField(int32_t type, const std::strin
             throw EConvertError(str::Format(str::OutOfIntegerRange, value));
         return Value::Int32(static_cast<int32_t>(t));
     }
-    case 3: {
+    case FieldType::Float: {
         const std::string w = FieldValue(value, '.', 0) + format.decimalSeparator + FieldValue(value, '.', 1);
         double x = 0;
         if (!LenientStrToFloat(w, format, x))
             throw EConvertError(str::Format(str::NotAFloat, w));
         return Value::Double(x);
     }
-    default: return std::nullopt;
     }
+    return std::nullopt; // another code leaves the parameter as it is
 }
 
 bool DataFileLoader::LoadsAsWritten(int32_t type, std::string_view value)
 {
-    if ((type != 2 && type != 3) || value.empty())
+    const bool number = type == static_cast<int32_t>(FieldType::Integer) || type == static_cast<int32_t>(FieldType::Float);
+    if (!number || value.empty())
         return true;
     std::size_t i = value[0] == '-' || value[0] == '+' ? 1 : 0;
     bool digits = false, point = false;
@@ -76,7 +77,7 @@ bool DataFileLoader::LoadsAsWritten(int32_t type, std::string_view value)
         const char c = value[i];
         if (c >= '0' && c <= '9')
             digits = true;
-        else if (c == '.' && type == 3 && !point)
+        else if (c == '.' && type == static_cast<int32_t>(FieldType::Float) && !point)
             point = true;
         else
             return false;
@@ -244,6 +245,7 @@ void DataFileLoader::logFile(int32_t fileId, int32_t first, int32_t lines, int c
                               std::chrono::steady_clock::duration took)
 {
     const double seconds = std::chrono::duration<double>(took).count();
+    last_ = {fileName_, session_.CurDataVersion(), lines, seconds};
     const std::string secondsText = FixedPoint(seconds, 2), rate = FixedPoint(seconds > 0 ? lines / seconds : 0.0, 0);
     port_.Log(str::Format(str::LogDataFile, fileName_, std::to_string(session_.CurDataVersion()), std::to_string(fileId),
                           std::to_string(first), std::to_string(lines), std::to_string(commits), secondsText, rate));

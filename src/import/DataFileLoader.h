@@ -19,6 +19,15 @@ namespace rv {
 
 class LineReader;
 
+// A data file as a run loaded it: its path, the version, the lines loaded by this run (after the
+// ones an earlier run committed) and the seconds they took.
+struct LoadedFile {
+    std::string file;
+    int32_t version = 0;
+    int64_t lines = 0;
+    double seconds = 0;
+};
+
 // When the loader sends many lines per round trip: over TCP/IP (measured: several times faster
 // there), never, or always (the embedded engine gains nothing from it; for measuring).
 enum class LineBatching { OverNetwork, Never, Always };
@@ -38,6 +47,8 @@ public:
     // Loads the file through the file entry's procedure, as its field descriptors say; the entry's
     // file id keys the import log under the session's current data version.
     void LoadDataFile(const std::string& path, const FileEntry& file, const std::vector<FieldDescriptor>& fields);
+    // What the last LoadDataFile loaded: the lines of this run and the time they took.
+    const LoadedFile& LastFile() const { return last_; }
 
     // The characters from column start (1-based) for width characters, trimmed of blanks and
     // control characters at both ends.
@@ -65,6 +76,7 @@ private:
         int param = -2; // -2: not looked up yet, -1: the procedure has no such parameter
     };
     std::string fileName_; // of the file being loaded
+    LoadedFile last_;
     void setParameter(Descriptor& d, const std::string& value);
     bool sendsBlocks() const;
     void loadLines(LineReader& reader, int32_t fileId, int32_t first);

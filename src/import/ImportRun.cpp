@@ -51,6 +51,9 @@ ImportRun::ImportRun(ImportSession& session, RunPort& port, const VersionGate& g
 void ImportRun::JvWizardFinishButtonClick()
 {
     FStartTime = std::chrono::system_clock::now();
+    versionsApplied_.clear();
+    filesLoaded_.clear();
+    timeLines_.clear();
     session_.SetRecTotal(0);
     session_.SetRecNo(0);
     reconcile_ = gate_.ReconcilePending();
@@ -117,6 +120,7 @@ void ImportRun::importVersion(const VersionEntry& entry)
     if (reconcile_)
         ImportLog(session_.Database()).Set(importlog::kReconcileVersion, importlog::kReconcilePending, 1);
     session_.Config().WriteInteger(configid::kDataVersion, session_.CurDataVersion());
+    versionsApplied_.push_back(session_.CurDataVersion());
 }
 
 void ImportRun::importGroups(const VersionDescription& description)
@@ -161,6 +165,7 @@ void ImportRun::importFiles(const VersionDescription& description, const std::ve
             loading_ = true;
             loader_.LoadDataFile(path, file, fields);
             loading_ = false;
+            filesLoaded_.push_back(loader_.LastFile());
         }
         else // skipped, as it always was, but no longer in silence
             port_.Warn(str::Format(str::DataFileMissing, MapPath(path), std::to_string(session_.CurDataVersion())));
@@ -191,8 +196,9 @@ void ImportRun::runInitialisationProcedures()
 
 void ImportRun::showTimes()
 {
-    port_.ShowText(Control::lblStartTime, str::Format(str::StartTime, longTime(FStartTime)));
-    port_.ShowText(Control::lblEndTime, str::Format(str::EndTime, longTime(FEndTime)));
+    timeLines_ = {str::Format(str::StartTime, longTime(FStartTime)), str::Format(str::EndTime, longTime(FEndTime))};
+    port_.ShowText(Control::lblStartTime, timeLines_[0]);
+    port_.ShowText(Control::lblEndTime, timeLines_[1]);
 }
 
 void ImportRun::checkFileIds(const VersionDescription& description, const std::vector<GroupEntry>& groups)

@@ -33,6 +33,11 @@ public:
                const std::string& packageDir);
 
     void JvWizardFinishButtonClick();
+    // What the last run applied: the data versions it wrote, in order, and every data file it loaded.
+    const std::vector<int32_t>& VersionsApplied() const { return versionsApplied_; }
+    const std::vector<LoadedFile>& FilesLoaded() const { return filesLoaded_; }
+    // The start and end of the last finished run, as the final page shows them; empty otherwise.
+    const std::vector<std::string>& TimeLines() const { return timeLines_; }
 
 
 private:
@@ -63,6 +68,9 @@ private:
     std::chrono::system_clock::time_point FStartTime, FEndTime;
     std::string FDataFile; // of the file being loaded, as the package names it
     bool loading_ = false; // the loader is at a line of FDataFile
+    std::vector<int32_t> versionsApplied_;
+    std::vector<LoadedFile> filesLoaded_;
+    std::vector<std::string> timeLines_;
     bool reconcile_ = false; // a file entry of this run had file id 60 or more, or one of an earlier run
 };
 

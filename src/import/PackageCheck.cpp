@@ -183,7 +183,7 @@ private:
                 note(f.place, str::Format(str::CheckFieldStart, name, f.start.Text()));
             if (f.width.Value() <= 0)
                 note(f.place, str::Format(str::CheckFieldWidth, name, f.width.Text()));
-            if (f.type.Value() < 1 || f.type.Value() > 3)
+            if (f.type.Value() < static_cast<int32_t>(FieldType::Text) || f.type.Value() > static_cast<int32_t>(FieldType::Float))
                 error(f.place, str::Format(str::CheckFieldType, name, f.type.Text()));
             usable.push_back(f);
         }
@@ -234,7 +234,7 @@ private:
     bool loadsAsWritten(std::string_view line, const FieldDescriptor& f) const
     {
         const int32_t type = f.type.Value();
-        if (type != 2 && type != 3)
+        if (type != static_cast<int32_t>(FieldType::Integer) && type != static_cast<int32_t>(FieldType::Float))
             return true;
         const std::string text = DataFileLoader::FieldText(line, f.start.Value(), f.width.Value());
         try {

@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Connection.h"
 #include "db/Transaction.h"
+#include "import/ScriptSplitter.h"
 #include "support/Errors.h"
 
 #include <functional>
@@ -49,6 +50,10 @@ public:
 
 private:
     void commit(int done);
+    // A command of the script (AUTODDL, dialect, COMMIT, ...) at item `next` - 1.
+    void command(const ScriptItem& item, int next, bool replay, int& ignoreCount);
+    // A statement, the `number`th of the script; a server's error passes on unless ignored.
+    void statement(const ScriptItem& item, int next, int number, bool errorIgnored);
 
     Connection& connection_;
     Transaction& transaction_;

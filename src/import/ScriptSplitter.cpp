@@ -141,6 +141,21 @@ std::vector<ScriptItem> SplitScript(const std::string& s)
     return SplitScript(s, nullptr);
 }
 
+namespace {
+
+// What the script leaves at its end: the text after its last terminator, and the terminator then.
+void describeEnd(const std::string& rest, int restLine, const std::string& term, ScriptEnd& end)
+{
+    const std::size_t real = SkipScriptFiller(rest, 0);
+    if (real < rest.size()) {
+        end.unterminatedLine = restLine + ScriptLineEnds(rest, 0, real);
+        end.unterminatedText = std::string(TrimWhiteSpace(rest));
+    }
+    end.terminator = term; // after the last piece, which may be a SET TERM itself
+}
+
+} // namespace
+
 std::vector<ScriptItem> SplitScript(const std::string& s, ScriptEnd* scriptEnd)
 {
     std::vector<ScriptItem> items;
@@ -192,15 +207,8 @@ std::vector<ScriptItem> SplitScript(const std::string& s, ScriptEnd* scriptEnd)
         pos = t.end;
     }
     emit(s.size());
-    if (scriptEnd) {
-        const std::string rest = s.substr(start);
-        const std::size_t real = SkipScriptFiller(rest, 0);
-        if (real < rest.size()) {
-            scriptEnd->unterminatedLine = startLine + ScriptLineEnds(rest, 0, real);
-            scriptEnd->unterminatedText = std::string(TrimWhiteSpace(rest));
-        }
-        scriptEnd->terminator = term; // after the last piece, which may be a SET TERM itself
-    }
+    if (scriptEnd)
+        describeEnd(s.substr(start), startLine, term, *scriptEnd);
     return items;
 }
 

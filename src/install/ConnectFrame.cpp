@@ -27,10 +27,10 @@ void TFBConnectFrame::SetLocal(bool local)
     }
 }
 
-void TFBConnectFrame::SetMode(int32_t mode)
+void TFBConnectFrame::SetMode(InstallMode mode)
 {
     mode_ = mode;
-    if (!local_ && mode == 4)
+    if (!local_ && mode == InstallMode::RavendixPro)
         view_.SetVisible(Control::gbDataBaseFile, true);
 }
 
@@ -44,7 +44,7 @@ bool TFBConnectFrame::Validate()
         show(true, false);
         return false;
     }
-    if (!local_ && mode_ == 4 && DatabaseFile().empty()) {
+    if (!local_ && mode_ == InstallMode::RavendixPro && DatabaseFile().empty()) {
         show(false, true);
         return false;
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include "install/InstallInfo.h"
 #include "support/WizardView.h"
 
 #include <cstdint>
@@ -14,8 +15,8 @@ public:
 
     void SetLocal(bool local);
     bool Local() const { return local_; }
-    void SetMode(int32_t mode);
-    int32_t Mode() const { return mode_; }
+    void SetMode(InstallMode mode);
+    InstallMode Mode() const { return mode_; }
     std::string ServerName() const { return view_.Text(Control::edtResult); }
     std::string DatabaseFile() const { return view_.Text(Control::edtDataBaseFile); }
     // Checks the entries and shows the message of a failed check.
@@ -26,7 +27,7 @@ public:
 private:
     WizardView& view_;
     bool local_ = false;
-    int32_t mode_ = 0;
+    InstallMode mode_ = InstallMode::None;
 };
 
 } // namespace rv

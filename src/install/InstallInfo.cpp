@@ -26,8 +26,8 @@ bool GetInstallInfo(TInstallInfo& info, const InstallEnvironment& env)
         info.Found = true;
         info.InstallDir = uninstall->ReadString("InstallLocation");
         const uint32_t major = uninstall->ReadInteger("MajorVersion");
-        info.Mode = major >= kMode5Version ? 5 : 4;
-        productKey = std::string("Software\\") + (info.Mode == 5 ? kProductMode5 : kProductMode4);
+        info.Mode = major >= kMode5Version ? InstallMode::Ravendix : InstallMode::RavendixPro;
+        productKey = std::string("Software\\") + (info.Mode == InstallMode::Ravendix ? kProductMode5 : kProductMode4);
         info.SystemDir = GetSystemFolder(info.Mode, info.InstallDir, env.commonAppData);
         info.SettingsFile = GetSettingsFileName(info.Mode, info.SystemDir);
     } // the uninstall key closes here, on the error paths too
@@ -36,17 +36,17 @@ bool GetInstallInfo(TInstallInfo& info, const InstallEnvironment& env)
     return true;
 }
 
-std::string GetSystemFolder(int32_t mode, const std::string& installDir, const std::string& commonAppData)
+std::string GetSystemFolder(InstallMode mode, const std::string& installDir, const std::string& commonAppData)
 {
     std::string base = AddBackslash(installDir);
-    if (mode == 4 && IniProfile(base + "rv_sys.ini").ReadInteger("Install", "UsePrgFolder", 0) == 0)
+    if (mode == InstallMode::RavendixPro && IniProfile(base + "rv_sys.ini").ReadInteger("Install", "UsePrgFolder", 0) == 0)
         base = AddBackslash(commonAppData) + "Ravendix Pro\\";
     return base + "System\\";
 }
 
-std::string GetSettingsFileName(int32_t mode, const std::string& systemDir)
+std::string GetSettingsFileName(InstallMode mode, const std::string& systemDir)
 {
-    return AddBackslash(systemDir) + (mode == 5 ? "rv.ini" : "dbcfg.ini");
+    return AddBackslash(systemDir) + (mode == InstallMode::Ravendix ? "rv.ini" : "dbcfg.ini");
 }
 
 } // namespace rv

@@ -9,10 +9,18 @@
 
 namespace rv {
 
+// Which product is installed, by the number the log and the settings know it by: it decides where
+// the settings file lies and how it names the database.
+enum class InstallMode : int32_t {
+    None = 0,        // no installation: the location page asks for the database
+    RavendixPro = 4, // dbcfg.ini; PATH names the database (a file, or its path on the server)
+    Ravendix = 5,    // rv.ini; a local database is rv.fdb in DBFolder, on a server the alias "rv"
+};
+
 // Where the installation on this computer keeps its settings, and how its database is reached.
 struct TInstallInfo {
     bool Found = false;
-    int32_t Mode = 0;
+    InstallMode Mode = InstallMode::None;
     bool Local = false;
     std::string InstallDir;
     std::string SystemDir;
@@ -29,7 +37,7 @@ struct InstallEnvironment {
 // Fills info from the installer's uninstall entry and the product key; false when the uninstall
 // entry is missing (info then keeps everything but Found). Registry read errors pass on.
 bool GetInstallInfo(TInstallInfo& info, const InstallEnvironment& env);
-std::string GetSystemFolder(int32_t mode, const std::string& installDir, const std::string& commonAppData);
-std::string GetSettingsFileName(int32_t mode, const std::string& systemDir);
+std::string GetSystemFolder(InstallMode mode, const std::string& installDir, const std::string& commonAppData);
+std::string GetSettingsFileName(InstallMode mode, const std::string& systemDir);
 
 } // namespace rv

@@ -88,6 +88,13 @@ struct FileEntry : EntryText {
     std::string fieldList;
 };
 
+// A field's type code in its descriptor: how its text becomes the procedure's parameter.
+enum class FieldType : int32_t {
+    Text = 1,    // as it stands
+    Integer = 2, // a whole number (a fraction is cut off)
+    Float = 3,   // a number with a point before its fraction
+};
+
 struct FieldDescriptor : EntryText {
     std::string parameter; // trimmed
     WholeField start, width, type;

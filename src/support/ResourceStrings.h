@@ -307,6 +307,13 @@ inline constexpr const char* ChoosePackageFolder = "Ordner des Updatepakets wäh
 inline constexpr const char* WindowUsage = "Aufruf: rvimport [PAKETORDNER | PAKETORDNER/RVIMPORT.INI]; ohne Fenster: rvimport --help";
 inline constexpr const char* OptionNeedsValue = "%s erwartet einen Wert";
 inline constexpr const char* UnknownOption = "Unbekannte Option: %s";
+inline constexpr const char* OptionTakesNoValue = "%s erwartet keinen Wert";
+inline constexpr const char* UnexpectedArgument = "Unerwartetes Argument: %s";
+inline constexpr const char* ModesExclude = "%s und %s schließen einander aus";
+inline constexpr const char* OptionNeedsMode =
+    "%s gilt nur mit --unattended, --check, --rehearse, --restore oder --validate-package";
+inline constexpr const char* OptionNotForMode = "%s gilt nicht mit %s";
+inline constexpr const char* UsageErrorLine = "rvimport: %s (siehe rvimport --help)";
 inline constexpr const char* ConfirmFlagsMissing =
     "Bitte bestätigen Sie mit --confirm-backup und --confirm-no-users, dass eine Datensicherung erstellt "
     "wurde und kein Benutzer mit dem Programm arbeitet";

@@ -46,7 +46,11 @@ public:
     const std::string& Warning() const { return warning_; }
     // A line could not be written (a full disk): nothing more is written, and the log is known
     // to be incomplete. OnWriteError is told once, with the text for the person.
-    bool Incomplete() const { return writeFailed_; }
+    bool Incomplete() const
+    {
+        const std::lock_guard lock(mutex_);
+        return writeFailed_;
+    }
     std::function<void(const std::string&)> OnWriteError;
 
 private:
@@ -57,7 +61,7 @@ private:
 
     std::vector<std::string> held_;
     bool holding_ = false;
-    std::mutex mutex_; // the signal watcher may write a line while the run does
+    mutable std::mutex mutex_; // the signal watcher may write a line while the run does
     std::FILE* out_ = nullptr; // the log file, or the fallback it was given
     FilePtr owned_;            // the log file
 

@@ -161,6 +161,7 @@ TEST_P(Backup, RestoreRefusesADatabaseInUse)
     const auto r = restoreOver(u, folder.path() + "/" + folder.backups().front());
     EXPECT_EQ(r.status, 5) << r.output;
     EXPECT_NE(r.output.find("Die Wiederherstellung ist fehlgeschlagen"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("wird gerade benutzt"), std::string::npos) << r.output; // known by its code
     EXPECT_EQ(u.db.dump(kTables), before);
 }
 

@@ -152,11 +152,11 @@ TEST(RunGuard, ASecondRunAWindowAndACheckWhileARunLoadsChangeNothing)
     // The window: the refusal as a message, the location page open for another database.
     Wizard window(*s.u.package, &s.u.db);
     ASSERT_TRUE(window.start());
-    EXPECT_NE(window.frm->GuardRefusal().find(refusal), std::string::npos);
+    EXPECT_NE(window.frm->Outcome().cause.find(refusal), std::string::npos);
     ASSERT_FALSE(window.view.boxes.empty());
-    EXPECT_EQ(window.view.boxes.back().text, window.frm->GuardRefusal());
+    EXPECT_EQ(window.view.boxes.back().text, window.frm->Outcome().cause);
     EXPECT_TRUE(window.frm->PageEnabled(Page::pgDbConfig));
-    EXPECT_FALSE(window.frm->Database().Connected());
+    EXPECT_FALSE(window.frm->Session().Database().Connected());
     EXPECT_EQ(window.frm->State(), TImportState::isIntro);
 
     s.release();

@@ -142,6 +142,15 @@ TEST_P(UnattendedRun, JsonForEveryMode)
     EXPECT_EQ(versionsIn(j["pending"]), (std::vector<int>{81, 82, 83}));
     EXPECT_FALSE(j["log"].toString().isEmpty());
     EXPECT_GE(j["seconds"].toDouble(), 0.0);
+    // What it applied: the versions, and per data file the lines loaded and the seconds taken.
+    EXPECT_EQ(versionsIn(j["applied"]), (std::vector<int>{81, 82, 83}));
+    const QJsonArray files = j["files"].toArray();
+    ASSERT_FALSE(files.isEmpty()) << run.output;
+    for (const QJsonValue& f : files) {
+        EXPECT_GT(f.toObject().value("lines").toInt(), 0);
+        EXPECT_GE(f.toObject().value("seconds").toDouble(), 0.0);
+        EXPECT_TRUE(f.toObject().value("file").toString().endsWith(".TXT")) << run.output;
+    }
 
     const auto upToDate = u.run({"--json"});
     j = JsonOf(upToDate.output);
@@ -257,7 +266,10 @@ TEST(Unattended, UsageAndConnectionErrors)
          }) {
         const auto r = RunProgram(args);
         EXPECT_EQ(r.status, 2) << r.output;
-        EXPECT_NE(r.output.find("Aufruf: rvimport --unattended"), std::string::npos);
+        // One line that names the fault, and where the usage is found.
+        EXPECT_EQ(r.output.rfind("rvimport: ", 0), 0u) << r.output;
+        EXPECT_NE(r.output.find("(siehe rvimport --help)\n"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find('\n'), r.output.size() - 1) << r.output;
     }
     const auto help = RunProgram({"--unattended", "--help"});
     EXPECT_EQ(help.status, 0);

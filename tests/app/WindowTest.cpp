@@ -31,6 +31,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -93,7 +95,7 @@ struct Window {
     {
         settings.RegistryFile = package.path("none.reg");
         settings.Hotline = "0800 123";
-        frm = std::make_unique<TMainFrm>(window.controllerView(), settings, package.folder());
+        frm = std::make_unique<TMainFrm>(window.controllerView(), settings, package.folder(), &window.runControl());
         if (db) {
             Connection probe;
             db->configure(probe);
@@ -281,7 +283,7 @@ TEST(Window, TheKeyboardWalksFromTheIntroToTheEnd)
     EXPECT_TRUE(w.button(btnCancel)->isDefault());
     EXPECT_EQ(QApplication::focusWidget(), w.button(btnCancel));
     key(Qt::Key_Return);
-    EXPECT_TRUE(w.frm->Closed());
+    EXPECT_TRUE(w.frm->RunState().Closed());
 }
 
 TEST(Window, TheLocationPageKeepsItsPlaceAndTheFocus)
@@ -339,7 +341,7 @@ TEST(Window, AWholeRunFromTheLocationPageToTheEnd)
 
     // Closing needs no confirmation now.
     w.window.close();
-    EXPECT_TRUE(w.frm->Closed());
+    EXPECT_TRUE(w.frm->RunState().Closed());
     EXPECT_FALSE(w.window.isVisible());
 }
 
@@ -412,7 +414,7 @@ TEST(Window, TheLogOfAWindowRunUnderAGermanLocale)
     const std::string log = place.file("window.log");
     {
         PackageRun run(TestPackage::Example());
-        run.w.frm->OpenLog(log, stderr, str::ModeWindow);
+        run.w.frm->OpenLog(log, stderr, RunKind::Window);
         ASSERT_TRUE(run.openUpdateInfo());
         run.w.click(btnFinish);
         EXPECT_EQ(run.w.frm->State(), TImportState::isFinished);
@@ -489,6 +491,66 @@ TEST(Window, CancelQuestionDuringARun)
     EXPECT_FALSE(w.window.isVisible());
 }
 
+// Escape or the close box a moment after Finish, before or while the worker begins the run: the
+// window asks (or, when the run has ended already, closes), a Yes cancels the run in order, the
+// database is never closed under the worker, and the next unattended run brings the database to
+// what a run that was never interrupted makes of it.
+TEST(Window, EscapeOrTheCloseBoxRightAfterFinish)
+{
+    const std::vector<std::string> tables{"HERSTELLER", "TEILE", "TEILE_MAP"};
+    auto unattended = [](const TestPackage& package, const TestDatabase& db) {
+        return RunProgram({"--unattended", "--confirm-backup", "--confirm-no-users", "--package", package.folder(),
+                           "--database", db.file()});
+    };
+    std::string whole;
+    {
+        PackageRun reference(TestPackage::Example());
+        ASSERT_EQ(unattended(*reference.package, reference.db).status, 0);
+        whole = reference.db.dump(tables);
+    }
+    std::mt19937 random(4711);
+    for (int round = 0; round < 20; ++round) {
+        // Every fourth round at once, with no event between the click and the key.
+        const int delayMs = round % 4 == 0 ? 0 : std::uniform_int_distribution<int>(1, 50)(random);
+        const bool closeBox = round % 2 == 1;
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(delayMs) + " ms, "
+                     + (closeBox ? "close box" : "Escape"));
+        PackageRun run(TestPackage::Example());
+        ASSERT_TRUE(run.openUpdateInfo());
+        auto& w = run.w;
+        QTest::mouseClick(w.button(btnFinish), Qt::LeftButton);
+        if (delayMs > 0)
+            QTest::qWait(delayMs);
+        const TImportState atKey = w.frm->State();
+        const bool endedBefore = atKey != TImportState::isIntro && atKey != TImportState::isImporting
+            && atKey != TImportState::isDbCheck;
+        ModalAnswer yes(QMessageBox::Yes);
+        if (closeBox)
+            w.window.close();
+        else
+            QTest::keyClick(&w.window, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !w.window.workerRunning(); }));
+        w.idle();
+        const TImportState end = w.frm->State();
+        if (!yes.texts.empty()) {
+            EXPECT_EQ(yes.texts[0].toStdString(), str::CancelQuestion);
+            EXPECT_TRUE(end == TImportState::isCancelled || end == TImportState::isFinished) << StateName(end);
+        } else {
+            // No question only for a run that had ended before the key came.
+            EXPECT_TRUE(endedBefore) << StateName(atKey);
+        }
+        EXPECT_NE(end, TImportState::isFailed) << w.text("lblMsg").toStdString();
+        if (w.window.isVisible())
+            w.window.close();
+        w.idle();
+        EXPECT_TRUE(w.frm->RunState().Closed());
+        EXPECT_FALSE(w.frm->Session().Database().Connected());
+        const ProgramResult next = unattended(*run.package, run.db);
+        EXPECT_EQ(next.status, 0) << next.output;
+        EXPECT_EQ(run.db.dump(tables), whole);
+    }
+}
+
 // A termination signal while the cancel question is open: the question goes, the window closes at
 // once, the run stops at its next line and the database is closed when the run has returned.
 TEST(Window, EndingTheProgramDuringTheCancelQuestion)
@@ -508,8 +570,8 @@ TEST(Window, EndingTheProgramDuringTheCancelQuestion)
     EXPECT_FALSE(w.window.isVisible());
     w.waitForRun();
     EXPECT_EQ(w.frm->State(), TImportState::isCancelled);
-    EXPECT_TRUE(w.frm->Closed());
-    EXPECT_FALSE(w.frm->Database().Connected());
+    EXPECT_TRUE(w.frm->RunState().Closed());
+    EXPECT_FALSE(w.frm->Session().Database().Connected());
     const auto done = run.db.scalar("select count(*) from hersteller");
     EXPECT_GT(done, 0);
     EXPECT_EQ(run.db.scalar("select records_write from import_log where file_id >= 0"), done - 4);
@@ -572,16 +634,16 @@ TEST(Window, TheWindowAnswersWhileTheServerDoesNot)
     int ticksWhileConnecting = 0; // the window's timers run while the worker waits for the server
     QTimer tick;
     tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] { ticksWhileConnecting += w.frm->Database().Connecting(); });
+    QObject::connect(&tick, &QTimer::timeout, [&] { ticksWhileConnecting += w.frm->Session().Database().Connecting(); });
     tick.start();
-    ASSERT_TRUE(waitUntil([&] { return w.frm->Database().Connecting(); }));
+    ASSERT_TRUE(waitUntil([&] { return w.frm->Session().Database().Connecting(); }));
     QTest::keyClick(&w.window, Qt::Key_Escape);
     EXPECT_TRUE(w.window.isVisible()); // the database is closed once the connect has returned
     ASSERT_TRUE(waitUntil([&] { return outcome.has_value() && !w.window.workerRunning(); }));
     w.idle();
     EXPECT_GT(ticksWhileConnecting, 3);
     EXPECT_EQ(*outcome, StartOutcome::NoConnection);
-    EXPECT_TRUE(w.frm->Closed());
+    EXPECT_TRUE(w.frm->RunState().Closed());
     EXPECT_FALSE(w.window.isVisible());
 }
 
@@ -924,24 +986,22 @@ TEST(Window, ThePackageFolderFromTheArgumentOrAsked)
 
     // The argument: the folder, or the path of its RVIMPORT.INI.
     for (const std::string& argument : {package->folder(), package->path("RVIMPORT.INI")}) {
-        const auto start = PrepareWindowStart({QString::fromStdString(argument)}, program.path(), status);
+        const auto start = PrepareWindowStart(argument, program.path(), status);
         ASSERT_TRUE(start) << argument;
         EXPECT_EQ(start->packageDir, package->folder()) << argument;
     }
     {
         StartDialogs dialogs({});
-        EXPECT_FALSE(PrepareWindowStart({QString::fromStdString(program.file("nowhere"))}, program.path(), status));
+        EXPECT_FALSE(PrepareWindowStart(program.file("nowhere"), program.path(), status));
         EXPECT_EQ(status, 2);
         ASSERT_EQ(dialogs.boxTexts.size(), 1u);
         EXPECT_NE(dialogs.boxTexts[0].toStdString().find("nowhere"), std::string::npos);
     }
-    EXPECT_FALSE(PrepareWindowStart({"a", "b"}, program.path(), status));
-    EXPECT_EQ(status, 2);
 
     // No argument and no package beside the program: it asks, and again after a folder without one.
     {
         StartDialogs dialogs({program.path(), package->folder()});
-        const auto start = PrepareWindowStart({}, program.path(), status);
+        const auto start = PrepareWindowStart(std::nullopt, program.path(), status);
         ASSERT_TRUE(start);
         EXPECT_EQ(start->packageDir, package->folder());
         EXPECT_EQ(dialogs.foldersAsked, 2);
@@ -953,7 +1013,7 @@ TEST(Window, ThePackageFolderFromTheArgumentOrAsked)
     }
     {
         StartDialogs dialogs({""});
-        EXPECT_FALSE(PrepareWindowStart({}, program.path(), status));
+        EXPECT_FALSE(PrepareWindowStart(std::nullopt, program.path(), status));
         EXPECT_EQ(status, 0);
     }
     // A package beside the program whose file name is in small letters (as from a stick) is taken.
@@ -961,7 +1021,7 @@ TEST(Window, ThePackageFolderFromTheArgumentOrAsked)
         TempDir beside;
         beside.write("rvimport.ini", "[VERSIONS]\nCOUNT=0\n");
         StartDialogs dialogs({""});
-        const auto start = PrepareWindowStart({}, beside.path(), status);
+        const auto start = PrepareWindowStart(std::nullopt, beside.path(), status);
         ASSERT_TRUE(start);
         EXPECT_EQ(start->packageDir, beside.path());
         EXPECT_EQ(dialogs.foldersAsked, 0);
@@ -970,7 +1030,7 @@ TEST(Window, ThePackageFolderFromTheArgumentOrAsked)
     // The settings are the program's, even with a package that brings its own.
     program.writePrivate("rvimport.conf", "[Support]\nHotline=0800 111\n");
     package->write("rvimport.conf", "[Support]\nHotline=0900 666\n");
-    const auto start = PrepareWindowStart({QString::fromStdString(package->folder())}, program.path(), status);
+    const auto start = PrepareWindowStart(package->folder(), program.path(), status);
     ASSERT_TRUE(start);
     EXPECT_EQ(start->settings.Hotline, "0800 111");
 }
@@ -998,7 +1058,7 @@ TEST(Window, TheDemoInstallationFromStartToEnd)
     const std::string demo = dir.file("demo");
     ASSERT_EQ(std::system((std::string(RV_MKDEMO) + " " + demo + " " + RV_FIXTURES + " 3000 >/dev/null").c_str()), 0);
     QtWizardWindow window;
-    TMainFrm frm(window.controllerView(), ReadSettingsFile(demo + "/rvimport.conf"), demo);
+    TMainFrm frm(window.controllerView(), ReadSettingsFile(demo + "/rvimport.conf"), demo, &window.runControl());
     window.setController(&frm);
     ASSERT_NE(frm.FormCreate(), StartOutcome::NoPackage);
     window.show();
@@ -1008,7 +1068,7 @@ TEST(Window, TheDemoInstallationFromStartToEnd)
         loop.exec();
     };
     idle();
-    ASSERT_TRUE(frm.Database().Connected()); // found through the registry file and the installation's rv.ini
+    ASSERT_TRUE(frm.Session().Database().Connected()); // found through the registry file and the installation's rv.ini
     EXPECT_EQ(window.button(btnHelp)->text(), "Client/Server");
     for (const char* box : {"cbBackup", "cbNoUser"}) {
         QTest::mouseClick(qobject_cast<QCheckBox*>(window.control(box)), Qt::LeftButton, {}, QPoint(6, 6));

@@ -47,7 +47,7 @@ Outcome run(bool blocks, const TestPackage& p, const std::function<void(Wizard&)
 {
     UpdateSetup setup(p, true);
     auto& [db, w] = setup;
-    w.frm->Loader().Batching = blocks ? LineBatching::OverNetwork : LineBatching::Never;
+    w.frm->Subsystems().loader.Batching = blocks ? LineBatching::OverNetwork : LineBatching::Never;
     w.view.defaultAnswer = MsgResult::Ok;
     EXPECT_TRUE(w.openUpdateInfo());
     if (during)
@@ -55,7 +55,7 @@ Outcome run(bool blocks, const TestPackage& p, const std::function<void(Wizard&)
     w.frm->FinishButtonClick();
     Outcome o;
     o.state = w.frm->State();
-    Query q(w.frm->Database(), &w.frm->Session().DataTransaction());
+    Query q(w.frm->Session().Database(), &w.frm->Session().DataTransaction());
     q.SetSQL("select count(*) from hersteller");
     q.Open();
     o.pending = q.Field(0).i;
@@ -117,7 +117,7 @@ TEST(Blocks, AProcedureWithoutParameters)
     p.write("V/D.TXT", lines);
     UpdateSetup setup(p, true);
     auto& [db, w] = setup;
-    w.frm->Loader().Batching = LineBatching::OverNetwork;
+    w.frm->Subsystems().loader.Batching = LineBatching::OverNetwork;
     ASSERT_TRUE(w.openUpdateInfo());
     w.frm->FinishButtonClick();
     EXPECT_EQ(w.frm->State(), TImportState::isFinished);

@@ -68,15 +68,15 @@ TEST(InstallLookup, ModesFoldersAndSettingsFiles)
         TInstallInfo info;
         ASSERT_TRUE(GetInstallInfo(info, {reg, kId, common}));
         EXPECT_TRUE(info.Found);
-        EXPECT_EQ(info.Mode, c.mode);
+        EXPECT_EQ(static_cast<int>(info.Mode), c.mode);
         EXPECT_EQ(info.Local, c.isLocal);
         EXPECT_EQ(info.InstallDir, inst);
         EXPECT_EQ(info.SystemDir, c.systemDir);
         EXPECT_EQ(info.SettingsFile, c.settingsFile);
     }
     // The same folder given with and without its backslash.
-    EXPECT_EQ(GetSystemFolder(5, "C:\\RV", ""), GetSystemFolder(5, "C:\\RV\\", ""));
-    EXPECT_EQ(GetSettingsFileName(5, "C:\\RV\\System"), "C:\\RV\\System\\rv.ini");
+    EXPECT_EQ(GetSystemFolder(InstallMode::Ravendix, "C:\\RV", ""), GetSystemFolder(InstallMode::Ravendix, "C:\\RV\\", ""));
+    EXPECT_EQ(GetSettingsFileName(InstallMode::Ravendix, "C:\\RV\\System"), "C:\\RV\\System\\rv.ini");
 }
 
 TEST(InstallLookup, MissingEntriesAndReadErrors)
@@ -86,7 +86,7 @@ TEST(InstallLookup, MissingEntriesAndReadErrors)
     const auto other = RegFile::FromText("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Other]\n\"a\"=\"b\"\n");
     EXPECT_FALSE(GetInstallInfo(info, {other, kId, "/c"}));
     EXPECT_FALSE(info.Found);
-    EXPECT_EQ(info.Mode, 0);
+    EXPECT_EQ(info.Mode, InstallMode::None);
     EXPECT_TRUE(info.InstallDir.empty());
 
     // MajorVersion of the wrong type: the error reaches the caller with Found and InstallDir set.
@@ -269,7 +269,7 @@ TEST(StartupConnection, FromTheInstallation)
         RecordingView view;
         TMainFrm frm(view, inst.settings, package->folder());
         ASSERT_NE(frm.FormCreate(), StartOutcome::NoPackage);
-        EXPECT_EQ(frm.Database().Connected(), c.connected);
+        EXPECT_EQ(frm.Session().Database().Connected(), c.connected);
         EXPECT_EQ(frm.PageEnabled(Page::pgDbConfig), !c.connected);
         EXPECT_TRUE(view.boxes.empty());
         EXPECT_TRUE(view.dbErrors.empty());
@@ -296,7 +296,7 @@ TEST(StartupConnection, ARefusedLoginEndsSilentlyAndABadRegistryIsShown)
         RecordingView view;
         TMainFrm frm(view, inst.settings, package->folder());
         ASSERT_NE(frm.FormCreate(), StartOutcome::NoPackage);
-        EXPECT_FALSE(frm.Database().Connected());
+        EXPECT_FALSE(frm.Session().Database().Connected());
         EXPECT_TRUE(frm.PageEnabled(Page::pgDbConfig));
         EXPECT_TRUE(view.boxes.empty());
         EXPECT_TRUE(view.dbErrors.empty());

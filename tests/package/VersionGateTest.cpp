@@ -118,7 +118,7 @@ TEST(VersionGate, ABadVersionFieldIsAFailedConnection)
     w.confirmIntro();
     w.frm->NextButtonClick();
     ASSERT_EQ(w.frm->ActivePage(), Page::pgDbConfig);
-    w.frm->pgDbConfigHelpButtonClick(); // single-user
+    w.frm->HelpButtonClick(); // single-user
     w.view.texts["edtDataBaseFile"] = db.file();
     w.frm->NextButtonClick();
     EXPECT_EQ(w.frm->ActivePage(), Page::pgDbConfig);

@@ -4,8 +4,12 @@
 #include "RecordingView.h"
 #include "TestDatabase.h"
 #include "WizardHarness.h"
+#include "app/cli/ConsoleRun.h"
 #include "app/wizard/TMainFrm.h"
+#include "app/wizard/TerminationSignals.h"
 #include "app/wizard/ViewBridge.h"
+#include "app/wizard/Worker.h"
+#include "support/ResourceStrings.h"
 #include "db/FbApi.h"
 
 #include <firebird/Interface.h>
@@ -94,16 +98,17 @@ public:
 struct ThreadedWizard {
     AskingView view;
     WindowThread ui;
-    ViewBridge bridge{view, ui};
+    RunControl control;
+    ViewBridge bridge{view, ui, control};
     std::unique_ptr<TMainFrm> frm;
-    std::thread worker;
+    Worker worker{control, ui};
     std::atomic<bool> ended{false};
 
     ThreadedWizard(const TestPackage& package, const TestDatabase& db)
     {
         WizardSettings settings;
         settings.RegistryFile = package.path("no-registry.reg");
-        frm = std::make_unique<TMainFrm>(bridge, settings, package.folder());
+        frm = std::make_unique<TMainFrm>(bridge, settings, package.folder(), &control);
         bridge.cancelConfirmed = [this] { return frm->CancelConfirmed(); };
         Connection probe;
         db.configure(probe);
@@ -112,8 +117,7 @@ struct ThreadedWizard {
     ~ThreadedWizard()
     {
         bridge.Shutdown();
-        if (worker.joinable())
-            worker.join();
+        worker.Join();
     }
     bool openUpdateInfo()
     {
@@ -125,18 +129,9 @@ struct ThreadedWizard {
     }
     void startRun()
     {
-        frm->WorkerStarted();
-        worker = std::thread([this] {
-            frm->FinishButtonClick();
-            ended = true;
-        });
+        worker.Start(RunControl::Work::Run, [this] { frm->FinishButtonClick(); }, [this](bool) { ended = true; });
     }
-    void waitForEnd()
-    {
-        ASSERT_TRUE(ui.PumpUntil([&] { return ended.load(); }));
-        worker.join();
-        frm->WorkerEnded();
-    }
+    void waitForEnd() { ASSERT_TRUE(ui.PumpUntil([&] { return ended.load(); })); }
     int lastProgress(const char* bar)
     {
         const auto& values = view.progress[bar];
@@ -167,7 +162,7 @@ TEST(WorkerThread, TheCancelQuestionWhileAFileLoads)
     bool pausedWhileAsked = false;
     w.view.whileOpen = [&](const std::string&) {
         // The run pauses at its next line while the question is open.
-        pausedWhileAsked = w.ui.PumpUntil([&] { return w.bridge.WorkerWaiting(); });
+        pausedWhileAsked = w.ui.PumpUntil([&] { return w.control.WorkerWaiting(); });
         return MsgResult::No;
     };
     w.frm->CloseRequest();
@@ -211,7 +206,7 @@ TEST(WorkerThread, ACancelStopsALongStatementInTheEngine)
     w.frm->CloseRequest();
     // The window's moment of grace: the run is inside the engine and has not taken the cancel.
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    EXPECT_TRUE(w.frm->StopStatementOfCancelledRun());
+    EXPECT_TRUE(w.frm->RunState().StopStatementOfCancelledRun());
     w.waitForEnd();
     EXPECT_EQ(w.frm->State(), TImportState::isCancelled);
     EXPECT_EQ(f.db.scalar("select cast(cfg_value as integer) from sys_config where cfg_id = 10102"), 82);
@@ -224,7 +219,8 @@ TEST(WorkerThread, TwoQuestionsAtOnceNeverStack)
 {
     AskingView window;
     WindowThread ui;
-    ViewBridge bridge(window, ui);
+    RunControl control;
+    ViewBridge bridge(window, ui, control);
     std::atomic<bool> cancelled{false};
     bridge.cancelConfirmed = [&] { return cancelled.load(); };
 
@@ -238,7 +234,7 @@ TEST(WorkerThread, TwoQuestionsAtOnceNeverStack)
     });
     window.whileOpen = [&](const std::string&) {
         go = true;
-        EXPECT_TRUE(ui.PumpUntil([&] { return bridge.WorkerWaiting(); }));
+        EXPECT_TRUE(ui.PumpUntil([&] { return control.WorkerWaiting(); }));
         cancelled = true; // the answer Yes
         return MsgResult::Yes;
     };
@@ -257,7 +253,7 @@ TEST(WorkerThread, TwoQuestionsAtOnceNeverStack)
         workerAnswer = bridge.MessageBox("Feld kaputt", MsgIcon::Error, MsgButtons::OkCancel);
         answered = true;
     });
-    ASSERT_TRUE(ui.PumpUntil([&] { return bridge.QuestionOpen(); }));
+    ASSERT_TRUE(ui.PumpUntil([&] { return control.QuestionOpen(); }));
     EXPECT_EQ(bridge.MessageBox("Abbrechen?", MsgIcon::Confirmation, MsgButtons::YesNo), MsgResult::No);
     ASSERT_TRUE(ui.PumpUntil([&] { return answered.load(); }));
     second.join();
@@ -265,6 +261,92 @@ TEST(WorkerThread, TwoQuestionsAtOnceNeverStack)
     ASSERT_EQ(window.boxes.size(), 2u);
     EXPECT_EQ(window.boxes[1].text, "Feld kaputt");
     EXPECT_EQ(window.mostOpen, 1);
+}
+
+// Escape (or the close box, or a termination signal) at once after Finish, while the worker has
+// not begun the run: the run is at work from the click on, so the window asks (or a signal cancels
+// without asking), the cancel is taken in order before the run's first step, and the window's
+// thread never closes the database under the worker.
+TEST(WorkerThread, AnEndRightAfterFinishIsAskedAndTakenInOrder)
+{
+    struct Case {
+        const char* name;
+        bool endRequest; // a termination signal instead of Escape
+        MsgResult answer;
+        TImportState end;
+        int64_t rows;
+    } cases[] = {
+        {"Escape, Yes", false, MsgResult::Yes, TImportState::isCancelled, 0},
+        {"Escape, No", false, MsgResult::No, TImportState::isFinished, 3000},
+        {"a signal", true, MsgResult::No, TImportState::isCancelled, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(TestPackage::Manufacturers(3000));
+        ThreadedWizard w(*f.package, f.db);
+        ASSERT_TRUE(w.openUpdateInfo());
+        std::atomic<bool> held{false}, release{false};
+        w.control.OnPoint = [&](const char* point) {
+            if (std::string(point) != "run-begins")
+                return;
+            held = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        w.startRun();
+        ASSERT_TRUE(w.ui.PumpUntil([&] { return held.load(); }));
+        w.view.answers = {c.answer};
+        if (c.endRequest)
+            w.frm->EndRequest();
+        else
+            w.frm->CloseRequest();
+        EXPECT_TRUE(w.frm->Session().Database().Connected()); // still the worker's
+        EXPECT_EQ(w.view.boxes.size(), c.endRequest ? 0u : 1u);
+        if (!c.endRequest && !w.view.boxes.empty())
+            EXPECT_EQ(w.view.boxes[0].text, str::CancelQuestion);
+        release = true;
+        w.waitForEnd();
+        EXPECT_EQ(w.frm->State(), c.end);
+        EXPECT_EQ(f.db.scalar("select count(*) from hersteller"), c.rows);
+        EXPECT_EQ(w.frm->RunState().Closed(), c.endRequest); // a signal's end closes once the run is over
+        if (!w.frm->RunState().Closed())
+            w.frm->FormClose();
+    }
+}
+
+// A termination signal while the console's start works in the version gate: the signal watcher
+// stops only what the engine runs and marks the stop; the main thread ends the run as cancelled
+// with exit 9 and the final text. Nothing else touches the controller or the console view.
+TEST(WorkerThread, ASignalDuringTheGateEndsTheConsoleRunAsCancelled)
+{
+    TerminationSignals signals;
+    Fixture f(TestPackage::Manufacturers(100));
+    UnattendedOptions options;
+    options.confirmBackup = options.confirmNoUsers = true;
+    options.logFile = f.package->path("run.log");
+    const FilePtr out(std::tmpfile()), err(std::tmpfile());
+    ConsoleRun run(options, WizardSettings{}, f.package->folder(), out.get(), err.get(), signals,
+                   RunKind::Unattended);
+    Connection probe;
+    f.db.configure(probe);
+    run.Frm().SetConnectionChoice(probe.Target());
+    run.Frm().RunState().OnPoint = [&](const char* point) {
+        if (std::string(point) != "gate")
+            return;
+        ASSERT_TRUE(signals.Raise());
+        // Past the watcher's grace: it stops the statement while the gate still works.
+        std::this_thread::sleep_for(TerminationSignals::kGrace + std::chrono::milliseconds(700));
+    };
+    const std::optional<int> started = run.Start();
+    const int status = run.End(started ? *started : run.Update());
+    run.Close(status);
+    EXPECT_EQ(status, kExitCancelled);
+    EXPECT_EQ(run.Frm().State(), TImportState::isCancelled);
+    EXPECT_EQ(f.db.scalar("select count(*) from hersteller"), 0);
+    std::rewind(out.get());
+    std::string text(4096, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), out.get()));
+    EXPECT_NE(text.find(str::TitleCancelled), std::string::npos) << text;
 }
 
 } // namespace

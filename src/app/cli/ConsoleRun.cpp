@@ -1,5 +1,7 @@
 #include "app/cli/ConsoleRun.h"
 
+#include "install/InstallTarget.h"
+#include "install/Settings.h"
 #include "support/LocalTime.h"
 #include "support/ResourceStrings.h"
 
@@ -19,68 +21,85 @@ FilePtr nowhereIf(bool quiet)
 } // namespace
 
 ConsoleRun::ConsoleRun(const UnattendedOptions& options, WizardSettings settings, const std::string& packageDir,
-                       std::FILE* out, std::FILE* err, TerminationSignals& signals, const char* mode,
-                       std::string jsonMode)
-    : options_(options), jsonMode_(std::move(jsonMode)), out_(out), err_(err), nowhere_(nowhereIf(options.quiet)),
+                       std::FILE* out, std::FILE* err, TerminationSignals& signals, RunKind kind)
+    : options_(options), kind_(kind), out_(out), err_(err), nowhere_(nowhereIf(options.quiet)),
       // --json: the standard output holds the object alone; the text for the person goes to the error output.
       human_(nowhere_ ? nowhere_.get() : options.json ? err : out), view_(human_, err, options.skipBadFields),
-      frm_(view_, std::move(settings), packageDir), signals_(signals)
+      hotline_(settings.Hotline), frm_(view_, std::move(settings), packageDir), signals_(signals)
 {
     view_.endRequested = [this] { return signals_.Take(); };
     stopper_.emplace(signals_, [this](TerminationSignals::Stop stop) {
-        if (frm_.StopForSignal(stop == TerminationSignals::Stop::Connection)) {
-            // Still connecting: nothing has changed, and the client library may wait for minutes.
+        frm_.StopForSignal(stop == TerminationSignals::Stop::Connection, [this] {
             frm_.SetState(TImportState::isCancelled);
-            frm_.LogEnd(kExitCancelled);
-            view_.printFinalPage();
+            const RunOutcome cancelled = frm_.Outcome();
+            frm_.LogEnd(cancelled, kExitCancelled);
+            printFinalPage(cancelled, human_);
             std::fflush(out_);
             std::fflush(err_);
             std::_Exit(kExitCancelled);
-        }
+        });
     });
     view_.onEnd = [this] { frm_.EndRequest(); };
+    if (options.database || options.server)
+        frm_.SetConnectionChoice(NamedDatabase(options.server, options.database));
     frm_.SetGuardPolicy(options.check ? TMainFrm::GuardPolicy::ProbeOnly : TMainFrm::GuardPolicy::TakeAtConnect);
-    const std::string logWarning = frm_.OpenLog(options.logFile, err, mode);
+    const std::string logWarning = frm_.OpenLog(options.logFile, err, kind);
     if (!logWarning.empty())
         std::fprintf(err, "%s\n", logWarning.c_str());
 }
 
 ConsoleRun::~ConsoleRun() = default;
 
+std::optional<WizardSettings> ConsoleRun::Settings(const UnattendedOptions& options, const std::string& programDir,
+                                                   std::FILE* err)
+{
+    try {
+        WizardSettings settings = LoadSettings(options.settingsFile, programDir + "/");
+        if (options.backupDir)
+            settings.BackupFolder = *options.backupDir;
+        return settings;
+    } catch (const std::exception& e) {
+        std::fprintf(err, "%s\n", e.what());
+        return std::nullopt;
+    }
+}
+
 std::optional<int> ConsoleRun::Start()
 {
-    start_ = frm_.FormCreate();
-    if (start_ == StartOutcome::Connected) {
+    const StartOutcome start = frm_.FormCreate();
+    outcome_ = frm_.Outcome();
+    if (start == StartOutcome::Connected) {
         for (const VersionEntry& entry : frm_.Gate().FVersionList())
             pending_.push_back(entry.number.Value());
         dataVersion_ = frm_.Session().CurDataVersion();
         return std::nullopt;
     }
     // Most refusals printed their message on the way; these say it here.
-    if (start_ == StartOutcome::GateFailedPackage)
+    if (start == StartOutcome::GateFailedPackage)
         std::fprintf(err_, "%s\n", str::PackageUnreadable);
-    else if (start_ == StartOutcome::NoInstallation || start_ == StartOutcome::NoConnection)
-        std::fprintf(err_, "%s\n", str::Format(str::NoConnectionBecause, start_ == StartOutcome::NoInstallation
-                                                                            ? str::InstallationNotFound
-                                                                            : str::SeeErrorAbove).c_str());
-    return ExitStatus(start_, {});
+    else if (start == StartOutcome::NoInstallation || start == StartOutcome::NoConnection)
+        std::fprintf(err_, "%s\n", str::Format(str::NoConnectionBecause, start == StartOutcome::NoInstallation
+                                                                             ? str::InstallationNotFound
+                                                                             : str::SeeErrorAbove).c_str());
+    return ExitStatus(outcome_);
 }
 
 int ConsoleRun::Update()
 {
-    RunOutcome outcome{frm_.State(), false};
     if (frm_.State() == TImportState::isIntro) {
         frm_.NextButtonClick(); // the intro's boxes stand confirmed by the command line
-        outcome = frm_.FinishButtonClick();
+        outcome_ = frm_.FinishButtonClick();
+    } else {
+        outcome_ = frm_.Outcome();
     }
-    if (outcome.state == TImportState::isFailed && frm_.State() != TImportState::isFailed)
-        frm_.SetState(TImportState::isFailed); // an error left the run without an outcome
-    return ExitStatus(start_, outcome);
+    if (outcome_.state == TImportState::isFailed && frm_.State() != TImportState::isFailed)
+        frm_.SetState(TImportState::isFailed); // an error left the run without an outcome: the page says so
+    return ExitStatus(outcome_);
 }
 
 int ConsoleRun::End(int status, const std::function<void(JsonWriter&)>& more)
 {
-    frm_.LogEnd(status);
+    frm_.LogEnd(outcome_, status);
     if (options_.json)
         std::fprintf(out_, "%s\n", json(status, more).c_str());
     return status;
@@ -88,20 +107,36 @@ int ConsoleRun::End(int status, const std::function<void(JsonWriter&)>& more)
 
 void ConsoleRun::Close(int status)
 {
-    view_.printFinalPage(nowhere_ && status != 0 ? err_ : nullptr);
+    printFinalPage(outcome_, nowhere_ && status != 0 ? err_ : human_);
     frm_.FormClose();
 }
 
+void ConsoleRun::SetCause(const std::string& cause)
+{
+    frm_.LogLine(std::string(str::CauseHeading) + " " + cause);
+    outcome_.cause = cause;
+}
+
+void ConsoleRun::Warn(const std::string& text)
+{
+    frm_.Warn(text);
+    outcome_.warnings.push_back(text);
+}
+
+void ConsoleRun::printFinalPage(const RunOutcome& outcome, std::FILE* to)
+{
+    view_.PrintFinalPage(to, FinalTitleOf(outcome.state), FinalTextOf(outcome, hotline_), outcome.timeLines);
+}
+
 // The machine-readable end of a run.
-std::string ConsoleRun::json(int status, const std::function<void(JsonWriter&)>& more)
+std::string ConsoleRun::json(int status, const std::function<void(JsonWriter&)>& more) const
 {
     const VersionGate& gate = frm_.Gate();
-    const bool connected = start_ == StartOutcome::Connected;
+    const bool connected = outcome_.start == StartOutcome::Connected;
     JsonWriter j;
     j.BeginObject();
-    j.Key("mode").String(jsonMode_);
-    j.Key("status").Number(int64_t{status});
-    j.Key("state").String(StateName(frm_.State()));
+    j.Key("mode").String(JsonNameOf(kind_));
+    WriteOutcome(j, outcome_, status);
     j.Key("database").BeginObject();
     j.Key("structureVersion");
     connected ? j.Number(int64_t{gate.StructureVersion()}) : j.Null();
@@ -120,13 +155,6 @@ std::string ConsoleRun::json(int status, const std::function<void(JsonWriter&)>&
         j.Number(int64_t{version});
     j.EndArray();
     j.Key("reconcilePending").Bool(connected && gate.ReconcilePending());
-    j.Key("cause").StringOrNull(!frm_.Cause().empty() ? frm_.Cause() : frm_.GuardRefusal());
-    j.Key("warnings").BeginArray();
-    for (const std::string& warning : frm_.Warnings())
-        j.String(warning);
-    j.EndArray();
-    j.Key("log").StringOrNull(frm_.LogFile());
-    j.Key("backup").StringOrNull(frm_.Backup().File());
     j.Key("seconds").Number(SecondsSince(started_));
     if (more)
         more(j);
@@ -134,28 +162,31 @@ std::string ConsoleRun::json(int status, const std::function<void(JsonWriter&)>&
     return j.Text();
 }
 
-int ExitStatus(StartOutcome start, const RunOutcome& end)
+void WriteOutcome(JsonWriter& j, const RunOutcome& outcome, int status)
 {
-    switch (start) {
-    case StartOutcome::NoPackage: return kExitUsage;
-    case StartOutcome::NoInstallation:
-    case StartOutcome::NoConnection: return kExitNoConnection;
-    case StartOutcome::GateFailedPackage: return kExitPackageUnreadable;
-    case StartOutcome::GateFailedDatabase: return static_cast<int>(TImportState::isFailed);
-    case StartOutcome::RunGuardHeld: return kExitRunGuard;
-    case StartOutcome::Connected: break;
+    j.Key("status").Number(int64_t{status});
+    j.Key("state").String(StateName(outcome.state));
+    j.Key("applied").BeginArray();
+    for (const int32_t version : outcome.versionsApplied)
+        j.Number(int64_t{version});
+    j.EndArray();
+    j.Key("files").BeginArray();
+    for (const LoadedFile& file : outcome.files) {
+        j.BeginObject();
+        j.Key("version").Number(int64_t{file.version});
+        j.Key("file").String(file.file);
+        j.Key("lines").Number(file.lines);
+        j.Key("seconds").Number(file.seconds);
+        j.EndObject();
     }
-    if (end.backupFailed)
-        return kExitBackupFailed;
-    switch (end.state) {
-    case TImportState::isFinished:
-    case TImportState::isUpToDate: return 0;
-    case TImportState::isNone:
-    case TImportState::isIntro:
-    case TImportState::isImporting:
-    case TImportState::isDbCheck: return static_cast<int>(TImportState::isFailed); // no outcome
-    default: return static_cast<int>(end.state);
-    }
+    j.EndArray();
+    j.Key("cause").StringOrNull(outcome.cause);
+    j.Key("warnings").BeginArray();
+    for (const std::string& warning : outcome.warnings)
+        j.String(warning);
+    j.EndArray();
+    j.Key("log").StringOrNull(outcome.logFile);
+    j.Key("backup").StringOrNull(outcome.backupFile);
 }
 
 } // namespace rv

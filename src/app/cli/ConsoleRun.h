@@ -2,7 +2,8 @@
 #include "app/wizard/Outcome.h"
 #include "app/wizard/TMainFrm.h"
 #include "app/wizard/TerminationSignals.h"
-#include "app/cli/Unattended.h"
+#include "app/cli/CommandLine.h"
+#include "app/wizard/ExitStatus.h"
 #include "app/cli/ConsoleView.h"
 #include "support/FileHandle.h"
 #include "support/Json.h"
@@ -21,12 +22,22 @@ namespace rv {
 // every mode shares: the log's end line, the exit status and --json's object.
 class ConsoleRun {
 public:
-    // `mode` names the run in the log's first line; `jsonMode` in the JSON object.
+    // `kind` names the run in the log's first line and in the JSON object.
     ConsoleRun(const UnattendedOptions& options, WizardSettings settings, const std::string& packageDir, std::FILE* out,
-               std::FILE* err, TerminationSignals& signals, const char* mode, std::string jsonMode);
+               std::FILE* err, TerminationSignals& termination, RunKind kind);
     ~ConsoleRun();
     ConsoleRun(const ConsoleRun&) = delete;
     ConsoleRun& operator=(const ConsoleRun&) = delete;
+
+    // The settings of a console run (the named file, or the program's own; --backup over [Backup]
+    // Folder); nullopt when they cannot be read (the message was printed).
+    static std::optional<WizardSettings> Settings(const UnattendedOptions& options, const std::string& programDir,
+                                                  std::FILE* err);
+    // The package folder: --package, else the program's own.
+    static std::string PackageFolder(const UnattendedOptions& options, const std::string& programDir)
+    {
+        return options.packageDir.empty() ? programDir : options.packageDir;
+    }
 
     TMainFrm& Frm() { return frm_; }
     // Where the text for the person goes: the output, the error output under --json, nowhere under --quiet.
@@ -38,32 +49,42 @@ public:
     std::optional<int> Start();
     // The update through to its final page; the exit status.
     int Update();
-    // The end of a run: the log's end line, the JSON object (with `more` keys of the mode's own).
+    // How the run came out so far; a mode of its own (the rehearsal) adds to it before End.
+    RunOutcome& Outcome() { return outcome_; }
+    // Why the run failed, or a warning, after the wizard's part: logged and in the outcome.
+    void SetCause(const std::string& cause);
+    void Warn(const std::string& text);
+    // The end of a run, made from the outcome: the log's end line, the JSON object (with `more`
+    // keys of the mode's own).
     int End(int status, const std::function<void(JsonWriter&)>& more = {});
     // The final page (on the error output under --quiet when the run did not succeed), then the
     // database is closed.
     void Close(int status);
 
 private:
-    std::string json(int status, const std::function<void(JsonWriter&)>& more);
+    std::string json(int status, const std::function<void(JsonWriter&)>& more) const;
+    void printFinalPage(const RunOutcome& outcome, std::FILE* to);
 
     UnattendedOptions options_;
-    std::string jsonMode_;
+    RunKind kind_;
+    RunOutcome outcome_;
     std::FILE* out_;
     std::FILE* err_;
     FilePtr nowhere_;
     std::FILE* human_;
     ConsoleView view_;
+    std::string hotline_; // the settings' number, for the final page
     TMainFrm frm_;
     TerminationSignals& signals_;
     std::optional<TerminationSignals::StopWhile> stopper_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
-    StartOutcome start_ = StartOutcome::NoConnection;
     std::vector<int32_t> pending_;
     int32_t dataVersion_ = 0;
 };
 
-// The exit status of a run without a window: what start-up came to, then how the run ended.
-int ExitStatus(StartOutcome start, const RunOutcome& end);
+// The outcome's part of --json's object: "status", "state", "applied" (the data versions written),
+// "files" (each data file loaded: version, file, lines, seconds), "cause", "warnings", "log",
+// "backup".
+void WriteOutcome(JsonWriter& j, const RunOutcome& outcome, int status);
 
 } // namespace rv

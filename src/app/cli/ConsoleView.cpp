@@ -134,15 +134,14 @@ void ConsoleView::ShowWarning(const std::string& text)
     std::fflush(err_);
 }
 
-void ConsoleView::printFinalPage(std::FILE* to)
+void ConsoleView::PrintFinalPage(std::FILE* to, const std::string& title, const std::string& text,
+                                 const std::vector<std::string>& timeLines)
 {
     endProgressLine();
-    std::FILE* out = to ? to : out_;
-    std::fprintf(out, "== %s\n%s\n", titles_[Page::pgInfo].c_str(), Text(Control::lblMsg).c_str());
-    for (Control label : {Control::lblStartTime, Control::lblEndTime})
-        if (!Text(label).empty() && Text(label) != str::Placeholder)
-            std::fprintf(out, "%s\n", Text(label).c_str());
-    std::fflush(out);
+    std::fprintf(to, "== %s\n%s\n", title.c_str(), text.c_str());
+    for (const std::string& line : timeLines)
+        std::fprintf(to, "%s\n", line.c_str());
+    std::fflush(to);
 }
 
 } // namespace rv

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace rv {
 
@@ -42,8 +43,9 @@ public:
     void CloseWindow() override {}
 
     bool terminateRequested() const { return terminateRequested_; }
-    // The final page, on the output (or the given stream).
-    void printFinalPage(std::FILE* to = nullptr);
+    // The final page: its title, its text and the lines of a finished run's times.
+    void PrintFinalPage(std::FILE* to, const std::string& title, const std::string& text,
+                        const std::vector<std::string>& timeLines);
 
 private:
     void endProgressLine();

@@ -45,25 +45,7 @@ TIBErrorDlg::TIBErrorDlg(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(WizardFont());
 
-    auto* image = new QLabel;
-    image->setObjectName("Image1");
-    image->setPixmap(errorIcon());
-    image->setFixedSize(32, 32);
-
-    auto* codeCaption = new QLabel(QString::fromUtf8(str::DbErrorCode));
-    codeCaption->setObjectName("lblErrorCodeBez");
-
-    lblErrorCode = new QLabel;
-    lblErrorCode->setObjectName("lblErrorCode");
-    QFont bold = font();
-    bold.setBold(true);
-    lblErrorCode->setFont(bold);
-    QPalette red = lblErrorCode->palette();
-    red.setColor(QPalette::WindowText, ErrorTextColour(palette()));
-    lblErrorCode->setPalette(red);
-    lblErrorCode->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    codeCaption->setBuddy(lblErrorCode);
-
+    QLayout* head = buildHead();
     PageControl = new QTabWidget;
     PageControl->setObjectName("PageControl");
     auto memo = [](const char* name) {
@@ -88,14 +70,6 @@ TIBErrorDlg::TIBErrorDlg(QWidget* parent) : QDialog(parent)
 
     // The icon and the code above the tabs, the button below them at the right; the layouts give
     // every text the room its font needs.
-    auto* head = new QHBoxLayout;
-    head->setSpacing(20);
-    head->addWidget(image);
-    auto* code = new QHBoxLayout;
-    code->setSpacing(12);
-    code->addWidget(codeCaption);
-    code->addWidget(lblErrorCode, 1);
-    head->addLayout(code, 1);
     auto* foot = new QHBoxLayout;
     foot->addStretch(1);
     foot->addWidget(OkBtn);
@@ -106,6 +80,38 @@ TIBErrorDlg::TIBErrorDlg(QWidget* parent) : QDialog(parent)
     layout->addLayout(foot);
     // The dialog's size, fixed; larger only where a large font needs more.
     setFixedSize(layout->totalMinimumSize().expandedTo(QSize(500, 240)));
+}
+
+QLayout* TIBErrorDlg::buildHead()
+{
+    auto* image = new QLabel;
+    image->setObjectName("Image1");
+    image->setPixmap(errorIcon());
+    image->setFixedSize(32, 32);
+
+    auto* codeCaption = new QLabel(QString::fromUtf8(str::DbErrorCode));
+    codeCaption->setObjectName("lblErrorCodeBez");
+
+    lblErrorCode = new QLabel;
+    lblErrorCode->setObjectName("lblErrorCode");
+    QFont bold = font();
+    bold.setBold(true);
+    lblErrorCode->setFont(bold);
+    QPalette red = lblErrorCode->palette();
+    red.setColor(QPalette::WindowText, ErrorTextColour(palette()));
+    lblErrorCode->setPalette(red);
+    lblErrorCode->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    codeCaption->setBuddy(lblErrorCode);
+
+    auto* head = new QHBoxLayout;
+    head->setSpacing(20);
+    head->addWidget(image);
+    auto* code = new QHBoxLayout;
+    code->setSpacing(12);
+    code->addWidget(codeCaption);
+    code->addWidget(lblErrorCode, 1);
+    head->addLayout(code, 1);
+    return head;
 }
 
 void TIBErrorDlg::fill(int32_t code, const std::vector<std::string>& errorMessage,

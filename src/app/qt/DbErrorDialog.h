@@ -6,6 +6,7 @@
 #include <vector>
 
 class QLabel;
+class QLayout;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -25,6 +26,10 @@ public:
     QTabWidget* PageControl;
     QPlainTextEdit* lbError;
     QPlainTextEdit* lbSqlError;
+
+private:
+    // The icon and the error code beside it.
+    QLayout* buildHead();
 };
 
 // Creates the dialog, fills it, shows it modally and frees it.

@@ -6,6 +6,8 @@
 #include "app/qt/FileDialogs.h"
 #include "app/qt/WindowLook.h"
 
+#include <stdexcept>
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
@@ -115,22 +117,23 @@ QtWizardWindow::~QtWizardWindow()
 void QtWizardWindow::endWorker()
 {
     bridge_.Shutdown();
-    if (worker_.joinable() && frm_ && frm_->CancelConfirmed())
-        frm_->StopStatementOfCancelledRun(); // nobody waits for its end any more
-    if (worker_.joinable())
-        worker_.join();
+    if (worker_.Running() && frm_ && frm_->CancelConfirmed())
+        frm_->RunState().StopStatementOfCancelledRun(); // nobody waits for its end any more
+    worker_.Join();
 }
 
-void QtWizardWindow::runOnWorker(Work kind, std::function<void()> work, std::function<void()> afterwards)
+void QtWizardWindow::runOnWorker(RunControl::Work kind, std::function<void()> work, std::function<void()> afterwards)
 {
-    if (!frm_ || worker_.joinable())
+    if (!frm_)
         return;
-    work_ = kind;
-    afterWork_ = std::move(afterwards);
-    frm_->WorkerStarted();
-    worker_ = std::thread([this, work = std::move(work)] {
-        work();
-        ui_.Post([this] { runEnded(); });
+    worker_.Start(kind, std::move(work), [this, afterwards = std::move(afterwards)](bool closeAsked) {
+        if (afterwards)
+            afterwards();
+        // Closed or ended while the worker held the session: done now that it is back.
+        if (control_.StoppedBySignal() && !frm_->RunState().Closed())
+            endProgram();
+        else if (closeAsked && !frm_->RunState().Closed())
+            closeRequested();
     });
 }
 
@@ -139,26 +142,13 @@ void QtWizardWindow::startUp(std::function<void(StartOutcome)> ended)
     frm_->InitTexts();
     show();
     runOnWorker(
-        Work::Connect, [this] { startOutcome_ = frm_->FormCreate(); },
+        RunControl::Work::Connect, [this] { startOutcome_ = frm_->FormCreate(); },
         [this, ended = std::move(ended)] {
             if (startOutcome_ == StartOutcome::NoPackage)
                 CloseWindow(); // the message was shown: the program ends
             if (ended)
                 ended(startOutcome_);
         });
-}
-
-void QtWizardWindow::runEnded()
-{
-    if (worker_.joinable())
-        worker_.join();
-    frm_->WorkerEnded();
-    if (auto afterwards = std::exchange(afterWork_, {}))
-        afterwards();
-    if (std::exchange(endAfterWork_, false))
-        endProgram();
-    else if (std::exchange(closeAfterWork_, false))
-        closeRequested();
 }
 
 // Escape, Cancel and the close box: the controller asks, and a confirmed cancel that the run does
@@ -168,8 +158,8 @@ void QtWizardWindow::closeRequested()
 {
     if (!frm_)
         return;
-    if (worker_.joinable() && work_ == Work::Connect) {
-        closeAfterWork_ = true;
+    if (connecting()) {
+        control_.CloseAfterWork();
         return;
     }
     frm_->CloseRequest();
@@ -178,10 +168,10 @@ void QtWizardWindow::closeRequested()
 
 void QtWizardWindow::stopStatementAfterGrace()
 {
-    if (frm_->WorkerRuns() && frm_->CancelConfirmed())
+    if (frm_->CancelConfirmed())
         QTimer::singleShot(kCancelGraceMs, this, [this] {
-            if (frm_ && frm_->WorkerRuns())
-                frm_->StopStatementOfCancelledRun();
+            if (frm_)
+                frm_->RunState().StopStatementOfCancelledRun();
         });
 }
 
@@ -312,7 +302,7 @@ QPushButton* QtWizardWindow::chooserButton(Control name, const char* accessibleN
     button->setFixedWidth(24);
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, [this, handler] {
-        if (frm_ && !worker_.joinable())
+        if (frm_ && !worker_.Running())
             (frm_->*handler)();
     });
     return button;
@@ -430,28 +420,34 @@ void QtWizardWindow::buildInfo(QVBoxLayout* column)
 
 void QtWizardWindow::setController(TMainFrm* frm)
 {
+    // The controller, this window and its bridge share one run control, or the cancel and close
+    // handshake would be two.
+    if (frm && &frm->RunState() != &control_)
+        throw std::logic_error("TMainFrm must be made with the window's run control");
     frm_ = frm;
     // After Yes a question of the run is not asked: it counts as Cancel.
     bridge_.cancelConfirmed = [this] { return frm_ && frm_->CancelConfirmed(); };
     // While the worker connects or runs, the page's buttons wait; only the cancel is heard.
     connect(buttons_[btnNext], &QPushButton::clicked, this, [this] {
-        if (worker_.joinable())
+        if (worker_.Running())
             return;
         if (shown_ == Page::pgDbConfig) // connects
-            runOnWorker(Work::Connect, [this] { frm_->NextButtonClick(); });
+            runOnWorker(RunControl::Work::Connect, [this] { frm_->NextButtonClick(); });
         else
             frm_->NextButtonClick();
     });
     connect(buttons_[btnBack], &QPushButton::clicked, this, [this] {
-        if (!worker_.joinable())
+        if (!worker_.Running())
             frm_->BackButtonClick();
     });
     connect(buttons_[btnFinish], &QPushButton::clicked, this, [this] {
-        if (!frm_->Running())
-            runOnWorker(Work::Run, [this] { frm_->FinishButtonClick(); });
+        // The run is at work from this click on: the close question asks from now, before the
+        // worker has even begun.
+        if (!worker_.Running())
+            runOnWorker(RunControl::Work::Run, [this] { frm_->FinishButtonClick(); });
     });
     connect(buttons_[btnHelp], &QPushButton::clicked, this, [this] {
-        if (!worker_.joinable())
+        if (!worker_.Running())
             frm_->HelpButtonClick();
     });
     connect(buttons_[btnCancel], &QPushButton::clicked, this, [this] { closeRequested(); });
@@ -680,8 +676,9 @@ void QtWizardWindow::RequestTerminate()
 
 void QtWizardWindow::endProgram()
 {
-    if (worker_.joinable() && work_ == Work::Connect) {
-        endAfterWork_ = true; // a connect that hangs is ended by the signal watcher
+    control_.StopRequestedBySignal();
+    if (connecting()) {
+        // done when the connect has returned; a connect that hangs is ended by the signal watcher
     } else if (frm_) {
         frm_->EndRequest();
         stopStatementAfterGrace();

@@ -1,6 +1,8 @@
 #pragma once
 #include "app/wizard/Outcome.h"
+#include "app/wizard/RunControl.h"
 #include "app/wizard/ViewBridge.h"
+#include "app/wizard/Worker.h"
 #include "support/WizardView.h"
 
 #include <QDialog>
@@ -8,7 +10,6 @@
 
 #include <functional>
 #include <map>
-#include <thread>
 
 class QLabel;
 class QListWidget;
@@ -34,6 +35,9 @@ private:
 
 // The real window: six pages in a stack, each with its header and watermark, and the button bar.
 // Every click, key and close request goes to the controller; the controller decides.
+//
+// Thread contract: every member on the window's thread; the worker reaches the window only through
+// the bridge (controllerView), which hands its calls over.
 class QtWizardWindow : public QDialog, public WizardView {
 public:
     QtWizardWindow();
@@ -41,13 +45,15 @@ public:
     // What the controller talks to: this window, through the bridge that carries the worker's
     // calls to the window's thread.
     WizardView& controllerView() { return bridge_; }
+    // The cancel and close handshake the controller, the bridge and this window share.
+    RunControl& runControl() { return control_; }
     void setController(TMainFrm* frm);
     // Start-up: the window shows at once; the package is looked for, the database connected and
     // its versions compared on the worker, and `ended` is told what start-up came to.
     void startUp(std::function<void(StartOutcome)> ended);
     // The connect and the version gate (start-up, the location page's Next) and the run of Finish
     // work on a thread of their own while the window answers.
-    bool workerRunning() const { return worker_.joinable(); }
+    bool workerRunning() const { return worker_.Running(); }
     // The window is gone: the worker's questions are answered as closed, and it is waited for.
     void endWorker();
     // The program is asked to end: the controller's end request, then every open dialog and
@@ -106,9 +112,8 @@ private:
     W* put(QVBoxLayout* column, Control name, W* widget, int stretch = 0);
     void updateButtons();
     // What works on the worker: a connect (start-up, the location page), or the run.
-    enum class Work { Connect, Run };
-    void runOnWorker(Work kind, std::function<void()> work, std::function<void()> afterwards = {});
-    void runEnded();
+    void runOnWorker(RunControl::Work kind, std::function<void()> work, std::function<void()> afterwards = {});
+    bool connecting() const { return worker_.Running() && worker_.Kind() == RunControl::Work::Connect; }
     void closeRequested();
     // A confirmed cancel that the run has not taken a moment later is inside the engine: the
     // statement is stopped there.
@@ -124,12 +129,9 @@ private:
     Page shown_ = Page::pgIntro;
     bool closing_ = false;
     QtUiThread ui_{this};
-    ViewBridge bridge_{*this, ui_};
-    std::thread worker_;
-    Work work_ = Work::Run;
-    std::function<void()> afterWork_;
-    bool closeAfterWork_ = false; // closed or ended while connecting: done when the connect has returned
-    bool endAfterWork_ = false;
+    RunControl control_;
+    ViewBridge bridge_{*this, ui_, control_};
+    Worker worker_{control_, ui_};
     StartOutcome startOutcome_ = StartOutcome::NoConnection;
 };
 

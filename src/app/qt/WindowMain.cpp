@@ -57,24 +57,21 @@ std::optional<std::string> askPackageFolder()
 
 } // namespace
 
-std::optional<WindowStart> PrepareWindowStart(const QStringList& args, const std::string& programDir, int& status)
+std::optional<WindowStart> PrepareWindowStart(const std::optional<std::string>& package, const std::string& programDir,
+                                              int& status)
 {
     status = kExitUsage;
-    if (args.size() > 1 || (args.size() == 1 && args[0].startsWith('-'))) {
-        std::fprintf(stderr, "%s\n", str::WindowUsage);
-        return std::nullopt;
-    }
     WindowStart start;
     start.packageDir = programDir;
     try {
         start.settings = LoadSettings({}, programDir + "/");
-        if (!args.isEmpty())
-            start.packageDir = PackageFolderOf(args[0].toStdString());
+        if (package)
+            start.packageDir = PackageFolderOf(*package);
     } catch (const std::exception& e) {
         showStartError(e.what());
         return std::nullopt;
     }
-    if (args.isEmpty() && !HoldsPackage(start.packageDir)) {
+    if (!package && !HoldsPackage(start.packageDir)) {
         // The installed program lives apart from the packages: started from the menu, it asks.
         const auto chosen = askPackageFolder();
         if (!chosen) {
@@ -86,34 +83,37 @@ std::optional<WindowStart> PrepareWindowStart(const QStringList& args, const std
     return start;
 }
 
-int RunWindow(int argc, char** argv, const std::string& programDir, TerminationSignals& termination)
+int RunWindow(char* programName, const std::optional<std::string>& package, const std::string& programDir,
+              TerminationSignals& termination)
 {
     // Without a display Qt would abort: say so in one line instead.
     if (!hasDisplay()) {
         std::fprintf(stderr, "%s\n", str::NoDisplay);
         return kExitUsage;
     }
+    // The command line was read already: Qt is given the program's name alone.
+    int argc = 1;
+    char* argv[] = {programName, nullptr};
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(str::AppTitle));
     LoadGermanTranslations(app);
 
-    QStringList args = QApplication::arguments(); // without the options Qt took for itself
-    args.removeFirst();
     int status = 0;
-    const std::optional<WindowStart> start = PrepareWindowStart(args, programDir, status);
+    const std::optional<WindowStart> start = PrepareWindowStart(package, programDir, status);
     if (!start)
         return status;
 
     QtWizardWindow window;
-    TMainFrm frm(window.controllerView(), start->settings, start->packageDir);
+    TMainFrm frm(window.controllerView(), start->settings, start->packageDir, &window.runControl());
     frm.SetGuardPolicy(TMainFrm::GuardPolicy::TakeAtRun);
     window.setController(&frm);
     const TerminationSignals::StopWhile stopper(termination, [&](TerminationSignals::Stop stop) {
-        if (frm.StopForSignal(stop == TerminationSignals::Stop::Connection)) {
-            // Still connecting: nothing has changed, and the client library may wait for minutes.
-            frm.LogEnd(kExitCancelled, TImportState::isCancelled);
+        frm.StopForSignal(stop == TerminationSignals::Stop::Connection, [&] {
+            RunOutcome cancelled = frm.Outcome();
+            cancelled.state = TImportState::isCancelled;
+            frm.LogEnd(cancelled, kExitCancelled);
             std::_Exit(kExitCancelled);
-        }
+        });
     });
     std::unique_ptr<QSocketNotifier> signalNotifier;
     if (termination.fd() >= 0) {
@@ -123,7 +123,7 @@ int RunWindow(int argc, char** argv, const std::string& programDir, TerminationS
                 window.endProgram();
         });
     }
-    const std::string logWarning = frm.OpenLog({}, stderr, str::ModeWindow);
+    const std::string logWarning = frm.OpenLog({}, stderr, RunKind::Window);
     if (!logWarning.empty())
         std::fprintf(stderr, "%s\n", logWarning.c_str());
     window.startUp([](StartOutcome outcome) {
@@ -132,7 +132,7 @@ int RunWindow(int argc, char** argv, const std::string& programDir, TerminationS
     });
     QApplication::exec();
     window.endWorker(); // a run the window was closed under has been cancelled: it ends at its next check
-    if (!frm.Closed())
+    if (!frm.RunState().Closed())
         frm.FormClose();
     return 0;
 }

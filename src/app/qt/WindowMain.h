@@ -1,8 +1,6 @@
 #pragma once
 #include "install/Settings.h"
 
-#include <QStringList>
-
 #include <optional>
 #include <string>
 
@@ -17,12 +15,14 @@ struct WindowStart {
 };
 
 // The settings (from the program's own folder or /etc/ravendix, never from the package) and the
-// package folder for the window's arguments (after Qt took its own). Nothing when the program ends
-// before the window: the message was shown and `status` is the exit status.
-std::optional<WindowStart> PrepareWindowStart(const QStringList& args, const std::string& programDir, int& status);
+// package folder for the window's argument. Nothing when the program ends before the window: the
+// message was shown and `status` is the exit status.
+std::optional<WindowStart> PrepareWindowStart(const std::optional<std::string>& package, const std::string& programDir,
+                                              int& status);
 
 // The program with its window: the package folder is the one optional argument, else the program's
 // own folder, else the folder the person chooses. Returns the exit status.
-int RunWindow(int argc, char** argv, const std::string& programDir, TerminationSignals& termination);
+int RunWindow(char* programName, const std::optional<std::string>& package, const std::string& programDir,
+              TerminationSignals& termination);
 
 } // namespace rv

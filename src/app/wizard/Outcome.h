@@ -1,5 +1,11 @@
 #pragma once
+#include "import/DataFileLoader.h"
 #include "support/ImportState.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace rv {
 
@@ -13,13 +19,41 @@ enum class StartOutcome {
     GateFailedPackage,  // connected, but the package could not be read
     GateFailedDatabase, // connected, but the database's configuration could not be read
     RunGuardHeld,       // another run is at work on the database
+    Stopped,            // a termination signal stopped the guard or the version gate
 };
 
-// How a run ended: its final state, and whether it was the backup before the first change that
-// failed (then nothing was changed).
+// The kind of run, as the run log's first line names it and --json's "mode" says.
+enum class RunKind { Window, Unattended, Check, Rehearsal };
+const char* LogWordOf(RunKind kind);  // the German word of the log (Fenster, unbeaufsichtigt, ...)
+const char* JsonNameOf(RunKind kind); // the stable English value of the JSON
+
+// How a start and its run ended, as one value: the exit status, the JSON object, the run log's end
+// line and the final page are all made from it.
 struct RunOutcome {
+    StartOutcome start = StartOutcome::Connected;
     TImportState state = TImportState::isNone;
-    bool backupFailed = false;
+    bool backupFailed = false;           // the backup before the first change failed: nothing was changed
+    std::string cause;                   // why it failed or was refused; empty otherwise
+    std::vector<std::string> warnings;   // said on the way
+    std::vector<int32_t> versionsApplied; // the data versions written, in order
+    std::vector<LoadedFile> files;       // every data file loaded, with its lines and seconds
+    std::vector<std::string> timeLines;  // the start and end of a finished run
+    std::string backupFile;              // the backup made before the update
+    std::string logFile;
+    bool logIncomplete = false; // a line of the log could not be written
 };
+
+// The final page's title for a final state.
+const char* FinalTitleOf(TImportState state);
+
+// The final page's text of an outcome: how it ended, its cause, the backup, the warnings and
+// where the log is; `hotline` is the settings' number for the person to call.
+std::string FinalTextOf(const RunOutcome& outcome, const std::string& hotline);
+
+// The run log's end line of an outcome: its final state, and the exit status where there is one.
+std::string LogEndLine(const RunOutcome& outcome, std::optional<int> status);
+
+// The exit status of a run without a window: what start-up came to, then how the run ended.
+int ExitStatus(const RunOutcome& outcome);
 
 } // namespace rv

@@ -1,10 +1,9 @@
 #include "app/wizard/TMainFrm.h"
 
-#include <cstring>
-
 #include "support/ResourceStrings.h"
 #include "db/IBErrors.h"
 #include "install/ConnectFrame.h"
+#include "install/InstallTarget.h"
 #include "install/RegFile.h"
 #include "package/FieldList.h"
 #include "package/IniProfile.h"
@@ -26,12 +25,13 @@ std::string packageFolder(std::string exeDir)
 
 } // namespace
 
-TMainFrm::TMainFrm(WizardView& view, WizardSettings settings, std::string exeDir)
+TMainFrm::TMainFrm(WizardView& view, WizardSettings settings, std::string exeDir, RunControl* control)
     : view_(view), settings_(std::move(settings)), FExeDir(packageFolder(std::move(exeDir))),
       gate_(session_, *this, FExeDir), loader_(session_, *this), script_(session_, *this),
       backup_(session_, *this), reconciler_(session_, *this),
       run_(session_, *this, gate_, backup_, loader_, script_, [this] { reconciler_.ReconcileStockLinks(); }, FExeDir),
-      FBConnectFrame(std::make_unique<TFBConnectFrame>(view_))
+      FBConnectFrame(std::make_unique<TFBConnectFrame>(view_)),
+      ownControl_(control ? nullptr : std::make_unique<RunControl>()), control_(control ? *control : *ownControl_)
 {
     session_.Database().AfterConnect = [this](Connection& c) { afterConnect(c); };
     ApplyConnectionSettings(session_.Database(), settings_);
@@ -43,7 +43,7 @@ TMainFrm::TMainFrm(WizardView& view, WizardSettings settings, std::string exeDir
 
 TMainFrm::~TMainFrm()
 {
-    if (!closed_) {
+    if (!control_.Closed()) {
         try {
             FormClose();
         } catch (...) {
@@ -100,7 +100,7 @@ StartOutcome TMainFrm::FormCreate()
     view_.SetNextEnabled(false);
     if (!FileExists(FExeDir + "RVIMPORT.INI")) {
         view_.MessageBox(str::PackageFileMissing, MsgIcon::Error, MsgButtons::Ok);
-        return StartOutcome::NoPackage;
+        return startOutcome_ = StartOutcome::NoPackage;
     }
     if (!settings_.PasswordRefused.empty()) {
         log_.Write(str::Format(str::WarningLine, settings_.PasswordRefused));
@@ -115,7 +115,7 @@ void TMainFrm::startupConnection()
 {
     FConnectSection = "CONNECT";
     FBConnectFrame->SetLocal(false);
-    FBConnectFrame->SetMode(4);
+    FBConnectFrame->SetMode(InstallMode::RavendixPro);
 
     if (connectionChoice_) {
         FBConnectFrame->SetLocal(connectionChoice_->protocol == Protocol::cpLocal);
@@ -148,7 +148,7 @@ void TMainFrm::startupConnection()
     FBConnectFrame->SetLocal(FInstallInfo.Local);
     FBConnectFrame->SetMode(FInstallInfo.Mode);
     setHelpCaption();
-    log_.Write(str::Format(str::LogInstallation, std::to_string(FInstallInfo.Mode),
+    log_.Write(str::Format(str::LogInstallation, std::to_string(static_cast<int>(FInstallInfo.Mode)),
                            FInstallInfo.Local ? str::LogLocal : str::LogClientServer, MapPath(FInstallInfo.SettingsFile)));
     try {
         connectFromInstallation();
@@ -163,6 +163,18 @@ void TMainFrm::startupConnection()
 
 StartOutcome TMainFrm::connectFailure(const std::exception_ptr& error)
 {
+    if (stoppedBySignalOrCancel(error)) {
+        // A termination signal stopped a statement of the guard or the gate: nothing was changed.
+        try {
+            if (session_.Database().Connected())
+                session_.Database().Disconnect();
+        } catch (...) {
+            // an aborted link has nothing left to close
+        }
+        log_.Write(str::LogStatementCancelled);
+        SetState(TImportState::isCancelled);
+        return StartOutcome::Stopped;
+    }
     if (refusedByGuard(error))
         return StartOutcome::RunGuardHeld;
     try {
@@ -184,28 +196,9 @@ StartOutcome TMainFrm::connectFailure(const std::exception_ptr& error)
     return gate_.PackageFault() ? StartOutcome::GateFailedPackage : StartOutcome::GateFailedDatabase;
 }
 
-ConnectionTarget TMainFrm::installationTarget() const
-{
-    const IniProfile ini(FInstallInfo.SettingsFile);
-    if (FInstallInfo.Local)
-        return ConnectionTarget::Local(FInstallInfo.Mode == 5 ? AddBackslash(ini.ReadString(FConnectSection, "DBFolder")) + "rv.fdb"
-                                                              : ini.ReadString(FConnectSection, "PATH"));
-    return ConnectionTarget::Remote(ini.ReadString(FConnectSection, "Server"),
-                                    FInstallInfo.Mode == 4 ? ini.ReadString(FConnectSection, "PATH") : "rv");
-}
-
-std::optional<ConnectionTarget> TMainFrm::InstalledDatabase()
-{
-    FConnectSection = "CONNECT";
-    const RegFile registry(settings_.RegistryFile);
-    if (!GetInstallInfo(FInstallInfo, {registry, settings_.InstallerId, settings_.CommonAppData}))
-        return std::nullopt;
-    return installationTarget();
-}
-
 void TMainFrm::connectFromInstallation()
 {
-    session_.Database().SetTarget(installationTarget());
+    session_.Database().SetTarget(InstallationTarget(FInstallInfo, FConnectSection));
     session_.Database().Connect();
 }
 
@@ -229,6 +222,7 @@ void TMainFrm::afterConnect(Connection& connection)
     }
     if (connection.protocol == Protocol::cpTCP_IP)
         checkWire(connection);
+    control_.Point("gate");
     ibdbAfterConnect(connection);
 }
 
@@ -274,12 +268,6 @@ void TMainFrm::SetState(TImportState state)
     FState = state;
     view_.SetVisible(Control::lblStartTime, state == TImportState::isFinished);
     view_.SetVisible(Control::lblEndTime, state == TImportState::isFinished);
-    auto info = [&](const char* title, const std::string& message) {
-        view_.SetPageTitle(Page::pgInfo, title);
-        view_.SetText(Control::lblMsg, finalMessage(state, message));
-        SetActivePage(Page::pgInfo);
-    };
-    const std::string hotline = " " + settings_.Hotline;
     switch (state) {
     case TImportState::isNone:
     case TImportState::isIntro: break;
@@ -288,38 +276,33 @@ void TMainFrm::SetState(TImportState state)
         SetActivePage(Page::pgDBCheck);
         break;
     case TImportState::isImporting: SetActivePage(Page::pgProgress); break;
-    case TImportState::isFinished: info(str::TitleFinished, str::MsgFinished); break;
-    case TImportState::isFailed: info(str::TitleError, str::MsgFailed + hotline); break;
-    case TImportState::isUpToDate: info(str::TitleInformation, str::MsgUpToDate); break;
-    case TImportState::isDbOutdated: info(str::TitleError, str::MsgDbOutdated); break;
-    case TImportState::isCancelled: info(str::TitleCancelled, str::MsgCancelled); break;
-    case TImportState::isDataTooOld: info(str::TitleError, str::MsgDataTooOld + hotline); break;
-    case TImportState::isGroupFailed: info(str::TitleError, str::MsgGroupFailed); break;
-    case TImportState::isScriptFailed: info(str::TitleError, str::MsgScriptFailed); break;
+    default: // a final state: the info page says how it came out
+        view_.SetPageTitle(Page::pgInfo, FinalTitleOf(state));
+        view_.SetText(Control::lblMsg, FinalTextOf(Outcome(), settings_.Hotline));
+        SetActivePage(Page::pgInfo);
+        break;
     }
     const bool working = state == TImportState::isIntro || state == TImportState::isDbCheck
         || state == TImportState::isImporting;
     view_.SetButtonCaption(btnCancel, working ? str::BtnCancel : str::BtnClose);
 }
 
-std::string TMainFrm::finalMessage(TImportState state, const std::string& message) const
+RunOutcome TMainFrm::Outcome() const
 {
-    std::string text = message;
-    const bool failed = state == TImportState::isFailed || state == TImportState::isGroupFailed
-        || state == TImportState::isScriptFailed;
-    if (failed && !cause_.empty())
-        text += std::string("\n\n") + str::CauseHeading + "\n" + cause_;
-    if (state == TImportState::isFinished && !backup_.File().empty())
-        text += "\n\n" + str::Format(str::BackupMadeAt, backup_.File());
-    // What was said on the way stays in view at the end: a window shows no warning while it works.
-    if (!warnings_.empty()) {
-        text += std::string("\n\n") + str::WarningsHeading;
-        for (const std::string& warning : warnings_)
-            text += "\n" + warning;
-    }
-    if (!log_.File().empty())
-        text += "\n\n" + str::Format(log_.Incomplete() ? str::LogIncomplete : str::LogNamed, log_.File());
-    return text;
+    RunOutcome outcome;
+    outcome.start = startOutcome_;
+    outcome.state = FState;
+    outcome.backupFailed = backup_.Failed();
+    outcome.cause = !cause_.empty() ? cause_ : guardRefusal_;
+    outcome.warnings = warnings_;
+    outcome.versionsApplied = run_.VersionsApplied();
+    outcome.files = run_.FilesLoaded();
+    if (outcome.state == TImportState::isFinished)
+        outcome.timeLines = run_.TimeLines();
+    outcome.backupFile = backup_.File();
+    outcome.logFile = log_.File();
+    outcome.logIncomplete = log_.Incomplete();
+    return outcome;
 }
 
 void TMainFrm::Warn(const std::string& text)
@@ -335,16 +318,15 @@ void TMainFrm::SetCause(const std::string& cause)
     log_.Write(std::string(str::CauseHeading) + " " + cause);
 }
 
-std::string TMainFrm::OpenLog(const std::string& file, std::FILE* fallback, const char* mode)
+std::string TMainFrm::OpenLog(const std::string& file, std::FILE* fallback, RunKind kind)
 {
     const std::string chosen = !file.empty() ? file : !settings_.LogFile.empty() ? settings_.LogFile : RunLog::DefaultFile();
     log_.Open(chosen, fallback);
     // A check that finds nothing wrong leaves one line; its lines are kept back until it ends.
-    checkOnly_ = std::strcmp(mode, str::ModeCheck) == 0;
-    windowRun_ = std::strcmp(mode, str::ModeWindow) == 0;
-    if (checkOnly_)
+    kind_ = kind;
+    if (kind_ == RunKind::Check)
         log_.Hold();
-    logStart(mode);
+    logStart(LogWordOf(kind));
     return log_.Warning();
 }
 
@@ -410,9 +392,13 @@ void TMainFrm::BackButtonClick()
 
 RunOutcome TMainFrm::FinishButtonClick()
 {
-    if (activePage_ != Page::pgUpdateInfo || running_ > 0)
-        return {FState, false};
-    ++running_;
+    if (activePage_ != Page::pgUpdateInfo || control_.RunBegun())
+        return Outcome();
+    std::optional<RunControl::RunScope> run(std::in_place, control_);
+    control_.SetStatementStopper([this] {
+        log_.Write(str::LogStatementCancelled);
+        session_.Database().CancelRunningStatement();
+    });
     cause_.clear();
     log_.Write(str::LogRunStart);
     Handle([&] {
@@ -427,7 +413,17 @@ RunOutcome TMainFrm::FinishButtonClick()
             }
         } letGo{guard_, guardPolicy_ == GuardPolicy::TakeAtRun};
         try {
+            control_.Point("run-begins");
+            // A cancel confirmed before the run's first step ends it here: nothing is changed.
+            auto cancelledBeforeItBegan = [&] {
+                takeCancel();
+                return FState == TImportState::isCancelled;
+            };
+            if (cancelledBeforeItBegan())
+                return;
             if (guardPolicy_ == GuardPolicy::TakeAtRun && !takeGuardForRun())
+                return;
+            if (cancelledBeforeItBegan())
                 return;
             JvWizardFinishButtonClick();
         } catch (...) {
@@ -436,13 +432,16 @@ RunOutcome TMainFrm::FinishButtonClick()
                 throw; // the error's own message or dialog as well
         }
     });
-    --running_;
+    run.reset();
     // An error left the run without an outcome: it failed.
     const bool unfinished = FState == TImportState::isImporting || FState == TImportState::isDbCheck;
-    const RunOutcome outcome{unfinished ? TImportState::isFailed : FState.load(), backup_.Failed()};
-    if (closeAfterRun_ && !closed_) {
+    RunOutcome outcome = Outcome();
+    if (unfinished)
+        outcome.state = TImportState::isFailed;
+    // The window was closed while the run unwound: the thread that holds the session closes it.
+    if (control_.CloseAsked() && !control_.Closed()) {
         Handle([&] { FormClose(); });
-        closed_ = true;
+        control_.MarkClosed();
         view_.CloseWindow();
     }
     return outcome;
@@ -486,13 +485,13 @@ void TMainFrm::btnFolderClick()
 
 void TMainFrm::ApplicationEventsIdle()
 {
-    if (activePage_ == Page::pgIntro && !closed_)
+    if (activePage_ == Page::pgIntro && !control_.Closed())
         view_.SetNextEnabled(view_.Checked(Control::cbBackup) && view_.Checked(Control::cbNoUser));
 }
 
 bool TMainFrm::stoppedBySignalOrCancel(const std::exception_ptr& error) const
 {
-    return IsCancel(error) || (terminating_ && IsConnectionLost(error));
+    return IsCancel(error) || (control_.StoppedBySignal() && IsConnectionLost(error));
 }
 
 void TMainFrm::runInterrupted(const std::exception_ptr& error)
@@ -522,59 +521,45 @@ void TMainFrm::reportGateFailure()
 
 bool TMainFrm::FormCloseQuery(bool confirmed)
 {
-    if (FState != TImportState::isImporting && FState != TImportState::isDbCheck)
+    // A run is at work from Finish on, before its state says so (isIntro while it starts): it is
+    // asked about, never closed under.
+    const bool starting = FState == TImportState::isIntro && control_.RunAtWork();
+    if (!starting && FState != TImportState::isImporting && FState != TImportState::isDbCheck)
         return true;
-    // A run on a worker goes on while the question is open, and pauses at its next check point.
-    const bool beside = workerRuns_;
-    if (beside)
-        attention_ = true;
+    // The run goes on while the question is open, and pauses at its next check point; a confirmed
+    // cancel is taken there by the thread that runs, which alone changes the run's state.
+    control_.CancelQuestionOpened();
     const bool yes =
         confirmed || view_.MessageBox(str::CancelQuestion, MsgIcon::Confirmation, MsgButtons::YesNo) == MsgResult::Yes;
-    if (!beside) {
-        if (yes)
-            SetState(TImportState::isCancelled);
-    } else if (yes) {
-        cancelConfirmed_ = true; // taken by the run at its check point
-    } else if (!cancelConfirmed_) {
-        attention_ = false;
-    }
+    control_.CancelQuestionAnswered(yes);
+    if (yes && control_.OnRunThread())
+        takeCancel(); // asked from within the run (the console's end request): taken at once
     return false;
 }
 
 void TMainFrm::takeCancel()
 {
-    if (!cancelConfirmed_.exchange(false))
+    if (!control_.TakeCancel())
         return;
-    attention_ = false;
-    if (FState == TImportState::isImporting || FState == TImportState::isDbCheck)
+    if (control_.RunAtWork() || FState == TImportState::isImporting || FState == TImportState::isDbCheck)
         SetState(TImportState::isCancelled);
-}
-
-bool TMainFrm::StopStatementOfCancelledRun()
-{
-    if (!cancelConfirmed_ || !workerRuns_)
-        return false;
-    log_.Write(str::LogStatementCancelled);
-    session_.Database().CancelRunningStatement();
-    return true;
 }
 
 void TMainFrm::FormClose()
 {
-    if (windowRun_)
-        LogEnd(); // the unattended mode writes its end with the exit status
+    if (kind_ == RunKind::Window)
+        LogEnd(Outcome()); // the console's runs write their end with the exit status
     if (session_.Database().Connected())
         session_.Database().Disconnect();
+    control_.MarkClosed();
 }
 
-void TMainFrm::LogEnd(std::optional<int> status, std::optional<TImportState> state)
+void TMainFrm::LogEnd(const RunOutcome& outcome, std::optional<int> status)
 {
     if (endLogged_.exchange(true))
         return;
-    std::string line = str::Format(str::LogFinalState, StateName(state.value_or(FState.load())));
-    if (status)
-        line += str::Format(str::LogExitStatus, std::to_string(*status));
-    if (checkOnly_) {
+    const std::string line = LogEndLine(outcome, status);
+    if (kind_ == RunKind::Check) {
         if (status && (*status == 0 || *status == 1)) {
             log_.Summarise(checkSummary() + "; " + line);
             return;
@@ -594,39 +579,40 @@ void TMainFrm::EndRequest()
     requestClose(true);
 }
 
-bool TMainFrm::StopForSignal(bool abortConnection)
+void TMainFrm::StopForSignal(bool abortConnection, const std::function<void()>& endWhileAttaching)
 {
-    terminating_ = true;
-    if (session_.Database().Connecting()) {
-        log_.Write(str::LogSignalWhileConnecting);
-        return true;
-    }
+    control_.StopRequestedBySignal();
+    // Inside the client library's attach nothing has changed, and it may wait for minutes: the
+    // program ends there. The attach cannot return meanwhile, so nothing else runs beside the end.
+    if (session_.Database().WhileAttaching([&] {
+            log_.Write(str::LogSignalWhileConnecting);
+            endWhileAttaching();
+        }))
+        return;
     if (abortConnection) {
         log_.Write(str::LogConnectionAborted);
         session_.Database().AbortConnection();
     } else {
         session_.Database().CancelRunningStatement();
     }
-    return false;
 }
 
 void TMainFrm::requestClose(bool confirmed)
 {
-    if (closed_ || closeAfterRun_)
+    if (control_.Closed() || control_.CloseAsked())
         return;
     bool mayClose = false;
     Handle([&] { mayClose = FormCloseQuery(confirmed); });
-    if (!mayClose && !(confirmed && running_ > 0))
+    if (!mayClose && !(confirmed && control_.RunAtWork()))
         return;
-    if (running_ > 0) {
-        // A cancelled run is still unwinding below us: the window goes now, the database is
-        // closed when the run has returned.
-        closeAfterRun_ = true;
+    if (control_.RunAtWork() || control_.SessionLent()) {
+        // A run or a worker holds the session: the window goes now, the database is closed by the
+        // thread that holds it, when the run has returned.
+        control_.CloseAfterWork();
         view_.CloseWindow();
         return;
     }
     Handle([&] { FormClose(); });
-    closed_ = true;
     view_.CloseWindow();
 }
 
@@ -681,14 +667,15 @@ void TMainFrm::pgDbConfigNextButtonClick(bool& stop)
     if (FBConnectFrame->Local()) {
         session_.Database().SetTarget(ConnectionTarget::Local(FBConnectFrame->DatabaseFile()));
     } else {
-        // Where the page asked for the file (mode 4, no installation, or an installation whose
+        // Where the page asked for the file (Ravendix Pro, no installation, or an installation whose
         // registry could not be read), it is the database: use it.
-        const bool fileAsked = FBConnectFrame->Mode() == 4 || FBConnectFrame->Mode() == 0;
+        const bool fileAsked = FBConnectFrame->Mode() != InstallMode::Ravendix;
         session_.Database().SetTarget(
             ConnectionTarget::Remote(FBConnectFrame->ServerName(), fileAsked ? FBConnectFrame->DatabaseFile() : "rv"));
     }
     try {
         session_.Database().Connect();
+        startOutcome_ = StartOutcome::Connected;
     } catch (...) {
         stop = true;
         if (refusedByGuard(std::current_exception()))

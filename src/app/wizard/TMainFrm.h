@@ -4,6 +4,7 @@
 // (app/qt). Nothing below includes app/; the work is done by the subsystems of import/, reconcile/,
 // package/ and install/, which TMainFrm owns and delegates to.
 #include "app/wizard/Outcome.h"
+#include "app/wizard/RunControl.h"
 #include "db/ImportSession.h"
 #include "db/RunGuard.h"
 #include "import/DataFileLoader.h"
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,36 +40,39 @@ class TFBConnectFrame;
 // reconciliation. It knows no window toolkit; it talks to a WizardView.
 class TMainFrm : private RunPort {
 public:
-    TMainFrm(WizardView& view, WizardSettings settings, std::string exeDir);
+    // `control`: the run control shared with the window and its bridge; the controller has its own
+    // where nothing else needs one (the console, the tests).
+    TMainFrm(WizardView& view, WizardSettings settings, std::string exeDir, RunControl* control = nullptr);
     ~TMainFrm() override;
     TMainFrm(const TMainFrm&) = delete;
     TMainFrm& operator=(const TMainFrm&) = delete;
 
+    // Thread contract: the window's thread (the console's main thread) calls these, except where a
+    // member says otherwise; while a worker runs Finish or a connect, the worker calls what it runs
+    // (FormCreate, NextButtonClick on the location page, FinishButtonClick) and the window's thread
+    // only CloseRequest, EndRequest, ApplicationEventsIdle and the run control's members.
+
     // --- start-up and closing ---
     // Opens the run log: the given file, else the settings' [Log] File, else the default place.
     // Returns a warning for the person when the log goes to the standard error output.
-    // `mode` names the kind of run in the log's first line (Fenster, unbeaufsichtigt, Prüfung).
-    std::string OpenLog(const std::string& file, std::FILE* fallback, const char* mode);
-    const std::string& LogFile() const { return log_.File(); }
-    // Why the last run or connect failed, as the final page shows it; empty when nothing failed.
-    const std::string& Cause() const { return cause_; }
-    // The warnings of this start, as the final page repeats them.
-    const std::vector<std::string>& Warnings() const { return warnings_; }
+    // `kind` is named in the log's first line (Fenster, unbeaufsichtigt, Prüfung, Probelauf).
+    std::string OpenLog(const std::string& file, std::FILE* fallback, RunKind kind);
     // What start-up came to; NoPackage: the package file is missing, the message was shown and
     // the program ends.
     StartOutcome FormCreate();
     void InitTexts();
-    // `confirmed`: the cancel question counts as answered Yes.
-    bool FormCloseQuery(bool confirmed = false);
     void FormClose();
-    // The run log's one end line: the final state (or the given one), and the exit status where
-    // there is one. Written once; closing the window writes it. Safe from the signal watcher.
-    void LogEnd(std::optional<int> status = std::nullopt, std::optional<TImportState> state = std::nullopt);
+    // The run log's one end line: the outcome's final state, and the exit status where there is
+    // one. Written once; closing the window writes it. Any thread (the signal watcher's end).
+    void LogEnd(const RunOutcome& outcome, std::optional<int> status = std::nullopt);
+    // How the start and the run came out so far, as a value: the cause, the warnings, what was
+    // applied, the backup and the log.
+    RunOutcome Outcome() const;
 
     // --- events of the window; each routes what it raises ---
     void NextButtonClick();
     void BackButtonClick();
-    // Runs the update (on the update-info page only) and returns how it ended.
+    // Runs the update (on the update-info page only) and returns how it ended. The worker.
     RunOutcome FinishButtonClick();
     void HelpButtonClick();
     void CloseRequest(); // Cancel button, Escape, the close box
@@ -76,49 +81,15 @@ public:
     void EndRequest();
     // A termination signal the run did not take in time, called on the signal watcher's thread:
     // stops the running statement, or aborts the connection when the link does not carry even
-    // that (abortConnection). A lost connection after it ends the run as cancelled. true: the
-    // program is still connecting, nothing has changed, and the caller ends it without waiting
-    // for the client library (the log has the reason; the caller writes the end).
-    bool StopForSignal(bool abortConnection);
+    // that (abortConnection). A lost connection after it ends the run as cancelled. While the
+    // client library still attaches, nothing has changed and it may wait for minutes: then
+    // `endWhileAttaching` runs instead and ends the program (the log has the reason; it writes the
+    // end), while the attach cannot return.
+    void StopForSignal(bool abortConnection, const std::function<void()>& endWhileAttaching);
     void ApplicationEventsIdle();
     void ApplicationEventsException(std::exception_ptr error);
-    void lblMsgCloseClick() {}
     void btnServerClick();
     void btnFolderClick();
-
-    // --- state and pages ---
-    void SetState(TImportState state) override;
-    TImportState State() const override { return FState; }
-    Page ActivePage() const { return activePage_; }
-    bool PageEnabled(Page page) const { return pageEnabled_[static_cast<int>(page)]; }
-    void SetPageEnabled(Page page, bool enabled);
-    // Makes the page active; ignored for a disabled page.
-    void SetActivePage(Page page);
-    bool Closed() const { return closed_; }
-    bool Running() const { return running_ > 0; }
-
-    // --- the run on a worker thread beside the window's event loop ---
-    // The window runs Finish on a worker from now until WorkerEnded: a cancel confirmed on the
-    // window's thread is then taken by the run at its next check point (the next line, block or
-    // statement) instead of changing the state under it.
-    void WorkerStarted() { workerRuns_ = true; }
-    void WorkerEnded() { workerRuns_ = false; }
-    bool WorkerRuns() const { return workerRuns_; }
-    // The cancel of the run was confirmed (and its questions count as Cancel).
-    bool CancelConfirmed() const { return cancelConfirmed_ || FState == TImportState::isCancelled; }
-    // Called a moment after a confirmed cancel: when the run has not taken it at a check point, it
-    // is inside the engine (a long statement, a procedure), and the statement is stopped there. A
-    // stopped statement never counts as done. true when it stopped one.
-    bool StopStatementOfCancelledRun();
-
-    // --- handlers of the location page (location and connection) ---
-    void pgDbConfigNextButtonClick(bool& stop);
-    void pgDbConfigHelpButtonClick();
-
-    // --- the handlers whose work belongs to a subsystem ---
-    void ibdbAfterConnect(Connection& connection) { gate_.ibdbAfterConnect(connection); }
-    void JvWizardFinishButtonClick() { run_.JvWizardFinishButtonClick(); }
-
     // Runs an event handler and routes what it raises, as the application's exception event does.
     template <typename F>
     void Handle(F&& f)
@@ -130,41 +101,56 @@ public:
         }
     }
 
+    // --- state and pages ---
+    void SetState(TImportState state) override;
+    TImportState State() const override { return FState; } // any thread
+    Page ActivePage() const { return activePage_; }          // any thread
+    bool PageEnabled(Page page) const { return pageEnabled_[static_cast<int>(page)]; }
+    void SetPageEnabled(Page page, bool enabled);
+    // Makes the page active; ignored for a disabled page.
+    void SetActivePage(Page page);
+    // The cancel and close handshake with the window, its worker and the signal watcher (whether
+    // the controller is closed, a statement to stop after a cancel): any thread.
+    RunControl& RunState() { return control_; }
+    // The cancel of the run was confirmed (and its questions count as Cancel). Any thread.
+    bool CancelConfirmed() const { return control_.CancelConfirmed() || FState == TImportState::isCancelled; }
+
     // When the run guard is held. The console's runs take it at connect and keep it; --check only
     // probes it (taken and let go at once); the window, which may stand open for hours, probes it at
     // connect and holds it from Finish to the end of the run. Set before FormCreate.
     enum class GuardPolicy { TakeAtConnect, ProbeOnly, TakeAtRun };
     void SetGuardPolicy(GuardPolicy policy) { guardPolicy_ = policy; }
-    // The last connect found another run at work on the database (its run guard): the connection
-    // was closed again, nothing was changed; the text names the holder. Empty otherwise.
-    const std::string& GuardRefusal() const { return guardRefusal_; }
-
-    // The unattended mode names the database itself; start-up then skips the installation lookup.
+    // The console names the database itself; start-up then skips the installation lookup.
     void SetConnectionChoice(std::optional<ConnectionTarget> choice) { connectionChoice_ = std::move(choice); }
-    bool HasConnectionChoice() const { return connectionChoice_.has_value(); }
-    // The database the installation on this computer names (the registry and its settings file);
-    // nullopt without an installation. Connects to nothing.
-    std::optional<ConnectionTarget> InstalledDatabase();
-    // A line of the mode's own in the run log.
+    // A line of the mode's own in the run log. Any thread.
     void LogLine(const std::string& line) { log_.Write(line); }
     // A warning: logged, kept for the final page and shown.
     void Warn(const std::string& text) override;
+
+    // The session and the gate's reading, for the console's report of a check.
+    ImportSession& Session() { return session_; }
+    const VersionGate& Gate() const { return gate_; }
+    // The subsystems themselves, for the tests, the benchmarks and the screenshots.
+    struct Parts {
+        TFBConnectFrame& frame;
+        DataFileLoader& loader;
+        StockLinkReconciler& reconciler;
+        RunGuard& guard;
+    };
+    Parts Subsystems() { return {*FBConnectFrame, loader_, reconciler_, guard_}; }
+
+private:
+    // `confirmed`: the cancel question counts as answered Yes.
+    bool FormCloseQuery(bool confirmed = false);
+    // The handlers the program names whose work is a subsystem's or the location page's.
+    void ibdbAfterConnect(Connection& connection) { gate_.ibdbAfterConnect(connection); }
+    void JvWizardFinishButtonClick() { run_.JvWizardFinishButtonClick(); }
+    void pgDbConfigNextButtonClick(bool& stop);
+    void pgDbConfigHelpButtonClick();
+    void lblMsgCloseClick() {}
     // Why the run failed: logged and kept for the final page.
     void SetCause(const std::string& cause) override;
 
-    WizardView& view() { return view_; }
-    const WizardSettings& settings() const { return settings_; }
-    TFBConnectFrame& frame() { return *FBConnectFrame; }
-    ImportSession& Session() { return session_; }
-    Connection& Database() { return session_.Database(); }
-    const VersionGate& Gate() const { return gate_; }
-    DataFileLoader& Loader() { return loader_; }
-    ImportRun& Run() { return run_; }
-    BackupStep& Backup() { return backup_; }
-    StockLinkReconciler& Reconciler() { return reconciler_; }
-    RunGuard& Guard() { return guard_; }
-
-private:
     // RunPort: what the subsystems may do with the window.
     void ShowText(Control label, const std::string& text) override { view_.SetText(label, text); }
     void ShowProgress(Control bar, int percent) override { view_.SetProgress(bar, percent); }
@@ -183,7 +169,7 @@ private:
     }
     void Checkpoint() override
     {
-        if (attention_.load(std::memory_order_relaxed))
+        if (control_.Attention())
             ProcessEvents();
     }
     void Log(const std::string& line) override { log_.Write(line); }
@@ -202,7 +188,6 @@ private:
     // leaves the data or the password open on the network.
     void checkWire(Connection& connection);
     void connectFromInstallation();
-    ConnectionTarget installationTarget() const;
     void setHelpCaption();
     // The worker's side of a confirmed cancel: the run ends as cancelled from here.
     void takeCancel();
@@ -221,7 +206,6 @@ private:
     void logStart(const char* mode);
     // A check's one line: who ran it, the data version, the edition and what is pending.
     std::string checkSummary() const;
-    std::string finalMessage(TImportState state, const std::string& message) const;
 
     WizardView& view_;
     WizardSettings settings_;
@@ -246,19 +230,14 @@ private:
     ImportRun run_;
     std::unique_ptr<TFBConnectFrame> FBConnectFrame;
 
+    std::unique_ptr<RunControl> ownControl_;
+    RunControl& control_;
     std::atomic<Page> activePage_{Page::pgIntro};
     bool pageEnabled_[kPageCount] = {true, false, true, true, true, true};
-    std::atomic<bool> closed_{false};
-    std::atomic<int> running_{0}; // depth of the Finish handler
-    std::atomic<bool> terminating_{false}; // a termination signal stopped a statement or the link
-    std::atomic<bool> closeAfterRun_{false}; // the window was closed while a cancelled run unwinds
-    std::atomic<bool> workerRuns_{false};
-    std::atomic<bool> attention_{false};       // the window asks or has cancelled: the run looks at its next line
-    std::atomic<bool> cancelConfirmed_{false}; // confirmed on the window's thread, not yet taken by the run
     StartOutcome startOutcome_ = StartOutcome::NoConnection;
     std::atomic<bool> endLogged_{false};
-    bool checkOnly_ = false; // --check: its lines are kept back, one line for a check that went well
-    bool windowRun_ = false; // the window: its end line is written when it closes
+    RunKind kind_ = RunKind::Window; // the window's end line is written when it closes; --check's
+                                     // lines are kept back, one line for a check that went well
     std::string startLine_;  // the log's first line of this start
 };
 

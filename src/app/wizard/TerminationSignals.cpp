@@ -73,6 +73,11 @@ void TerminationSignals::SetStopRunningStatement(StopFunction stop)
     stopRunningStatement_ = std::move(stop);
 }
 
+bool TerminationSignals::Raise()
+{
+    return watcher_.joinable() && ::pthread_kill(watcher_.native_handle(), SIGTERM) == 0;
+}
+
 bool TerminationSignals::Take()
 {
     if (!wakeRead_.valid())

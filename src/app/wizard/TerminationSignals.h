@@ -35,6 +35,9 @@ public:
 
     // Readable while a signal waits; -1 when the signals keep their usual handling.
     int fd() const { return wakeRead_.get(); }
+    // Asks the program to end as a signal from outside does (SIGTERM, sent to the watcher itself,
+    // which alone reads it). false when the signals keep their usual handling.
+    bool Raise();
     // Whether a signal arrived since the last call; never waits. Taking it tells the watcher that
     // the wizard handles it itself.
     bool Take();

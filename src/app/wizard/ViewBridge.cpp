@@ -7,23 +7,7 @@ namespace rv {
 
 void ViewBridge::Shutdown()
 {
-    {
-        const std::lock_guard lock(mutex_);
-        shutDown_ = true;
-    }
-    changed_.notify_all();
-}
-
-bool ViewBridge::QuestionOpen() const
-{
-    const std::lock_guard lock(mutex_);
-    return questionOpen_;
-}
-
-bool ViewBridge::WorkerWaiting() const
-{
-    const std::lock_guard lock(mutex_);
-    return workerWaiting_;
+    control_.WindowGone();
 }
 
 void ViewBridge::show(std::function<void(WizardView&)> call)
@@ -33,12 +17,8 @@ void ViewBridge::show(std::function<void(WizardView&)> call)
         return;
     }
     ui_.Post([this, call = std::move(call)] {
-        {
-            const std::lock_guard lock(mutex_);
-            if (shutDown_)
-                return;
-        }
-        call(window_);
+        if (!control_.Gone())
+            call(window_);
     });
 }
 
@@ -47,54 +27,29 @@ R ViewBridge::ask(std::function<R(WizardView&)> call, R closed) const
 {
     if (ui_.IsCurrent())
         return call(window_);
-    struct Answer {
-        bool given = false;
-        std::optional<R> value;
-    };
-    auto answer = std::make_shared<Answer>();
-    {
-        const std::lock_guard lock(mutex_);
-        if (shutDown_)
-            return closed;
-    }
+    if (control_.Gone())
+        return closed;
+    // The answer is written under the run control's lock, so that the window's end wakes the wait.
+    auto answer = std::make_shared<std::optional<R>>();
     ui_.Post([this, call = std::move(call), answer] {
-        {
-            const std::lock_guard lock(mutex_);
-            if (shutDown_)
-                return;
-        }
+        if (control_.Gone())
+            return;
         R value = call(window_);
-        {
-            const std::lock_guard lock(mutex_);
-            answer->value = std::move(value);
-            answer->given = true;
-        }
-        changed_.notify_all();
+        control_.Publish([&] { *answer = std::move(value); });
     });
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return answer->given || shutDown_; });
-    return answer->given ? std::move(*answer->value) : closed;
+    if (!control_.WaitUntil([&] { return answer->has_value(); }))
+        return closed;
+    return std::move(**answer);
 }
 
 template <typename R>
 R ViewBridge::workerQuestion(std::function<R(WizardView&)> call, R cancelled)
 {
-    {
-        std::unique_lock lock(mutex_);
-        workerWaiting_ = true;
-        changed_.wait(lock, [&] { return !questionOpen_ || shutDown_; });
-        workerWaiting_ = false;
-        if (shutDown_)
-            return cancelled;
-        questionOpen_ = true; // the window asks no question of its own meanwhile
-    }
+    if (!control_.OpenWorkerQuestion())
+        return cancelled;
     const bool skip = cancelConfirmed && cancelConfirmed();
     const R result = skip ? cancelled : ask<R>(std::move(call), cancelled);
-    {
-        const std::lock_guard lock(mutex_);
-        questionOpen_ = false;
-    }
-    changed_.notify_all();
+    control_.CloseQuestion();
     return result;
 }
 
@@ -104,10 +59,7 @@ void ViewBridge::ProcessMessages()
         window_.ProcessMessages();
         return;
     }
-    std::unique_lock lock(mutex_);
-    workerWaiting_ = true;
-    changed_.wait(lock, [&] { return !questionOpen_ || shutDown_; });
-    workerWaiting_ = false;
+    control_.WaitWhileQuestionOpen();
 }
 
 MsgResult ViewBridge::MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons)
@@ -115,19 +67,11 @@ MsgResult ViewBridge::MessageBox(const std::string& text, MsgIcon icon, MsgButto
     const MsgResult no = buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
     if (!ui_.IsCurrent())
         return workerQuestion<MsgResult>([=](WizardView& w) { return w.MessageBox(text, icon, buttons); }, no);
-    {
-        const std::lock_guard lock(mutex_);
-        // A question of the worker is on its way: its box comes first, and this request is not asked.
-        if (questionOpen_)
-            return no;
-        questionOpen_ = true;
-    }
+    // A question of the worker is on its way: its box comes first, and this request is not asked.
+    if (!control_.OpenWindowQuestion())
+        return no;
     const MsgResult result = window_.MessageBox(text, icon, buttons);
-    {
-        const std::lock_guard lock(mutex_);
-        questionOpen_ = false;
-    }
-    changed_.notify_all();
+    control_.CloseQuestion();
     return result;
 }
 

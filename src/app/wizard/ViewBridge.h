@@ -1,9 +1,8 @@
 #pragma once
+#include "app/wizard/RunControl.h"
 #include "support/WizardView.h"
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 
 namespace rv {
 
@@ -22,20 +21,20 @@ public:
 // waits for the answer. The cancel question is asked on the window's thread while the worker goes
 // on: the worker pauses at its next check point until it is answered, and a question of the
 // worker's own waits until then, so two boxes never stack; when the answer was Yes the worker's
-// question is not asked and counts as Cancel.
+// question is not asked and counts as Cancel. Which question is open and whether the window is gone
+// is the run control's to know.
+//
+// Thread contract: the WizardView members may be called from the window's thread and from the
+// worker; Shutdown on the window's thread.
 class ViewBridge : public WizardView {
 public:
-    ViewBridge(WizardView& window, UiThread& ui) : window_(window), ui_(ui) {}
+    ViewBridge(WizardView& window, UiThread& ui, RunControl& control) : window_(window), ui_(ui), control_(control) {}
 
     // Whether the run's cancel was confirmed: the worker's own questions are then not asked.
     std::function<bool()> cancelConfirmed;
 
     // The window is gone: nothing more is shown, and every question answers as its close box would.
     void Shutdown();
-    // A question of the window's thread is open (the worker pauses at its next check point).
-    bool QuestionOpen() const;
-    // The worker waits for the window's question (at a check point, or with a question of its own).
-    bool WorkerWaiting() const;
 
     void SetWindowCaption(const std::string& caption) override;
     void SetPageTitle(Page page, const std::string& title) override;
@@ -75,11 +74,7 @@ private:
 
     WizardView& window_;
     UiThread& ui_;
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    bool shutDown_ = false;
-    bool questionOpen_ = false; // the window's thread asks
-    bool workerWaiting_ = false;
+    RunControl& control_;
 };
 
 } // namespace rv

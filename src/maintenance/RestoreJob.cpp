@@ -1,0 +1,219 @@
+#include "maintenance/RestoreJob.h"
+
+#include "db/CfgFunc.h"
+#include "db/IBErrors.h"
+#include "db/RunGuard.h"
+#include "db/Services.h"
+#include "support/FileHandle.h"
+#include "support/PathMap.h"
+#include "support/ResourceStrings.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace rv {
+
+namespace {
+
+// A file read for the service.
+class BackupReader {
+public:
+    explicit BackupReader(const std::string& file) : f_(std::fopen(file.c_str(), "rb"))
+    {
+        if (!f_)
+            throw std::runtime_error(file + ": " + std::strerror(errno));
+    }
+    std::size_t read(char* data, std::size_t size)
+    {
+        const std::size_t n = std::fread(data, 1, size, f_.get());
+        if (n < size && std::ferror(f_.get()))
+            throw std::runtime_error(std::strerror(errno));
+        return n;
+    }
+
+private:
+    FilePtr f_;
+};
+
+// A local database that another program has open cannot be replaced: the embedded engine refuses
+// to open it then. A damaged database can be replaced, so only the refusal to lock counts.
+bool inUse(Connection& target)
+{
+    try {
+        target.Connect();
+        return false;
+    } catch (const EIB_ISCError& e) {
+        return !EmbeddedInUseText(e, target).empty();
+    }
+}
+
+int32_t dataVersionOf(Connection& connection)
+{
+    TrvConfig config;
+    config.SetDatabase(&connection);
+    return config.ReadInteger(configid::kDataVersion, 10);
+}
+
+// Who holds the database's run guard; nothing when no run does, or when there is no database to
+// hold (not there yet, or damaged: then a restore may replace it).
+std::optional<RunHolder> guardHolder(Connection& target)
+{
+    std::optional<RunHolder> holder;
+    try {
+        target.Connect();
+        holder = RunGuard(target).Probe();
+    } catch (const std::exception&) {
+    }
+    target.Disconnect();
+    return holder;
+}
+
+// What a server database is after a restore that failed once the service had begun: the old one
+// (the service stopped before it dropped it), half a database, or none.
+std::string stateAfterFailedRestore(Connection& target)
+{
+    const std::string name = target.ConnectionString();
+    try {
+        target.Connect();
+    } catch (const EIB_ISCError& e) {
+        if (e.Has(isc::shutdown))
+            return str::Format(str::RestoreLeftHalf, name, str::HalfShutdown);
+        return str::Format(str::RestoreLeftNothing, name, ErrorText(e));
+    } catch (const std::exception& e) {
+        return str::Format(str::RestoreLeftNothing, name, e.what());
+    }
+    std::string state;
+    try {
+        if (target.ShutdownMode() != 0) {
+            state = str::Format(str::RestoreLeftHalf, name, str::HalfShutdown);
+        } else {
+            TrvConfig config;
+            config.SetDatabase(&target);
+            const int32_t version = config.ReadInteger(configid::kDataVersion, -1);
+            state = version < 0 ? str::Format(str::RestoreLeftHalf, name, str::HalfNoConfiguration)
+                                : str::Format(str::RestoreOldUnchanged, name, std::to_string(version));
+        }
+    } catch (const std::exception& e) {
+        state = str::Format(str::RestoreLeftHalf, name, ErrorText(e));
+    }
+    target.Disconnect();
+    return state;
+}
+
+
+// The service met another connection before it changed anything: the server says the database
+// is in use.
+bool metAnotherConnection(const std::exception& e)
+{
+    const auto* server = dynamic_cast<const EIB_ISCError*>(&e);
+    return server && (server->Has(isc::gbak_db_in_use) || server->Has(isc::obj_in_use));
+}
+
+class Restore {
+public:
+    Restore(const RestoreRequest& request, Connection& target, const std::function<bool()>& stopAsked,
+            const std::function<void(const std::string&)>& tell)
+        : request_(request), target_(target), stopAsked_(stopAsked), tell_(tell),
+          local_(target.protocol == Protocol::cpLocal), database_(ServiceDatabaseName(target)),
+          restoreInto_(local_ ? database_ + ".restoring" : database_)
+    {
+    }
+
+    RestoreOutcome Run()
+    {
+        // A run at work on the database keeps it: nothing is dropped under it.
+        if (!local_)
+            if (const std::optional<RunHolder> holder = guardHolder(target_))
+                return {RestoreOutcome::Kind::RunGuardHeld, RunGuardHeldText(*holder)};
+        try {
+            return restore();
+        } catch (const std::exception& e) {
+            return failed(e);
+        }
+    }
+
+private:
+    RestoreOutcome restore()
+    {
+        if (local_ && FileExists(database_) && !request_.replace)
+            throw std::runtime_error(str::Format(str::RestoreTargetExists, database_));
+        if (local_) {
+            std::error_code ec;
+            fs::remove(restoreInto_, ec);
+        }
+        BackupReader backup(request_.backupFile);
+        ServiceManager services(LoginOf(target_));
+        if (stopAsked_())
+            throw EServiceCancelled(str::RestoreCancelledBeforeStart);
+        if (!local_)
+            tell_(str::RestoreNoCancel);
+        started_ = true;
+        RestoreOutcome outcome{RestoreOutcome::Kind::Done};
+        services.Restore(
+            restoreInto_, [&](char* data, std::size_t size) { return backup.read(data, size); },
+            request_.replace && !local_, [&] {
+                if (!stopAsked_())
+                    return true;
+                if (local_)
+                    return false;
+                outcome.stopCameTooLate = true;
+                return true;
+            });
+        if (local_) {
+            if (FileExists(database_) && inUse(target_))
+                throw std::runtime_error(str::Format(str::RestoreTargetInUse, database_));
+            fs::rename(restoreInto_, database_); // while we hold the old one, no one else opens it
+            target_.Disconnect();
+        }
+        target_.Connect();
+        outcome.dataVersion = dataVersionOf(target_);
+        target_.Disconnect();
+        outcome.message = str::Format(str::RestoreDone, target_.ConnectionString(), std::to_string(outcome.dataVersion));
+        return outcome;
+    }
+
+    RestoreOutcome failed(const std::exception& e)
+    {
+        if (local_) {
+            std::error_code ec;
+            fs::remove(restoreInto_, ec); // a part of a restore is no database
+        }
+        if (dynamic_cast<const EServiceCancelled*>(&e))
+            return {RestoreOutcome::Kind::Cancelled, e.what()};
+        if (!local_ && metAnotherConnection(e)) {
+            if (const std::optional<RunHolder> holder = guardHolder(target_))
+                return {RestoreOutcome::Kind::RunGuardHeld, RunGuardHeldText(*holder)};
+            return {RestoreOutcome::Kind::Failed,
+                    str::Format(str::RestoreFailed, str::Format(str::RestoreTargetInUse, database_))};
+        }
+        std::string text = str::Format(str::RestoreFailed, ErrorText(e));
+        if (!local_ && started_)
+            text += "\n" + stateAfterFailedRestore(target_);
+        return {RestoreOutcome::Kind::Failed, text};
+    }
+
+    const RestoreRequest& request_;
+    Connection& target_;
+    const std::function<bool()>& stopAsked_;
+    const std::function<void(const std::string&)>& tell_;
+    const bool local_;
+    const std::string database_;
+    const std::string restoreInto_;
+    bool started_ = false;
+};
+
+} // namespace
+
+RestoreOutcome RestoreBackup(const RestoreRequest& request, Connection& target, const std::function<bool()>& stopAsked,
+                             const std::function<void(const std::string&)>& tell)
+{
+    target.SetTarget(request.database);
+    return Restore(request, target, stopAsked, tell).Run();
+}
+
+} // namespace rv
