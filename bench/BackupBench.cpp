@@ -31,7 +31,8 @@ double secondsSince(Clock::time_point start)
 std::string makeDemo(const TempDir& dir, int lines)
 {
     const std::string demo = dir.file("demo");
-    const std::string command = std::string(RV_MKDEMO) + " " + demo + " " + RV_FIXTURES + " " + std::to_string(lines) + " >/dev/null";
+    const std::string command
+        = std::string(RV_MKDEMO) + " " + demo + " " + RV_FIXTURES + " " + std::to_string(lines) + " >/dev/null";
     if (std::system(command.c_str()) != 0)
         throw std::runtime_error("rvmkdemo failed");
     fs::copy_file(RV_PROGRAM, demo + "/rvimport");
@@ -71,8 +72,10 @@ int main(int argc, char** argv)
         std::ofstream out(file, std::ios::binary);
         const auto start = Clock::now();
         ServiceManager(LoginOf(updated))
-            .Backup(ServiceDatabaseName(updated), [&](const char* d, std::size_t n) { out.write(d, static_cast<std::streamsize>(n)); },
-                    [] { return true; });
+            .Backup(
+                ServiceDatabaseName(updated),
+                [&](const char* d, std::size_t n) { out.write(d, static_cast<std::streamsize>(n)); },
+                [] { return true; });
         out.close();
         const double backupSeconds = secondsSince(start);
 

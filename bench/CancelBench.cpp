@@ -38,7 +38,8 @@ namespace {
 std::string makeDemo(const TempDir& dir, int lines, int seconds)
 {
     const std::string demo = dir.file("demo");
-    const std::string command = std::string(RV_MKDEMO) + " " + demo + " " + RV_FIXTURES + " " + std::to_string(lines) + " >/dev/null";
+    const std::string command
+        = std::string(RV_MKDEMO) + " " + demo + " " + RV_FIXTURES + " " + std::to_string(lines) + " >/dev/null";
     if (std::system(command.c_str()) != 0)
         throw std::runtime_error("rvmkdemo failed");
     std::ofstream(demo + "/DV83/update.sql", std::ios::app)
@@ -87,7 +88,8 @@ RunFigures oneRun(const std::string& demo, const std::function<bool(TMainFrm&)>&
     fs::copy_file(demo + "/data/rv.fdb.orig", demo + "/data/rv.fdb", fs::copy_options::overwrite_existing);
     RunFigures figures;
     QtWizardWindow window;
-    TMainFrm frm(window.controllerView(), LoadSettings(demo + "/rvimport.conf", demo + "/"), demo + "/", &window.runControl());
+    TMainFrm frm(window.controllerView(), LoadSettings(demo + "/rvimport.conf", demo + "/"), demo + "/",
+                 &window.runControl());
     window.setController(&frm);
     std::optional<StartOutcome> started;
     window.startUp([&](StartOutcome o) { started = o; });
@@ -104,7 +106,8 @@ RunFigures oneRun(const std::string& demo, const std::function<bool(TMainFrm&)>&
         throw std::runtime_error("the update-info page did not show");
     QTest::mouseClick(window.button(btnFinish), Qt::LeftButton);
     if (!window.workerRunning())
-        throw std::runtime_error("the run did not start (page " + std::to_string(static_cast<int>(window.shownPage())) + ")");
+        throw std::runtime_error("the run did not start (page " + std::to_string(static_cast<int>(window.shownPage()))
+                                 + ")");
     std::uniform_int_distribution<int> pause(100, 700);
     while (window.workerRunning() && !yesNow(frm)) {
         pump(pause(random));
@@ -139,7 +142,8 @@ try {
     // Yes during the data files: after a random number of No answers; Yes during the long statement.
     std::uniform_int_distribution<int> when(2, 5);
     int left = when(random);
-    const RunFigures inFile = oneRun(demo, [&](TMainFrm&) { return left-- <= 0; }, random);
+    const RunFigures inFile = oneRun(
+        demo, [&](TMainFrm&) { return left-- <= 0; }, random);
     std::unique_ptr<Connection> watch;
     QElapsedTimer sinceStatement;
     const RunFigures inStatement = oneRun(
@@ -150,8 +154,11 @@ try {
                 watch->SetTarget(ConnectionTarget::Local(demo + "/data/rv.fdb"));
                 watch->Connect();
             }
-            const bool runs = ScalarOf(*watch, "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
-                                               "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING 'SLOW_LOOP'") > 0;
+            const bool runs
+                = ScalarOf(*watch,
+                           "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
+                           "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING 'SLOW_LOOP'")
+                > 0;
             if (runs && !sinceStatement.isValid())
                 sinceStatement.start();
             return runs && sinceStatement.elapsed() > 1500;

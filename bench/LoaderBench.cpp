@@ -42,9 +42,11 @@ std::unique_ptr<TestPackage> package(int lines)
 {
     auto p = std::make_unique<TestPackage>();
     p->write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;Bench;V\\;V.INI\n");
-    p->write("V/V.INI", "[L]\nCOUNT=1\n1=G;G;" + std::to_string(lines) + "\n[G]\nCOUNT=1\n"
-                        "1=10;Hersteller;HERST.TXT;INS_HERSTELLER;F\n[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n"
-                        "2=BEZEICHNUNG;7;40;1\n");
+    p->write("V/V.INI",
+             "[L]\nCOUNT=1\n1=G;G;" + std::to_string(lines)
+                 + "\n[G]\nCOUNT=1\n"
+                   "1=10;Hersteller;HERST.TXT;INS_HERSTELLER;F\n[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n"
+                   "2=BEZEICHNUNG;7;40;1\n");
     std::ofstream out(p->path("V/HERST.TXT"), std::ios::binary);
     char line[64];
     for (int i = 1; i <= lines; ++i) {
@@ -59,8 +61,8 @@ struct LoaderRun {
     long rssAfterKb;
 };
 
-LoaderRun runLoader(const TestPackage& p, const TestDatabase& db,
-                    LineBatching batching = LineBatching::OverNetwork, bool guarded = true)
+LoaderRun runLoader(const TestPackage& p, const TestDatabase& db, LineBatching batching = LineBatching::OverNetwork,
+                    bool guarded = true)
 {
     Wizard w(p, &db);
     w.frm->Subsystems().loader.Batching = batching;

@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int32_t n = 0;
     rv::TryStrToInt(text, n);
     double d = 0;
-    for (const rv::NumberFormat& f : {rv::NumberFormat{',', '.'}, rv::NumberFormat{'.', ','}, rv::NumberFormat{'.', '\0'}})
+    for (const rv::NumberFormat& f :
+         {rv::NumberFormat{',', '.'}, rv::NumberFormat{'.', ','}, rv::NumberFormat{'.', '\0'}})
         rv::LenientStrToFloat(text, f, d);
     return 0;
 }

@@ -11,7 +11,12 @@ namespace rv::test {
 // connection (the server going away) and refuses new ones until restore().
 class Forwarder {
 public:
-    enum class Mode { Passing, Silent, Stalled, Cut };
+    enum class Mode {
+        Passing,
+        Silent,
+        Stalled,
+        Cut
+    };
     Forwarder();
     ~Forwarder();
     Forwarder(const Forwarder&) = delete;

@@ -35,8 +35,9 @@ inline bool HasFinding(const std::vector<PackageFinding>& findings, const std::s
                        const std::string& part)
 {
     return std::any_of(findings.begin(), findings.end(), [&](const PackageFinding& f) {
-        return f.file.size() >= fileEnd.size() && f.file.compare(f.file.size() - fileEnd.size(), fileEnd.size(), fileEnd) == 0
-            && f.line == line && f.error == error && f.message.find(part) != std::string::npos;
+        return f.file.size() >= fileEnd.size()
+            && f.file.compare(f.file.size() - fileEnd.size(), fileEnd.size(), fileEnd) == 0 && f.line == line
+            && f.error == error && f.message.find(part) != std::string::npos;
     });
 }
 

@@ -12,8 +12,8 @@ std::string TestRunLog();
 
 // The real program, started as an administrator would start it.
 struct ProgramResult {
-    int status = -1;      // exit status, or 128 + signal when killed
-    std::string output;   // standard output and standard error together
+    int status = -1; // exit status, or 128 + signal when killed
+    std::string output; // standard output and standard error together
 };
 
 // Runs the program with the arguments; when `during` is given it is called every few milliseconds

@@ -223,8 +223,8 @@ void TestDatabase::setConfig(int id, const std::string& value) const
              + "') MATCHING (CFG_ID)");
     else
         exec("UPDATE OR INSERT INTO CFG_VALUES (ID, INTVAL, STRVAL) VALUES (" + std::to_string(id) + ", "
-             + (value.find_first_not_of("-0123456789") == std::string::npos && !value.empty() ? value : "NULL")
-             + ", '" + value + "') MATCHING (ID)");
+             + (value.find_first_not_of("-0123456789") == std::string::npos && !value.empty() ? value : "NULL") + ", '"
+             + value + "') MATCHING (ID)");
 }
 
 std::string TestDatabase::dump(const std::vector<std::string>& tables) const

@@ -23,7 +23,10 @@ private:
     std::string path_;
 };
 
-enum class ConfigScheme { ConfigTable, Older };
+enum class ConfigScheme {
+    ConfigTable,
+    Older
+};
 
 // The loopback server of the client/server tests (RV_TEST_SERVER, RV_TEST_USER, RV_TEST_PASSWORD).
 struct TestServer {
@@ -44,7 +47,7 @@ public:
     void configure(Connection& connection) const;
     std::unique_ptr<Connection> open() const;
 
-    void exec(const std::string& sql) const;                      // committed at once
+    void exec(const std::string& sql) const; // committed at once
     std::vector<Row> query(const std::string& sql) const;
     int64_t scalar(const std::string& sql) const;
     // Stores a configuration value in whichever scheme the database has.

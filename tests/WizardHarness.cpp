@@ -39,32 +39,40 @@ bool TestPackage::replace(const std::string& relative, const std::string& from, 
 std::unique_ptr<TestPackage> TestPackage::Example()
 {
     auto p = std::make_unique<TestPackage>();
-    p->write("RVIMPORT.INI", "[COMMON]\nDBVERS=27\nDATAVERS=80\n[VERSIONS]\nCOUNT=3\n"
-                             "1=81;Daten Januar;DV81\\;DV81.INI\n"
-                             "2=82;Daten Februar;DV82\\;DV82.INI\n"
-                             "3=83;Daten M\xE4rz;DV83\\;DV83.INI\n");
+    p->write("RVIMPORT.INI",
+             "[COMMON]\nDBVERS=27\nDATAVERS=80\n[VERSIONS]\nCOUNT=3\n"
+             "1=81;Daten Januar;DV81\\;DV81.INI\n"
+             "2=82;Daten Februar;DV82\\;DV82.INI\n"
+             "3=83;Daten M\xE4rz;DV83\\;DV83.INI\n");
     const std::string fields = "[FLD_HERST]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n"
                                "[FLD_TEILE]\nCOUNT=3\n1=TEILE_ID;1;8;2\n2=TEILENR;9;20;1\n3=PREIS;29;10;3\n"
                                "[FLD_MAP]\nCOUNT=3\n1=MASTERCODE;1;7;1\n2=HPTGRPNR;8;4;2\n3=ERSATZTEILNR;12;8;2\n";
-    p->write("DV81/DV81.INI", "[L]\nCOUNT=1\n1=Stammdaten;GRP_STAMM;5\n[P]\nCOUNT=1\n1=Stammdaten;GRP_STAMM;5\n"
-                              "[GRP_STAMM]\nCOUNT=1\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;FLD_HERST\n" + fields);
+    p->write("DV81/DV81.INI",
+             "[L]\nCOUNT=1\n1=Stammdaten;GRP_STAMM;5\n[P]\nCOUNT=1\n1=Stammdaten;GRP_STAMM;5\n"
+             "[GRP_STAMM]\nCOUNT=1\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;FLD_HERST\n"
+                 + fields);
     p->write("DV81/HERST.TXT", ManufacturerLines(1, 5));
-    p->write("DV82/DV82.INI", "[L]\nCOUNT=1\n1=Stammdaten;GRP_STAMM;800\n"
-                              "[P]\nCOUNT=2\n1=Stammdaten;GRP_STAMM;800\n2=Teile;GRP_TEILE;953\n"
-                              "[GRP_STAMM]\nCOUNT=1\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;FLD_HERST\n"
-                              "[GRP_TEILE]\nCOUNT=2\n1=20;Teilenummern;TEILE.TXT;INS_TEILENR;FLD_TEILE\n"
-                              "2=61;Ersatzteilnummern;MAP.TXT;INS_TEILE_MAP;FLD_MAP\n" + fields);
+    p->write("DV82/DV82.INI",
+             "[L]\nCOUNT=1\n1=Stammdaten;GRP_STAMM;800\n"
+             "[P]\nCOUNT=2\n1=Stammdaten;GRP_STAMM;800\n2=Teile;GRP_TEILE;953\n"
+             "[GRP_STAMM]\nCOUNT=1\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;FLD_HERST\n"
+             "[GRP_TEILE]\nCOUNT=2\n1=20;Teilenummern;TEILE.TXT;INS_TEILENR;FLD_TEILE\n"
+             "2=61;Ersatzteilnummern;MAP.TXT;INS_TEILE_MAP;FLD_MAP\n"
+                 + fields);
     p->write("DV82/HERST.TXT", ManufacturerLines(1, 800));
     p->write("DV82/TEILE.TXT", PartsLines(1, 950, [](int i) { return std::to_string(i) + ".50"; }));
     p->write("DV82/MAP.TXT", "A      0001      7\nA      0002      7\nA      0003      8\n");
-    p->write("DV83/DV83.INI", "[L]\nCOUNT=1\n1=Stammdaten;GRP_STAMM;3\n[P]\nCOUNT=1\n1=Stammdaten;GRP_STAMM;3\n"
-                              "[GRP_STAMM]\nCOUNT=1\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;FLD_HERST\n" + fields);
+    p->write("DV83/DV83.INI",
+             "[L]\nCOUNT=1\n1=Stammdaten;GRP_STAMM;3\n[P]\nCOUNT=1\n1=Stammdaten;GRP_STAMM;3\n"
+             "[GRP_STAMM]\nCOUNT=1\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;FLD_HERST\n"
+                 + fields);
     p->write("DV83/HERST.TXT", ManufacturerLines(801, 3));
-    p->write("DV83/update.sql", "SET TERM ^ ;\n"
-                                "CREATE PROCEDURE DV83_MARK AS BEGIN INSERT INTO INIT_LOG (SEQ, NAME) "
-                                "VALUES (GEN_ID(GEN_SEQ, 1), 'dv83'); END^\n"
-                                "SET TERM ; ^\n"
-                                "UPDATE HERSTELLER SET BEZEICHNUNG = 'Geaendert' WHERE HERST_ID = 1;\n");
+    p->write("DV83/update.sql",
+             "SET TERM ^ ;\n"
+             "CREATE PROCEDURE DV83_MARK AS BEGIN INSERT INTO INIT_LOG (SEQ, NAME) "
+             "VALUES (GEN_ID(GEN_SEQ, 1), 'dv83'); END^\n"
+             "SET TERM ; ^\n"
+             "UPDATE HERSTELLER SET BEZEICHNUNG = 'Geaendert' WHERE HERST_ID = 1;\n");
     return p;
 }
 
@@ -73,9 +81,10 @@ std::unique_ptr<TestPackage> TestPackage::Manufacturers(int lines)
     auto p = std::make_unique<TestPackage>();
     p->write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;Neunzig;V90\\;V90.INI\n");
     const std::string group = "1=Hersteller;G;" + std::to_string(lines) + "\n";
-    p->write("V90/V90.INI", "[L]\nCOUNT=1\n" + group + "[P]\nCOUNT=1\n" + group +
-                                "[G]\nCOUNT=1\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;F\n"
-                                "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n");
+    p->write("V90/V90.INI",
+             "[L]\nCOUNT=1\n" + group + "[P]\nCOUNT=1\n" + group
+                 + "[G]\nCOUNT=1\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;F\n"
+                   "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n");
     p->write("V90/HERST.TXT", ManufacturerLines(1, lines));
     return p;
 }
@@ -137,8 +146,7 @@ const TestDatabase& atDataVersion80(const TestDatabase& db, const std::string& e
 
 } // namespace
 
-UpdateSetup::UpdateSetup(const TestPackage& package, bool onServer, const std::string& edition,
-                         WizardSettings settings)
+UpdateSetup::UpdateSetup(const TestPackage& package, bool onServer, const std::string& edition, WizardSettings settings)
     : db(ConfigScheme::ConfigTable, onServer), w(package, &atDataVersion80(db, edition), std::move(settings))
 {
 }

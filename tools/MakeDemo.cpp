@@ -53,16 +53,17 @@ void makeDatabase(const fs::path& file, const fs::path& fixtures)
     c.Connect();
     runSchema(c, readFile(fixtures / "schema.sql"));
     runSchema(c, readFile(fixtures / "config_table.sql"));
-    runSchema(c, "INSERT INTO SYS_CONFIG VALUES (10100, '27');\n"
-                 "INSERT INTO SYS_CONFIG VALUES (10102, '80');\n"
-                 "INSERT INTO SYS_CONFIG VALUES (10001, 'P');\n"
-                 "INSERT INTO LAGER VALUES (1, 11, 'SC-0001');\n"
-                 "INSERT INTO LAGER VALUES (2, 12, 'SC-0002');\n"
-                 "INSERT INTO LAGER_REL VALUES (11, 'A', 1, 5);\n"
-                 "INSERT INTO LAGER_REL VALUES (12, 'A', 2, 6);\n"
-                 "INSERT INTO LAGER_REL VALUES (99, 'B', 1, 9);\n"
-                 "INSERT INTO ARTIKEL VALUES (100, 7);\n"
-                 "INSERT INTO ARTIKEL VALUES (101, 0);\n");
+    runSchema(c,
+              "INSERT INTO SYS_CONFIG VALUES (10100, '27');\n"
+              "INSERT INTO SYS_CONFIG VALUES (10102, '80');\n"
+              "INSERT INTO SYS_CONFIG VALUES (10001, 'P');\n"
+              "INSERT INTO LAGER VALUES (1, 11, 'SC-0001');\n"
+              "INSERT INTO LAGER VALUES (2, 12, 'SC-0002');\n"
+              "INSERT INTO LAGER_REL VALUES (11, 'A', 1, 5);\n"
+              "INSERT INTO LAGER_REL VALUES (12, 'A', 2, 6);\n"
+              "INSERT INTO LAGER_REL VALUES (99, 'B', 1, 9);\n"
+              "INSERT INTO ARTIKEL VALUES (100, 7);\n"
+              "INSERT INTO ARTIKEL VALUES (101, 0);\n");
 }
 
 std::string manufacturers(int first, int count)
@@ -103,27 +104,30 @@ int main(int argc, char** argv)
     try {
         fs::create_directories(demo);
         // The installation: mode 5 (MajorVersion 0x50000), single-user, database in data/.
-        writeFile(demo / "hklm.reg",
-                  "Windows Registry Editor Version 5.00\r\n\r\n"
-                  "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + installerId
-                      + "_is1]\r\n\"InstallLocation\"=\"" + demo.string() + "\"\r\n"
-                      + "\"MajorVersion\"=dword:00050000\r\n\r\n"
-                        "[HKEY_LOCAL_MACHINE\\Software\\Virelon Software GmbH\\Ravendix]\r\n\"Local\"=dword:00000001\r\n");
+        writeFile(
+            demo / "hklm.reg",
+            "Windows Registry Editor Version 5.00\r\n\r\n"
+            "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+                + installerId + "_is1]\r\n\"InstallLocation\"=\"" + demo.string() + "\"\r\n"
+                + "\"MajorVersion\"=dword:00050000\r\n\r\n"
+                  "[HKEY_LOCAL_MACHINE\\Software\\Virelon Software GmbH\\Ravendix]\r\n\"Local\"=dword:00000001\r\n");
         writeFile(demo / "System" / "rv.ini", "[CONNECT]\r\nDBFolder=" + (demo / "data").string() + "\r\n");
-        writeFile(demo / "rvimport.conf", "[Installation]\nRegistryFile=" + (demo / "hklm.reg").string()
-                                              + "\nCommonAppData=" + (demo / "common").string()
-                                              + "\nInstallerId=" + installerId
-                                              + "\n\n[Login]\nUserName=\nPassword=\n\n[Support]\nHotline=0800 123 456\n");
+        writeFile(demo / "rvimport.conf",
+                  "[Installation]\nRegistryFile=" + (demo / "hklm.reg").string()
+                      + "\nCommonAppData=" + (demo / "common").string() + "\nInstallerId=" + installerId
+                      + "\n\n[Login]\nUserName=\nPassword=\n\n[Support]\nHotline=0800 123 456\n");
         makeDatabase(demo / "data" / "rv.fdb", fixtures);
 
         // The package: three versions above data version 80.
-        writeFile(demo / "RVIMPORT.INI", "[COMMON]\r\nDBVERS=27\r\nDATAVERS=80\r\n[VERSIONS]\r\nCOUNT=3\r\n"
-                                         "1=81;Daten Januar;DV81\\;DV81.INI\r\n"
-                                         "2=82;Daten Februar;DV82\\;DV82.INI\r\n"
-                                         "3=83;Daten M\xE4rz;DV83\\;DV83.INI\r\n");
-        const std::string fields = "[FLD_HERST]\r\nCOUNT=2\r\n1=HERST_ID;1;6;2\r\n2=BEZEICHNUNG;7;40;1\r\n"
-                                   "[FLD_TEILE]\r\nCOUNT=3\r\n1=TEILE_ID;1;8;2\r\n2=TEILENR;9;20;1\r\n3=PREIS;29;10;3\r\n"
-                                   "[FLD_MAP]\r\nCOUNT=3\r\n1=MASTERCODE;1;7;1\r\n2=HPTGRPNR;8;4;2\r\n3=ERSATZTEILNR;12;8;2\r\n";
+        writeFile(demo / "RVIMPORT.INI",
+                  "[COMMON]\r\nDBVERS=27\r\nDATAVERS=80\r\n[VERSIONS]\r\nCOUNT=3\r\n"
+                  "1=81;Daten Januar;DV81\\;DV81.INI\r\n"
+                  "2=82;Daten Februar;DV82\\;DV82.INI\r\n"
+                  "3=83;Daten M\xE4rz;DV83\\;DV83.INI\r\n");
+        const std::string fields
+            = "[FLD_HERST]\r\nCOUNT=2\r\n1=HERST_ID;1;6;2\r\n2=BEZEICHNUNG;7;40;1\r\n"
+              "[FLD_TEILE]\r\nCOUNT=3\r\n1=TEILE_ID;1;8;2\r\n2=TEILENR;9;20;1\r\n3=PREIS;29;10;3\r\n"
+              "[FLD_MAP]\r\nCOUNT=3\r\n1=MASTERCODE;1;7;1\r\n2=HPTGRPNR;8;4;2\r\n3=ERSATZTEILNR;12;8;2\r\n";
         // Each data file holds half the lines; the group counts are what the files hold, so that
         // the overall bar ends at 100 % with each version.
         const int perFile = lines / 2;
@@ -131,11 +135,13 @@ int main(int argc, char** argv)
         for (int v = 81; v <= 83; ++v) {
             const std::string dir = "DV" + std::to_string(v);
             const std::string partLines = std::to_string(perFile + (v == 82 ? 2 : 0)); // version 82 adds the map
-            std::string desc = "[L]\r\nCOUNT=1\r\n1=Stammdaten;GRP_STAMM;" + n + "\r\n[P]\r\nCOUNT=2\r\n"
-                               "1=Stammdaten;GRP_STAMM;" + n + "\r\n2=Teile;GRP_TEILE;" + partLines
-                               + "\r\n[GRP_STAMM]\r\nCOUNT=1\r\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;FLD_HERST\r\n"
-                                 "[GRP_TEILE]\r\nCOUNT=" + (v == 82 ? "2" : "1") +
-                                 "\r\n1=20;Teilenummern;TEILE.TXT;INS_TEILENR;FLD_TEILE\r\n";
+            std::string desc = "[L]\r\nCOUNT=1\r\n1=Stammdaten;GRP_STAMM;" + n
+                + "\r\n[P]\r\nCOUNT=2\r\n"
+                  "1=Stammdaten;GRP_STAMM;"
+                + n + "\r\n2=Teile;GRP_TEILE;" + partLines
+                + "\r\n[GRP_STAMM]\r\nCOUNT=1\r\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;FLD_HERST\r\n"
+                  "[GRP_TEILE]\r\nCOUNT="
+                + (v == 82 ? "2" : "1") + "\r\n1=20;Teilenummern;TEILE.TXT;INS_TEILENR;FLD_TEILE\r\n";
             if (v == 82)
                 desc += "2=61;Ersatzteilnummern;MAP.TXT;INS_TEILE_MAP;FLD_MAP\r\n";
             writeFile(demo / dir / (dir + ".INI"), desc + fields);

@@ -60,7 +60,8 @@ int main(int argc, char** argv)
     save("6-pgInfo");
 
     TIBErrorDlg dialog;
-    dialog.fill(335544345, {"lock conflict on no wait transaction", "deadlock", "update conflicts with concurrent update"},
+    dialog.fill(335544345,
+                {"lock conflict on no wait transaction", "deadlock", "update conflicts with concurrent update"},
                 {"SQLCODE: -913", "deadlock"}, {"EXECUTE PROCEDURE INS_HERSTELLER(?, ?)"});
     dialog.show();
     QApplication::processEvents();

@@ -10,9 +10,9 @@ namespace rv {
 
 // The configuration values the wizard reads and writes, by id.
 namespace configid {
-constexpr int32_t kEdition = 10001;          // text: "P" for the professional edition
+constexpr int32_t kEdition = 10001; // text: "P" for the professional edition
 constexpr int32_t kStructureVersion = 10100; // the database's structure version
-constexpr int32_t kDataVersion = 10102;      // the database's data version
+constexpr int32_t kDataVersion = 10102; // the database's data version
 } // namespace configid
 
 // The older configuration procedures (READ_CFGINTVALUE ...), one prepared call each.

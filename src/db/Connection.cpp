@@ -35,7 +35,9 @@ private:
 
 } // namespace
 
-Connection::Connection() : default_(std::make_unique<Transaction>(*this, Transaction::Kind::Default)) {}
+Connection::Connection() : default_(std::make_unique<Transaction>(*this, Transaction::Kind::Default))
+{
+}
 
 Connection::~Connection()
 {
@@ -85,7 +87,8 @@ void Connection::Connect()
         // The client says "connection rejected" when its time is up; the person needs to know
         // that it was the time, and which setting gives more.
         const bool timedOut = remote && ConnectTimeout > 0
-            && std::chrono::steady_clock::now() - started >= std::chrono::seconds(ConnectTimeout) - std::chrono::milliseconds(500);
+            && std::chrono::steady_clock::now() - started
+                >= std::chrono::seconds(ConnectTimeout) - std::chrono::milliseconds(500);
         if (timedOut && !e.Has(isc::login))
             throw EConnectFailed(str::Format(str::ConnectTimedOut, std::to_string(ConnectTimeout), target));
         if (e.Has(isc::shutdown))

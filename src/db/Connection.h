@@ -15,7 +15,10 @@ namespace rv {
 
 class Transaction;
 
-enum class Protocol { cpLocal, cpTCP_IP };
+enum class Protocol {
+    cpLocal,
+    cpTCP_IP
+};
 
 // Where a connection goes: a local file through the embedded engine, or a path (or alias) on a
 // server over TCP/IP. One value, so that every place that names a database names all of it.

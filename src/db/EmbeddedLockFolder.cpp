@@ -24,7 +24,7 @@ bool ownPrivateFolder(const std::string& folder)
         return false;
     struct stat st;
     return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
-           && (st.st_mode & 077) == 0;
+        && (st.st_mode & 077) == 0;
 }
 
 } // namespace

@@ -47,7 +47,8 @@ bool TFBMetaInfo::ObjectExists(const std::string& name, int kind)
 {
     const Kind& k = kindOf(kind);
     return count(connection_, std::string("select count(*) from ") + k.objects + " where (" + k.name + " = ?)",
-                 {Value::Text(name)}) > 0;
+                 {Value::Text(name)})
+        > 0;
 }
 
 std::vector<std::string> TFBMetaInfo::GetFieldNames(const std::string& name, int kind)
@@ -84,7 +85,8 @@ bool TFBMetaInfo::RecordExists(const std::string& table, const std::string& colu
     return count(connection_,
                  "Select count(*) from " + IdentifierForSql(table, dialect) + " where ("
                      + IdentifierForSql(storedColumn, dialect) + " = " + std::to_string(value) + ")",
-                 {}) > 0;
+                 {})
+        > 0;
 }
 
 } // namespace rv

@@ -11,16 +11,16 @@
 
 namespace rv {
 
-EIB_ISCError::EIB_ISCError(int32_t errcode, std::vector<std::string> errorMessage,
-                           std::vector<std::string> sqlMessage, std::vector<std::string> sql)
+EIB_ISCError::EIB_ISCError(int32_t errcode, std::vector<std::string> errorMessage, std::vector<std::string> sqlMessage,
+                           std::vector<std::string> sql)
     : Exception([&] {
           std::string text;
           for (const auto& line : errorMessage)
               text += (text.empty() ? "" : "\n") + line;
           return text.empty() ? "ISC error " + std::to_string(errcode) : text;
       }()),
-      ERRCODE(errcode), ErrorMessage(std::move(errorMessage)), SQLMessage(std::move(sqlMessage)), SQL(std::move(sql)),
-      Codes{errcode}
+      ERRCODE(errcode), ErrorMessage(std::move(errorMessage)), SQLMessage(std::move(sqlMessage)),
+      SQL(std::move(sql)), Codes{errcode}
 {
 }
 
@@ -34,7 +34,8 @@ bool IsConnectionLost(const std::exception_ptr& error)
     try {
         std::rethrow_exception(error);
     } catch (const EIB_ISCError& e) {
-        for (const int32_t code : {isc::network_error, isc::net_read_err, isc::net_write_err, isc::conn_lost, isc::att_shutdown})
+        for (const int32_t code :
+             {isc::network_error, isc::net_read_err, isc::net_write_err, isc::conn_lost, isc::att_shutdown})
             if (e.Has(code))
                 return true;
     } catch (...) {
@@ -90,7 +91,9 @@ Firebird::IUtil* util()
     return u;
 }
 
-Status::Status() : status_(master()->getStatus()), wrapper_(status_) {}
+Status::Status() : status_(master()->getStatus()), wrapper_(status_)
+{
+}
 
 Status::~Status()
 {

@@ -49,7 +49,7 @@ constexpr int32_t no_priv = 335544352;
 constexpr int32_t read_only_database = 335544765;
 constexpr int32_t wirecrypt_incompatible = 335545064;
 constexpr int32_t shutdown = 335544528; // the database is shut down
-constexpr int32_t obj_in_use = 335544453;   // "object ... is in use": another connection holds it
+constexpr int32_t obj_in_use = 335544453; // "object ... is in use": another connection holds it
 constexpr int32_t gbak_db_in_use = 336330835; // the restore could not drop a database another connection uses
 constexpr int32_t cancelled = 335544794; // a statement cancelled through the engine (a termination signal)
 } // namespace isc

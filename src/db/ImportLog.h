@@ -28,12 +28,15 @@ constexpr int32_t kScriptHashHigh = -3;
 constexpr int32_t kReconcilePending = -4;
 constexpr int32_t kReconcileVersion = 0;
 constexpr int32_t kBackupMade = -5; // under version 0, as kReconcilePending
-constexpr int32_t kRunLock = -6;    // under version 0
-constexpr int32_t kRunHolder = -7;  // under version 0
+constexpr int32_t kRunLock = -6; // under version 0
+constexpr int32_t kRunHolder = -7; // under version 0
 // The ids reserved for the wizard's marks, and a margin for more.
 constexpr int32_t kFirstReserved = -9;
 constexpr int32_t kLastReserved = -1;
-constexpr bool IsReservedFileId(int32_t fileId) { return fileId >= kFirstReserved && fileId <= kLastReserved; }
+constexpr bool IsReservedFileId(int32_t fileId)
+{
+    return fileId >= kFirstReserved && fileId <= kLastReserved;
+}
 } // namespace importlog
 
 class ImportLog {

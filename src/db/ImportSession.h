@@ -81,7 +81,8 @@ inline void ImportSession::AddRecDone(int32_t lines)
 // given share of a large one, at least every line.
 inline int32_t ProgressStep(int32_t count, int32_t threshold, double largeShare)
 {
-    const int32_t step = count <= threshold ? static_cast<int32_t>(count * 0.05) : static_cast<int32_t>(count * largeShare);
+    const int32_t step
+        = count <= threshold ? static_cast<int32_t>(count * 0.05) : static_cast<int32_t>(count * largeShare);
     return step == 0 ? 1 : step;
 }
 

@@ -156,8 +156,9 @@ PageCopyTimes CopyDatabasePages(Connection& database, const std::string& source,
             fail(target);
         created();
         struct stat st {};
-        if (sameOwner && (::fstat(in.get(), &st) != 0 || ::fchown(out.get(), st.st_uid, st.st_gid) != 0
-                          || ::fchmod(out.get(), st.st_mode & 0666) != 0))
+        if (sameOwner
+            && (::fstat(in.get(), &st) != 0 || ::fchown(out.get(), st.st_uid, st.st_gid) != 0
+                || ::fchmod(out.get(), st.st_mode & 0666) != 0))
             fail(target);
         for (;;) {
             if (!keepGoing())

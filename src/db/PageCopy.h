@@ -18,8 +18,8 @@ public:
 
 struct PageCopyTimes {
     int64_t bytes = 0;
-    double copySeconds = 0;  // under the lock
-    double fixSeconds = 0;   // the copy's fix-up
+    double copySeconds = 0; // under the lock
+    double fixSeconds = 0; // the copy's fix-up
 };
 
 // A copy of a local database's pages, consistent while others work on it: the engine's backup lock

@@ -91,12 +91,9 @@ PreparedStatement::OutputLayout PreparedStatement::describeOutput(IStatement* st
             builder->setLength(&status, i, 8);
             break;
         case SQL_TEXT:
-        case SQL_VARYING:
-            builder->setType(&status, i, SQL_VARYING + 1);
-            break;
+        case SQL_VARYING: builder->setType(&status, i, SQL_VARYING + 1); break;
         case SQL_BLOB:
-        case SQL_ARRAY:
-            break; // not read by the wizard; reads as NULL
+        case SQL_ARRAY: break; // not read by the wizard; reads as NULL
         default: // dates, times, booleans: as text
             builder->setType(&status, i, SQL_VARYING + 1);
             builder->setLength(&status, i, 64);

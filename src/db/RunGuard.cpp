@@ -15,7 +15,8 @@ namespace {
 // The errors with which the server refuses a row another transaction has changed and not ended.
 bool isConflict(const EIB_ISCError& error)
 {
-    for (const int32_t code : {isc::lock_conflict, isc::deadlock, isc::update_conflict, isc::no_dup, isc::unique_key_violation})
+    for (const int32_t code :
+         {isc::lock_conflict, isc::deadlock, isc::update_conflict, isc::no_dup, isc::unique_key_violation})
         if (error.Has(code))
             return true;
     return false;
@@ -50,9 +51,9 @@ int64_t concurrentTransaction(const EIB_ISCError& error)
 // A login that cannot write the import log: no import log, no right, a read-only database.
 [[noreturn]] void throwUnavailable(const EIB_ISCError& e)
 {
-    const char* why = e.Has(isc::prcnotdef)          ? str::RunGuardNoImportLog
-                      : e.Has(isc::read_only_database) ? str::RunGuardReadOnly
-                                                       : str::RunGuardNoRight;
+    const char* why = e.Has(isc::prcnotdef) ? str::RunGuardNoImportLog
+        : e.Has(isc::read_only_database)    ? str::RunGuardReadOnly
+                                            : str::RunGuardNoRight;
     throw ERunGuardUnavailable(str::Format(str::RunGuardUnavailable, why, ErrorText(e)));
 }
 
@@ -156,14 +157,16 @@ RunHolder RunGuard::readHolder()
         // The monitoring tables show every connection to an administrator and the database's
         // owner, and a plain login its own: the holder's transaction leads to its connection.
         Query q(connection_);
-        q.SetSQL("SELECT A.MON$ATTACHMENT_ID, A.MON$REMOTE_HOST, A.MON$REMOTE_ADDRESS, A.MON$REMOTE_OS_USER, A.MON$USER, "
-                 "A.MON$REMOTE_PID, EXTRACT(YEAR FROM A.MON$TIMESTAMP), EXTRACT(MONTH FROM A.MON$TIMESTAMP), "
-                 "EXTRACT(DAY FROM A.MON$TIMESTAMP), EXTRACT(HOUR FROM A.MON$TIMESTAMP), "
-                 "EXTRACT(MINUTE FROM A.MON$TIMESTAMP), FLOOR(EXTRACT(SECOND FROM A.MON$TIMESTAMP)), "
-                 "EXTRACT(YEAR FROM CURRENT_TIMESTAMP), EXTRACT(MONTH FROM CURRENT_TIMESTAMP), "
-                 "EXTRACT(DAY FROM CURRENT_TIMESTAMP) "
-                 "FROM MON$TRANSACTIONS T JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = T.MON$ATTACHMENT_ID "
-                 "WHERE T.MON$TRANSACTION_ID = " + std::to_string(conflictTransaction_)); // digits the engine gave
+        q.SetSQL(
+            "SELECT A.MON$ATTACHMENT_ID, A.MON$REMOTE_HOST, A.MON$REMOTE_ADDRESS, A.MON$REMOTE_OS_USER, A.MON$USER, "
+            "A.MON$REMOTE_PID, EXTRACT(YEAR FROM A.MON$TIMESTAMP), EXTRACT(MONTH FROM A.MON$TIMESTAMP), "
+            "EXTRACT(DAY FROM A.MON$TIMESTAMP), EXTRACT(HOUR FROM A.MON$TIMESTAMP), "
+            "EXTRACT(MINUTE FROM A.MON$TIMESTAMP), FLOOR(EXTRACT(SECOND FROM A.MON$TIMESTAMP)), "
+            "EXTRACT(YEAR FROM CURRENT_TIMESTAMP), EXTRACT(MONTH FROM CURRENT_TIMESTAMP), "
+            "EXTRACT(DAY FROM CURRENT_TIMESTAMP) "
+            "FROM MON$TRANSACTIONS T JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = T.MON$ATTACHMENT_ID "
+            "WHERE T.MON$TRANSACTION_ID = "
+            + std::to_string(conflictTransaction_)); // digits the engine gave
         q.Open();
         if (!q.Eof()) {
             auto number = [&](int i) { return static_cast<int64_t>(q.Field(i).asDouble()); };
@@ -174,7 +177,8 @@ RunHolder RunGuard::readHolder()
                 holder.process = std::to_string(number(5));
             holder.since = twoDigits(number(9)) + ":" + twoDigits(number(10)) + ":" + twoDigits(number(11));
             if (number(6) != number(12) || number(7) != number(13) || number(8) != number(14))
-                holder.since = twoDigits(number(8)) + "." + twoDigits(number(7)) + "." + std::to_string(number(6)) + " " + holder.since;
+                holder.since = twoDigits(number(8)) + "." + twoDigits(number(7)) + "." + std::to_string(number(6)) + " "
+                    + holder.since;
         }
     } catch (const EIB_ISCError&) {
         // the holder's details are a help, not a condition: the refusal stands without them

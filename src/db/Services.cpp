@@ -55,9 +55,9 @@ void putLength(std::vector<unsigned char>& out, std::size_t n)
 
 // One answer of the service: the data it gave and whether more is to come.
 struct Answer {
-    std::size_t dataBytes = 0;  // of isc_info_svc_to_eof
+    std::size_t dataBytes = 0; // of isc_info_svc_to_eof
     std::size_t stdinWanted = 0; // of isc_info_svc_stdin
-    bool more = false;           // truncated, not ready yet or timed out
+    bool more = false; // truncated, not ready yet or timed out
 };
 
 // The answer buffer holds items of a tag, a two-byte length and data, and single-byte flags.
@@ -118,8 +118,8 @@ std::vector<unsigned char> timeoutItem()
 
 ServiceLogin LoginOf(const Connection& connection)
 {
-    return {connection.protocol, connection.Server, connection.Username, connection.Password, connection.ConnectTimeout,
-            connection.WireCrypt};
+    return {connection.protocol, connection.Server,         connection.Username,
+            connection.Password, connection.ConnectTimeout, connection.WireCrypt};
 }
 
 std::string ServiceDatabaseName(const Connection& connection)

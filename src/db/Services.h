@@ -19,8 +19,8 @@ struct ServiceLogin {
     std::string server;
     std::string user;
     std::string password;
-    int connectTimeout = 0;  // seconds; 0: the client's own default
-    std::string wireCrypt;   // as Connection::WireCrypt
+    int connectTimeout = 0; // seconds; 0: the client's own default
+    std::string wireCrypt; // as Connection::WireCrypt
 };
 
 // The login of a connection, and the database's name as its service manager knows it (the local

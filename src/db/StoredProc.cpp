@@ -22,9 +22,8 @@ std::string IdentifierForSql(const std::string& name, int dialect)
         return quoted + '"';
     }
     const bool regular = !name.empty() && name.size() <= 63 && name[0] >= 'A' && name[0] <= 'Z'
-        && std::all_of(name.begin(), name.end(), [](char c) {
-               return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-           });
+        && std::all_of(name.begin(), name.end(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'; });
     if (!regular)
         // The name quoted: a blank at its end is part of it and must be seen.
         throw EIB_ISCError(isc::prcnotdef, {"Object unknown", "Prozedur \"" + name + "\""}, {"SQLCODE: -204"}, {});

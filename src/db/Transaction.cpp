@@ -57,9 +57,10 @@ fb::Handle<ITransaction> Transaction::begin()
         tpb.push_back(isc_tpb_autocommit);
     if (waits && connection_.LockTimeout > 0) {
         const int t = connection_.LockTimeout;
-        tpb.insert(tpb.end(), {static_cast<unsigned char>(isc_tpb_lock_timeout), 4, static_cast<unsigned char>(t & 0xFF),
-                               static_cast<unsigned char>((t >> 8) & 0xFF), static_cast<unsigned char>((t >> 16) & 0xFF),
-                               static_cast<unsigned char>((t >> 24) & 0xFF)});
+        tpb.insert(tpb.end(),
+                   {static_cast<unsigned char>(isc_tpb_lock_timeout), 4, static_cast<unsigned char>(t & 0xFF),
+                    static_cast<unsigned char>((t >> 8) & 0xFF), static_cast<unsigned char>((t >> 16) & 0xFF),
+                    static_cast<unsigned char>((t >> 24) & 0xFF)});
     }
     IAttachment* att = connection_.attachment();
     return fb::guarded({}, [&] {

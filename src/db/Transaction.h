@@ -10,7 +10,11 @@ namespace rv {
 // read committed and never waits for a row another connection holds: it holds the run guard's lock.
 class Transaction : public ConnectionClient {
 public:
-    enum class Kind { Default, Data, Guard };
+    enum class Kind {
+        Default,
+        Data,
+        Guard
+    };
     Transaction(Connection& connection, Kind kind);
     ~Transaction();
     Transaction(const Transaction&) = delete;
@@ -18,7 +22,7 @@ public:
 
     // Explicit start; starting a started transaction is an error.
     void StartTransaction();
-    void Commit();   // no-op when not started
+    void Commit(); // no-op when not started
     void Rollback(); // no-op when not started
     bool InTransaction() const { return static_cast<bool>(handle_); }
     // Server-side auto-commit of every statement (switched by a script's SET AUTODDL).

@@ -100,14 +100,18 @@ bool isBackupOf(const std::string& fileName, const std::string& database, std::s
     const std::size_t dash = middle.find('-');
     if (dash == 0 || dash == std::string::npos || middle.size() - dash - 1 != kStamp)
         return false;
-    auto digits = [](const std::string& s) { return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }); };
+    auto digits = [](const std::string& s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
     stamp = middle.substr(dash + 1);
     return digits(middle.substr(0, dash)) && digits(stamp.substr(0, 8)) && stamp[8] == '-' && digits(stamp.substr(9));
 }
 
 } // namespace
 
-BackupStep::BackupStep(ImportSession& session, RunPort& port) : session_(session), port_(port) {}
+BackupStep::BackupStep(ImportSession& session, RunPort& port) : session_(session), port_(port)
+{
+}
 
 std::string BackupStep::databaseName() const
 {
@@ -128,7 +132,8 @@ std::string BackupStep::databaseName() const
 
 std::string BackupStep::fileNameFor(int32_t dataVersion) const
 {
-    return (fs::path(Settings.Folder) / (databaseName() + "-" + std::to_string(dataVersion) + "-" + timeStamp() + kSuffix))
+    return (fs::path(Settings.Folder)
+            / (databaseName() + "-" + std::to_string(dataVersion) + "-" + timeStamp() + kSuffix))
         .string();
 }
 

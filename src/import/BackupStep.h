@@ -10,7 +10,7 @@ namespace rv {
 // Where the backups before an update go and how many are kept ([Backup] of the settings).
 struct BackupSettings {
     std::string Folder; // empty: no backup
-    int Keep = 3;       // backups of the database kept once an update has finished; 0 keeps all
+    int Keep = 3; // backups of the database kept once an update has finished; 0 keeps all
 };
 
 // The backup before the first change of an update, made by the engine's service manager and

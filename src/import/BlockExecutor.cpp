@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::size_t kMaxRows = 256;
 constexpr std::size_t kMaxStatementBytes = 48000; // the server takes 64 KB of statement text
-constexpr std::size_t kMaxMessageBytes = 48000;   // and 64 KB of input message
+constexpr std::size_t kMaxMessageBytes = 48000; // and 64 KB of input message
 
 // The SQL type that carries a column of a block (values row by row), or empty when its kinds are
 // mixed.
@@ -90,8 +90,8 @@ std::string BlockExecutor::blockSql(const std::vector<std::string>& types, std::
         }
         body += call + (types.empty() ? ";\n" : ");\n");
     }
-    return "EXECUTE BLOCK" + (declarations.empty() ? std::string() : " (" + declarations + ")") + "\nAS\nBEGIN\n" +
-           body + "END";
+    return "EXECUTE BLOCK" + (declarations.empty() ? std::string() : " (" + declarations + ")") + "\nAS\nBEGIN\n" + body
+        + "END";
 }
 
 void BlockExecutor::Flush()

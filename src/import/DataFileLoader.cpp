@@ -38,8 +38,7 @@ std::string DataFileLoader::FieldText(std::string_view line, int32_t start, int3
         start = 1;
     if (width < 0 || static_cast<std::size_t>(start) > line.size())
         return {};
-    return std::string(
-        TrimControls(line.substr(static_cast<std::size_t>(start) - 1, static_cast<std::size_t>(width))));
+    return std::string(TrimControls(line.substr(static_cast<std::size_t>(start) - 1, static_cast<std::size_t>(width))));
 }
 
 std::optional<Value> DataFileLoader::ConvertField(int32_t type, const std::string& value, const NumberFormat& format)
@@ -68,7 +67,8 @@ std::optional<Value> DataFileLoader::ConvertField(int32_t type, const std::strin
 
 bool DataFileLoader::LoadsAsWritten(int32_t type, std::string_view value)
 {
-    const bool number = type == static_cast<int32_t>(FieldType::Integer) || type == static_cast<int32_t>(FieldType::Float);
+    const bool number
+        = type == static_cast<int32_t>(FieldType::Integer) || type == static_cast<int32_t>(FieldType::Float);
     if (!number || value.empty())
         return true;
     std::size_t i = value[0] == '-' || value[0] == '+' ? 1 : 0;
@@ -114,8 +114,7 @@ void DataFileLoader::ImportLine(std::string_view line, int32_t lineNo)
             // lines before this one are executed first, as one call per line would have: a
             // failing one ends the file before the question is asked.
             Flush();
-            if (port_.Ask(Latin1ToUtf8(std::string(line)), MsgIcon::Error, MsgButtons::OkCancel)
-                != MsgResult::Ok) {
+            if (port_.Ask(Latin1ToUtf8(std::string(line)), MsgIcon::Error, MsgButtons::OkCancel) != MsgResult::Ok) {
                 if (port_.State() == TImportState::isCancelled)
                     return; // the run was cancelled while the question waited: the line is not done
                 if (dynamic_cast<const EConvertError*>(&e)) // the field's name with its text
@@ -242,13 +241,14 @@ void DataFileLoader::loadLines(LineReader& reader, int32_t fileId, int32_t first
 }
 
 void DataFileLoader::logFile(int32_t fileId, int32_t first, int32_t lines, int commits,
-                              std::chrono::steady_clock::duration took)
+                             std::chrono::steady_clock::duration took)
 {
     const double seconds = std::chrono::duration<double>(took).count();
     last_ = {fileName_, session_.CurDataVersion(), lines, seconds};
     const std::string secondsText = FixedPoint(seconds, 2), rate = FixedPoint(seconds > 0 ? lines / seconds : 0.0, 0);
-    port_.Log(str::Format(str::LogDataFile, fileName_, std::to_string(session_.CurDataVersion()), std::to_string(fileId),
-                          std::to_string(first), std::to_string(lines), std::to_string(commits), secondsText, rate));
+    port_.Log(str::Format(str::LogDataFile, fileName_, std::to_string(session_.CurDataVersion()),
+                          std::to_string(fileId), std::to_string(first), std::to_string(lines), std::to_string(commits),
+                          secondsText, rate));
 }
 
 } // namespace rv

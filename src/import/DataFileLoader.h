@@ -30,7 +30,11 @@ struct LoadedFile {
 
 // When the loader sends many lines per round trip: over TCP/IP (measured: several times faster
 // there), never, or always (the embedded engine gains nothing from it; for measuring).
-enum class LineBatching { OverNetwork, Never, Always };
+enum class LineBatching {
+    OverNetwork,
+    Never,
+    Always
+};
 
 // Loads one data file after the other into the database: every line is cut into the data
 // procedure's parameters, as the field descriptors of the file entry say, and the procedure is
@@ -87,7 +91,7 @@ private:
     RunPort& port_;
     ImportLog importLog_; // written in the data transaction: commits with the lines it counts
     std::vector<Descriptor> descriptors_;
-    bool inBlocks_ = false;                 // the current file goes to the server in blocks
+    bool inBlocks_ = false; // the current file goes to the server in blocks
     std::unique_ptr<BlockExecutor> block_; // made on its first line
     int32_t FLineCount = 0;
 };

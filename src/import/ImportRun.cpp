@@ -41,8 +41,8 @@ std::string presentProcedure(TFBMetaInfo& meta, const std::string& name, RunPort
 } // namespace
 
 ImportRun::ImportRun(ImportSession& session, RunPort& port, const VersionGate& gate, BackupStep& backup,
-                       DataFileLoader& loader, ScriptStep& script, std::function<void()> reconcileStockLinks,
-                       const std::string& packageDir)
+                     DataFileLoader& loader, ScriptStep& script, std::function<void()> reconcileStockLinks,
+                     const std::string& packageDir)
     : session_(session), port_(port), gate_(gate), backup_(backup), loader_(loader), script_(script),
       reconcileStockLinks_(std::move(reconcileStockLinks)), packageDir_(packageDir)
 {
@@ -166,8 +166,7 @@ void ImportRun::importFiles(const VersionDescription& description, const std::ve
             loader_.LoadDataFile(path, file, fields);
             loading_ = false;
             filesLoaded_.push_back(loader_.LastFile());
-        }
-        else // skipped, as it always was, but no longer in silence
+        } else // skipped, as it always was, but no longer in silence
             port_.Warn(str::Format(str::DataFileMissing, MapPath(path), std::to_string(session_.CurDataVersion())));
     }
 }

@@ -29,8 +29,8 @@ class ImportRun {
 public:
     // reconcileStockLinks: the stock-link reconciliation, run after the versions when needed.
     ImportRun(ImportSession& session, RunPort& port, const VersionGate& gate, BackupStep& backup,
-               DataFileLoader& loader, ScriptStep& script, std::function<void()> reconcileStockLinks,
-               const std::string& packageDir);
+              DataFileLoader& loader, ScriptStep& script, std::function<void()> reconcileStockLinks,
+              const std::string& packageDir);
 
     void JvWizardFinishButtonClick();
     // What the last run applied: the data versions it wrote, in order, and every data file it loaded.

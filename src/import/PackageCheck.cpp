@@ -33,9 +33,8 @@ constexpr int kShownPerKind = 5;
 bool isPlainName(const std::string& name)
 {
     return !name.empty() && name.size() <= 63 && std::isalpha(static_cast<unsigned char>(name[0]))
-        && std::all_of(name.begin(), name.end(), [](char c) {
-               return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
-           });
+        && std::all_of(name.begin(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; });
 }
 
 // The words of the check: an error is what would make the run fail or not load what the package's
@@ -105,7 +104,8 @@ private:
         for (const GroupEntry& group : description.Groups(edition)) {
             if (group.Empty() || !enoughFields(group, 2))
                 continue;
-            const bool groupFirst = checkedGroups_.insert(group.place.file + ":" + std::to_string(group.place.line)).second;
+            const bool groupFirst
+                = checkedGroups_.insert(group.place.file + ":" + std::to_string(group.place.line)).second;
             const WholeField count(group.countText);
             if (groupFirst && !group.countText.empty() && !count.Valid())
                 error(group.place, str::Format(str::CheckNotWhole, "Anzahl", Latin1ToUtf8(group.countText)));
@@ -123,11 +123,13 @@ private:
                 if (file.id.Valid()) {
                     const auto [first, fresh] = ids.emplace(file.id.Value(), file.place.line);
                     if (!fresh)
-                        error(file.place, str::Format(str::CheckDuplicateFileId, file.id.Text(), std::to_string(first->second)));
+                        error(file.place,
+                              str::Format(str::CheckDuplicateFileId, file.id.Text(), std::to_string(first->second)));
                 }
             if (groupFirst && count.Valid() && count.Value() != fileListLines_[key])
-                note(group.place, str::Format(str::CheckGroupCount, Latin1ToUtf8(group.caption),
-                                              std::to_string(count.Value()), std::to_string(fileListLines_[key])));
+                note(group.place,
+                     str::Format(str::CheckGroupCount, Latin1ToUtf8(group.caption), std::to_string(count.Value()),
+                                 std::to_string(fileListLines_[key])));
         }
     }
 
@@ -183,7 +185,8 @@ private:
                 note(f.place, str::Format(str::CheckFieldStart, name, f.start.Text()));
             if (f.width.Value() <= 0)
                 note(f.place, str::Format(str::CheckFieldWidth, name, f.width.Text()));
-            if (f.type.Value() < static_cast<int32_t>(FieldType::Text) || f.type.Value() > static_cast<int32_t>(FieldType::Float))
+            if (f.type.Value() < static_cast<int32_t>(FieldType::Text)
+                || f.type.Value() > static_cast<int32_t>(FieldType::Float))
                 error(f.place, str::Format(str::CheckFieldType, name, f.type.Text()));
             usable.push_back(f);
         }
@@ -191,7 +194,8 @@ private:
     }
 
     // Each data file is read once per field list it is loaded with.
-    int64_t checkDataFile(const std::string& path, const std::string& fieldList, const std::vector<FieldDescriptor>& fields)
+    int64_t checkDataFile(const std::string& path, const std::string& fieldList,
+                          const std::vector<FieldDescriptor>& fields)
     {
         if (!checkedData_.insert(path + "\n" + fieldList).second)
             return lineCounts_[path];
@@ -213,7 +217,8 @@ private:
                 if (line.find('\0') != std::string_view::npos && nul++ < kShownPerKind)
                     note({path, n}, str::CheckNulByte);
                 if (static_cast<int64_t>(line.size()) < lastColumn && shortLines++ < kShownPerKind)
-                    note({path, n}, str::Format(str::CheckShortLine, std::to_string(line.size()), std::to_string(lastColumn)));
+                    note({path, n},
+                         str::Format(str::CheckShortLine, std::to_string(line.size()), std::to_string(lastColumn)));
                 for (const FieldDescriptor& f : fields)
                     if (!loadsAsWritten(line, f) && badNumbers++ < kShownPerKind)
                         reportNumber(path, n, line, f);
@@ -221,9 +226,9 @@ private:
         } catch (const EFileError& e) {
             error({path, 0}, e.what());
         }
-        for (const auto& [n, isError, kind] : {std::tuple{nul, false, str::CheckNulBytes},
-                                               std::tuple{shortLines, false, str::CheckShortLines},
-                                               std::tuple{badNumbers, true, str::CheckBadNumbers}})
+        for (const auto& [n, isError, kind] :
+             {std::tuple{nul, false, str::CheckNulBytes}, std::tuple{shortLines, false, str::CheckShortLines},
+              std::tuple{badNumbers, true, str::CheckBadNumbers}})
             if (n > kShownPerKind)
                 add({path, 0}, isError, str::Format(str::CheckMoreLines, std::to_string(n - kShownPerKind), kind));
         lineCounts_[path] = lines;
@@ -253,7 +258,8 @@ private:
         const int column = std::max(f.start.Value(), 1);
         try {
             const std::optional<Value> value = DataFileLoader::ConvertField(type, text, format_);
-            error({path, n}, str::Format(str::CheckChangedNumber, name, Latin1ToUtf8(text), value ? value->asString() : ""),
+            error({path, n},
+                  str::Format(str::CheckChangedNumber, name, Latin1ToUtf8(text), value ? value->asString() : ""),
                   column);
         } catch (const EConvertError&) {
             error({path, n}, str::Format(str::CheckBadNumber, name, Latin1ToUtf8(text)), column);
@@ -301,9 +307,9 @@ private:
 
     std::string dir_;
     NumberFormat format_; // the default separators; a dealer's settings may differ
-    std::set<std::string> checkedLists_;  // description file and section, checked once
+    std::set<std::string> checkedLists_; // description file and section, checked once
     std::set<std::string> checkedGroups_; // group entries, checked once (two editions may list one)
-    std::set<std::string> checkedData_;   // data file and field list, read once
+    std::set<std::string> checkedData_; // data file and field list, read once
     std::map<std::string, int64_t> fileListLines_; // the lines of a file list's data files
     std::map<std::string, int64_t> lineCounts_; // of the data files read, by path
 };
@@ -317,7 +323,8 @@ std::vector<PackageFinding> CheckPackage(const std::string& packageDir)
 
 std::string PackageCheckJson(const std::vector<PackageFinding>& findings, int status)
 {
-    const auto errors = std::count_if(findings.begin(), findings.end(), [](const PackageFinding& f) { return f.error; });
+    const auto errors
+        = std::count_if(findings.begin(), findings.end(), [](const PackageFinding& f) { return f.error; });
     JsonWriter j;
     j.BeginObject();
     j.Key("mode").String("validate-package");
@@ -351,9 +358,10 @@ int ReportPackageCheck(const std::vector<PackageFinding>& findings, std::FILE* o
         std::fprintf(out, "%s: %s: %s\n", where.c_str(), f.error ? str::CheckError : str::CheckNote, f.message.c_str());
         errors += f.error ? 1 : 0;
     }
-    std::fprintf(out, "%s\n", str::Format(str::CheckSummary, std::to_string(errors),
-                                          std::to_string(findings.size() - static_cast<std::size_t>(errors)))
-                                  .c_str());
+    std::fprintf(out, "%s\n",
+                 str::Format(str::CheckSummary, std::to_string(errors),
+                             std::to_string(findings.size() - static_cast<std::size_t>(errors)))
+                     .c_str());
     return errors > 0 ? 1 : 0;
 }
 

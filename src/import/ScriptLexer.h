@@ -9,10 +9,18 @@ namespace rv {
 // One lexer serves the splitter, the classification of statements and a failure's first line of
 // code, so that they agree on what is a comment.
 struct ScriptToken {
-    enum class Kind { Blank, LineComment, BlockComment, String, QuotedName, Word, Other };
+    enum class Kind {
+        Blank,
+        LineComment,
+        BlockComment,
+        String,
+        QuotedName,
+        Word,
+        Other
+    };
     Kind kind = Kind::Other;
     std::size_t begin = 0, end = 0; // [begin, end) in the text
-    bool unclosed = false;          // a string, quoted name or comment that runs to the end of the text
+    bool unclosed = false; // a string, quoted name or comment that runs to the end of the text
 
     bool Comment() const { return kind == Kind::LineComment || kind == Kind::BlockComment; }
     // Blanks and comments: what lies between pieces of code.

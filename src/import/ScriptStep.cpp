@@ -83,7 +83,9 @@ private:
 
 } // namespace
 
-ScriptStep::ScriptStep(ImportSession& session, RunPort& port) : session_(session), port_(port) {}
+ScriptStep::ScriptStep(ImportSession& session, RunPort& port) : session_(session), port_(port)
+{
+}
 
 void ScriptStep::ExecScript(const std::string& path)
 {
@@ -133,7 +135,7 @@ void ScriptStep::ExecScript(const std::string& path)
 }
 
 std::string ScriptStep::failureCause(const std::string& path, const ScriptRunner& runner,
-                                      const std::exception_ptr& error, bool running)
+                                     const std::exception_ptr& error, bool running)
 {
     const std::string shown = MapPath(path); // the name on disk
     if (!running || runner.Current().number == 0)

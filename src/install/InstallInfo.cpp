@@ -19,8 +19,8 @@ bool GetInstallInfo(TInstallInfo& info, const InstallEnvironment& env)
     info.Found = false;
     std::string productKey;
     {
-        const auto uninstall =
-            env.registry.OpenKeyReadOnly(std::string(kUninstallRoot) + "\\" + env.installerId + "_is1");
+        const auto uninstall
+            = env.registry.OpenKeyReadOnly(std::string(kUninstallRoot) + "\\" + env.installerId + "_is1");
         if (!uninstall)
             return false;
         info.Found = true;
@@ -39,7 +39,8 @@ bool GetInstallInfo(TInstallInfo& info, const InstallEnvironment& env)
 std::string GetSystemFolder(InstallMode mode, const std::string& installDir, const std::string& commonAppData)
 {
     std::string base = AddBackslash(installDir);
-    if (mode == InstallMode::RavendixPro && IniProfile(base + "rv_sys.ini").ReadInteger("Install", "UsePrgFolder", 0) == 0)
+    if (mode == InstallMode::RavendixPro
+        && IniProfile(base + "rv_sys.ini").ReadInteger("Install", "UsePrgFolder", 0) == 0)
         base = AddBackslash(commonAppData) + "Ravendix Pro\\";
     return base + "System\\";
 }

@@ -12,9 +12,9 @@ namespace rv {
 // Which product is installed, by the number the log and the settings know it by: it decides where
 // the settings file lies and how it names the database.
 enum class InstallMode : int32_t {
-    None = 0,        // no installation: the location page asks for the database
+    None = 0, // no installation: the location page asks for the database
     RavendixPro = 4, // dbcfg.ini; PATH names the database (a file, or its path on the server)
-    Ravendix = 5,    // rv.ini; a local database is rv.fdb in DBFolder, on a server the alias "rv"
+    Ravendix = 5, // rv.ini; a local database is rv.fdb in DBFolder, on a server the alias "rv"
 };
 
 // Where the installation on this computer keeps its settings, and how its database is reached.
@@ -30,7 +30,7 @@ struct TInstallInfo {
 // What the lookup needs of the platform besides the registry.
 struct InstallEnvironment {
     const Registry& registry;
-    std::string installerId;   // the installer's application identifier, a GUID in braces
+    std::string installerId; // the installer's application identifier, a GUID in braces
     std::string commonAppData; // the computer's common application data folder
 };
 

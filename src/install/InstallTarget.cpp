@@ -15,7 +15,8 @@ ConnectionTarget InstallationTarget(const TInstallInfo& installation, const std:
         return ConnectionTarget::Local(ravendix ? AddBackslash(ini.ReadString(section, "DBFolder")) + "rv.fdb"
                                                 : ini.ReadString(section, "PATH"));
     return ConnectionTarget::Remote(ini.ReadString(section, "Server"),
-                                    installation.Mode == InstallMode::RavendixPro ? ini.ReadString(section, "PATH") : "rv");
+                                    installation.Mode == InstallMode::RavendixPro ? ini.ReadString(section, "PATH")
+                                                                                  : "rv");
 }
 
 std::optional<ConnectionTarget> InstalledDatabase(const WizardSettings& settings)
@@ -29,7 +30,8 @@ std::optional<ConnectionTarget> InstalledDatabase(const WizardSettings& settings
 
 ConnectionTarget NamedDatabase(const std::optional<std::string>& server, const std::optional<std::string>& database)
 {
-    return server ? ConnectionTarget::Remote(*server, database.value_or("rv")) : ConnectionTarget::Local(database.value_or("rv"));
+    return server ? ConnectionTarget::Remote(*server, database.value_or("rv"))
+                  : ConnectionTarget::Local(database.value_or("rv"));
 }
 
 } // namespace rv

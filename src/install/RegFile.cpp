@@ -71,7 +71,8 @@ namespace {
 std::string decodeExport(const std::string& raw)
 {
     std::string text = raw;
-    if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFF && static_cast<unsigned char>(text[1]) == 0xFE) {
+    if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFF
+        && static_cast<unsigned char>(text[1]) == 0xFE) {
         std::string narrow;
         for (std::size_t i = 2; i + 1 < text.size(); i += 2)
             narrow += text[i + 1] == 0 ? text[i] : '?';
@@ -134,7 +135,8 @@ std::optional<RegFile::Data> valueData(const std::string& v)
         data.type = RegFile::Data::Type::String;
     } else if (UpperAscii(v.substr(0, 6)) == "DWORD:") {
         const std::string digits = v.substr(6);
-        if (digits.empty() || digits.size() > 8 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        if (digits.empty() || digits.size() > 8
+            || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
             throw BadLine{str::Format(str::RegBadDword, digits)};
         data.type = RegFile::Data::Type::Dword;
         data.dword = static_cast<uint32_t>(std::stoul(digits, nullptr, 16));

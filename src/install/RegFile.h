@@ -18,7 +18,11 @@ public:
     std::unique_ptr<RegistryKey> OpenKeyReadOnly(const std::string& path) const override;
 
     struct Data {
-        enum class Type { String, Dword, Other } type = Type::Other;
+        enum class Type {
+            String,
+            Dword,
+            Other
+        } type = Type::Other;
         std::string text;
         uint32_t dword = 0;
     };

@@ -13,15 +13,15 @@ struct WizardSettings {
     std::string UserName;
     std::string Password; // never printed, logged or shown
     std::string Hotline;
-    int LockTimeout = 60;   // seconds a statement waits for a row another connection holds
+    int LockTimeout = 60; // seconds a statement waits for a row another connection holds
     int ConnectTimeout = 30; // [Database] ConnectTimeout: seconds a connect to a server may take
     std::string WireCrypt = "Enabled"; // [Database] WireCrypt: Required, Enabled or Disabled
-    char DecimalSeparator = ',';   // of numbers in data files; the German convention of the packages
+    char DecimalSeparator = ','; // of numbers in data files; the German convention of the packages
     char ThousandsSeparator = '.'; // '\0': none
     std::string BackupFolder; // [Backup] Folder: where the backup before an update goes; empty: none
-    int BackupKeep = 3;       // [Backup] Keep: backups of the database kept after an update; 0: all
-    std::string LogFile;      // [Log] File: the run log; empty: the default place
-    std::string FileName;   // where the settings came from; empty for the built-in defaults
+    int BackupKeep = 3; // [Backup] Keep: backups of the database kept after an update; 0: all
+    std::string LogFile; // [Log] File: the run log; empty: the default place
+    std::string FileName; // where the settings came from; empty for the built-in defaults
     // Why the file's password is not used (a file everybody can read); empty when nothing was refused.
     std::string PasswordRefused;
 };

@@ -156,7 +156,8 @@ private:
         RestoreOutcome outcome{RestoreOutcome::Kind::Done};
         services.Restore(
             restoreInto_, [&](char* data, std::size_t size) { return backup.read(data, size); },
-            request_.replace && !local_, [&] {
+            request_.replace && !local_,
+            [&] {
                 if (!stopAsked_())
                     return true;
                 if (local_)
@@ -173,7 +174,8 @@ private:
         target_.Connect();
         outcome.dataVersion = dataVersionOf(target_);
         target_.Disconnect();
-        outcome.message = str::Format(str::RestoreDone, target_.ConnectionString(), std::to_string(outcome.dataVersion));
+        outcome.message
+            = str::Format(str::RestoreDone, target_.ConnectionString(), std::to_string(outcome.dataVersion));
         return outcome;
     }
 

@@ -22,9 +22,9 @@ struct RestoreRequest {
 struct RestoreOutcome {
     enum class Kind {
         Done,
-        Cancelled,    // stopped before it began: nothing was changed
+        Cancelled, // stopped before it began: nothing was changed
         RunGuardHeld, // a run is at work on the database: nothing was changed
-        Failed,       // the message says why, and on a server what the database is now
+        Failed, // the message says why, and on a server what the database is now
     };
     Kind kind = Kind::Failed;
     std::string message;

@@ -311,12 +311,14 @@ void ScratchCopy::checkSpace(int64_t databaseBytes, bool pages) const
     if (ec)
         return; // a folder that cannot be asked fails at the restore, named
     uintmax_t need = static_cast<uintmax_t>(databaseBytes);
-    struct stat here {}, temp {};
+    struct stat here {
+    }, temp{};
     if (!pages && ::stat(folder.c_str(), &here) == 0 && ::stat(fs::temp_directory_path(ec).c_str(), &temp) == 0
         && here.st_dev == temp.st_dev)
         need += need; // the backup on its way shares the disk
     if (space.available < need)
-        throw ERehearsalRefused(str::Format(str::RehearsalNoSpace, folder, megabytes(need), megabytes(space.available)));
+        throw ERehearsalRefused(
+            str::Format(str::RehearsalNoSpace, folder, megabytes(need), megabytes(space.available)));
 }
 
 void ScratchCopy::Make()
@@ -339,18 +341,23 @@ void ScratchCopy::Make()
         }
     } else {
         voice_.log(str::Format(str::LogRehearsalLogicalBecause,
-                                 logicalCopy_ ? str::RehearsalLogicalAsked : str::RehearsalLogicalOnServer));
+                               logicalCopy_ ? str::RehearsalLogicalAsked : str::RehearsalLogicalOnServer));
     }
     real_.Disconnect(); // the backup has its own connection; the database is left alone
+    makeLogicalCopy();
+}
 
+void ScratchCopy::makeLogicalCopy()
+{
     std::error_code ec;
     PassingFile passing(fs::temp_directory_path(ec).string());
     voice_.say(str::Format(str::RehearsalBackup, real_.ConnectionString()));
     auto started = std::chrono::steady_clock::now();
     {
         ServiceManager services(LoginOf(real_));
-        services.Backup(ServiceDatabaseName(real_), [&](const char* data, std::size_t size) { passing.write(data, size); },
-                        [&] { return !voice_.stopAsked(); }, false);
+        services.Backup(
+            ServiceDatabaseName(real_), [&](const char* data, std::size_t size) { passing.write(data, size); },
+            [&] { return !voice_.stopAsked(); }, false);
     }
     figures_.backupSeconds = SecondsSince(started);
     figures_.bytes = passing.bytes();
@@ -368,7 +375,8 @@ void ScratchCopy::Make()
                 recordCopyFile();
                 return passing.read(data, size);
             },
-            false, [&] {
+            false,
+            [&] {
                 recordCopyFile();
                 return !voice_.stopAsked();
             });
@@ -377,8 +385,8 @@ void ScratchCopy::Make()
     figures_.restoreSeconds = SecondsSince(started);
     copy_.Connect();
     markCopy();
-    voice_.log(str::Format(str::LogRehearsalCopy, scratchName_, std::to_string(figures_.bytes), FixedPoint(figures_.backupSeconds, 1),
-                             FixedPoint(figures_.restoreSeconds, 1)));
+    voice_.log(str::Format(str::LogRehearsalCopy, scratchName_, std::to_string(figures_.bytes),
+                           FixedPoint(figures_.backupSeconds, 1), FixedPoint(figures_.restoreSeconds, 1)));
 }
 
 bool ScratchCopy::serverFileHere() const
@@ -403,7 +411,8 @@ void ScratchCopy::makePageCopy()
     claim_.BeginCopy();
     const bool onServer = real_.protocol != Protocol::cpLocal;
     const PageCopyTimes times = CopyDatabasePages(
-        real_, databaseName_, scratchName_, [&] { recordCopyFile(true); }, [&] { return !voice_.stopAsked(); }, onServer);
+        real_, databaseName_, scratchName_, [&] { recordCopyFile(true); }, [&] { return !voice_.stopAsked(); },
+        onServer);
     figures_.method = "pages";
     figures_.bytes = times.bytes;
     figures_.backupSeconds = times.copySeconds;
@@ -411,7 +420,7 @@ void ScratchCopy::makePageCopy()
     copy_.Connect();
     markCopy();
     voice_.log(str::Format(str::LogRehearsalPageCopy, scratchName_, std::to_string(times.bytes),
-                             FixedPoint(times.copySeconds, 2), FixedPoint(times.fixSeconds, 2)));
+                           FixedPoint(times.copySeconds, 2), FixedPoint(times.fixSeconds, 2)));
 }
 
 // The copy says what it is, so that a later rehearsal finding it knows it may drop it.
@@ -430,7 +439,8 @@ void ScratchCopy::markCopy()
 // The update on the copy failed because the copy's place is full: that says nothing of the update.
 bool ScratchCopy::OutOfSpace(const std::string& cause) const
 {
-    if (cause.find(std::strerror(ENOSPC)) != std::string::npos || cause.find("No space left on device") != std::string::npos)
+    if (cause.find(std::strerror(ENOSPC)) != std::string::npos
+        || cause.find("No space left on device") != std::string::npos)
         return true;
     if (copy_.protocol != Protocol::cpLocal)
         return false;

@@ -17,8 +17,8 @@ std::string ScratchNameFor(const std::string& database);
 
 // What the copy says on its way, and whether it is to stop (a termination signal).
 struct CopyVoice {
-    std::function<void(const std::string&)> say;  // for the person
-    std::function<void(const std::string&)> log;  // for the run log
+    std::function<void(const std::string&)> say; // for the person
+    std::function<void(const std::string&)> log; // for the run log
     std::function<void(const std::string&)> warn; // a warning of the run: logged, shown, kept
     std::function<bool()> stopAsked;
 };
@@ -61,7 +61,12 @@ public:
     const CopyFigures& Figures() const { return figures_; }
 
 private:
-    enum class Found { Database, ShutDown, InUse, Nothing };
+    enum class Found {
+        Database,
+        ShutDown,
+        InUse,
+        Nothing
+    };
     Found openCopy(bool mayBringOnline, std::string& why);
     void clearScratch();
     // What lies at the place is a database the engine opened: dropped when it is a copy of ours.
@@ -83,6 +88,8 @@ private:
     void checkSpace(int64_t databaseBytes, bool pages) const;
     // The copy as a copy of the database's pages; EPageCopyRefused when the engine will not lock it.
     void makePageCopy();
+    // The copy as a backup through the service manager, restored at the copy's place.
+    void makeLogicalCopy();
     bool serverFileHere() const;
     // A copy this process made by its path on the server's machine, which the server dropped but
     // may not remove (a sticky folder, a file of another owner): removed when it is that very file.
@@ -97,11 +104,11 @@ private:
     Connection copy_; // the scratch copy, held open from its restore to its drop
     std::string databaseName_, scratchName_;
     bool copyMade_ = false;
-    bool copyGone_ = false;     // the copy was dropped, or never came to be
+    bool copyGone_ = false; // the copy was dropped, or never came to be
     bool placeCleared_ = false; // nothing was at the place, or the leftover there was dropped
     ScratchClaim claim_;
     std::optional<FileIdentity> realFile_; // a local database's file
-    std::string realAttachment_;           // "id, start" of the real database's connection
+    std::string realAttachment_; // "id, start" of the real database's connection
     CopyFigures figures_;
 };
 

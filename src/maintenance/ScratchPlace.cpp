@@ -97,7 +97,8 @@ void CheckLocalPlace(const std::string& path, const std::optional<FileIdentity>&
     struct stat dir {};
     if (::stat(folder.c_str(), &dir) != 0)
         return; // a folder that is not there fails at the copy, named
-    const bool othersWrite = (dir.st_mode & S_IWOTH) != 0 || ((dir.st_mode & S_IWGRP) != 0 && dir.st_gid != ::getegid());
+    const bool othersWrite
+        = (dir.st_mode & S_IWOTH) != 0 || ((dir.st_mode & S_IWGRP) != 0 && dir.st_gid != ::getegid());
     const bool sticky = (dir.st_mode & S_ISVTX) != 0;
     if (othersWrite && !sticky)
         refuse(path, str::PlaceFolderOpen);
@@ -147,8 +148,8 @@ ScratchClaim::ScratchClaim(const std::string& place, const std::string& database
     file_ = earlierFile_;
     begun_ = earlierBegun_;
     const char* user = std::getenv("USER");
-    holder_ = str::Format(str::RehearsalHolder, std::to_string(::getpid()), user && *user ? user : std::to_string(::geteuid()),
-                          FormatLocalTime("%Y-%m-%d %H:%M:%S %z"));
+    holder_ = str::Format(str::RehearsalHolder, std::to_string(::getpid()),
+                          user && *user ? user : std::to_string(::geteuid()), FormatLocalTime("%Y-%m-%d %H:%M:%S %z"));
     write();
 }
 

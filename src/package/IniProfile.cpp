@@ -43,7 +43,8 @@ void IniProfile::parse(const std::string& text)
             continue;
         if (line[0] == '[') {
             const std::size_t close = line.find(']');
-            const std::string name = UpperAscii(std::string(TrimBlanksAndTabs(line.substr(1, close == std::string::npos ? std::string::npos : close - 1))));
+            const std::string name = UpperAscii(std::string(
+                TrimBlanksAndTabs(line.substr(1, close == std::string::npos ? std::string::npos : close - 1))));
             auto [it, inserted] = sections_.try_emplace(name);
             current = &it->second;
             currentIsFirst = inserted;
@@ -56,7 +57,8 @@ void IniProfile::parse(const std::string& text)
         // A line without "=" is a key without value, as the profile functions read it.
         const std::size_t eq = line.find('=');
         const std::string key = UpperAscii(std::string(TrimBlanksAndTabs(line.substr(0, eq))));
-        std::string value = eq == std::string::npos ? std::string() : std::string(TrimBlanksAndTabs(line.substr(eq + 1)));
+        std::string value
+            = eq == std::string::npos ? std::string() : std::string(TrimBlanksAndTabs(line.substr(eq + 1)));
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
             value = value.substr(1, value.size() - 2);
         if (value.size() > kMaxValue)

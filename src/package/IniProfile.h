@@ -39,7 +39,7 @@ private:
 
     struct Section {
         std::unordered_map<std::string, std::string> values; // key in upper case
-        std::unordered_map<std::string, int> lines;          // of the keys, from 1
+        std::unordered_map<std::string, int> lines; // of the keys, from 1
         std::vector<int> numberedKeys;
         int line = 0; // of the header
     };

@@ -16,8 +16,8 @@ void CheckPackageFile(const UpdatePackage& package, FindingList& findings,
     const IniProfile& ini = package.Profile();
     if (!ini.HasSection("COMMON"))
         findings.note({file, 0}, str::CheckCommonMissing);
-    for (const auto& [key, value, fallback] : {std::tuple{"DBVERS", package.StructureVersion(), "0"},
-                                               std::tuple{"DATAVERS", package.DataVersion(), "10"}})
+    for (const auto& [key, value, fallback] :
+         {std::tuple{"DBVERS", package.StructureVersion(), "0"}, std::tuple{"DATAVERS", package.DataVersion(), "10"}})
         if (!value.Text().empty() && !value.Valid())
             findings.note({file, ini.LineOf("COMMON", key)},
                           str::Format(str::CheckDefaultApplies, key, Latin1ToUtf8(value.Text()), fallback));
@@ -35,8 +35,9 @@ void CheckPackageFile(const UpdatePackage& package, FindingList& findings,
             continue;
         const int32_t version = entry.number.Value();
         if (version <= package.MinimumDataVersion())
-            findings.error(entry.place, str::Format(str::CheckVersionNotAbove, entry.number.Text(),
-                                                    std::to_string(package.MinimumDataVersion())));
+            findings.error(entry.place,
+                           str::Format(str::CheckVersionNotAbove, entry.number.Text(),
+                                       std::to_string(package.MinimumDataVersion())));
         if (previous && version <= *previous)
             findings.error(entry.place,
                            str::Format(str::CheckVersionOrder, entry.number.Text(), std::to_string(*previous)));

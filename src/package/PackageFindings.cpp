@@ -36,8 +36,9 @@ void FindingList::checkList(const ListSection& list, const std::string& shown, E
         error({shown, list.countLine != 0 ? list.countLine : list.line},
               str::Format(str::CheckCountNotWhole, list.name, Latin1ToUtf8(list.count.Text())));
     for (const ListItem& beyond : list.beyondCount)
-        error({shown, beyond.line},
-              str::Format(str::CheckKeyBeyondCount, list.name, std::to_string(beyond.key), std::to_string(list.Count())));
+        error(
+            {shown, beyond.line},
+            str::Format(str::CheckKeyBeyondCount, list.name, std::to_string(beyond.key), std::to_string(list.Count())));
     const bool noEntry = std::all_of(list.items.begin(), list.items.end(), [](const ListItem& i) { return i.missing; });
     if (list.Count() > 0 && noEntry) {
         // A count and not one entry: the list was cut off, or never written.
@@ -57,11 +58,13 @@ void FindingList::checkList(const ListSection& list, const std::string& shown, E
         else if (i + 1 < list.items.size()) // absent keys between present ones
             error(place, str::Format(str::CheckKeysMissingInside, list.name, std::to_string(item.key)));
         else if (countBinds) // COUNT above the last entry: the entries after it are lost
-            error(place, str::Format(str::CheckVersionsCut, list.name, std::to_string(list.Count()),
-                                     std::to_string(item.missingKeys), std::to_string(item.key)));
+            error(place,
+                  str::Format(str::CheckVersionsCut, list.name, std::to_string(list.Count()),
+                              std::to_string(item.missingKeys), std::to_string(item.key)));
         else // COUNT above the last entry: nothing is lost
-            note(place, str::Format(str::CheckKeysMissing, list.name, std::to_string(list.Count()),
-                                    std::to_string(item.missingKeys), std::to_string(item.key)));
+            note(place,
+                 str::Format(str::CheckKeysMissing, list.name, std::to_string(list.Count()),
+                             std::to_string(item.missingKeys), std::to_string(item.key)));
     }
 }
 

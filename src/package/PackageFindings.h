@@ -12,7 +12,7 @@ namespace rv {
 // look.
 struct PackageFinding {
     std::string file;
-    int line = 0;   // from 1; 0 for the file as a whole
+    int line = 0; // from 1; 0 for the file as a whole
     int column = 0; // of a data line's field, from 1; 0 for none
     bool error = true;
     std::string message;
@@ -20,7 +20,10 @@ struct PackageFinding {
 
 // How the run treats an empty entry of a list: versions and groups pass it over (what it stood for
 // is never loaded), file entries and field descriptors fail their conversion.
-enum class EmptyEntry { PassedOver, Fails };
+enum class EmptyEntry {
+    PassedOver,
+    Fails
+};
 
 // The findings of a check, each reported once however many ways of the run lead to it (two
 // editions, two groups), with the checks of lists and entries that the package file and the
@@ -28,7 +31,10 @@ enum class EmptyEntry { PassedOver, Fails };
 class FindingList {
 public:
     void add(const PackagePlace& place, bool isError, std::string message, int column = 0);
-    void error(const PackagePlace& place, std::string message, int column = 0) { add(place, true, std::move(message), column); }
+    void error(const PackagePlace& place, std::string message, int column = 0)
+    {
+        add(place, true, std::move(message), column);
+    }
     void note(const PackagePlace& place, std::string message) { add(place, false, std::move(message)); }
 
     // A whole number of an entry, or an error naming what it should be.

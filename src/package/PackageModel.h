@@ -41,10 +41,10 @@ private:
 // One entry of a list section as the run reads it. Absent keys below COUNT stand, run by run, as
 // one empty entry (`missing`), as they always have; an explicit empty key is an empty entry too.
 struct ListItem {
-    int key = 0;           // the (first) key it stands for
-    std::string text;      // the value as read
-    int line = 0;          // 0 for absent keys
-    bool missing = false;  // absent keys
+    int key = 0; // the (first) key it stands for
+    std::string text; // the value as read
+    int line = 0; // 0 for absent keys
+    bool missing = false; // absent keys
     int64_t missingKeys = 0;
 };
 
@@ -55,7 +55,7 @@ struct ListSection {
     int line = 0; // of the header
     WholeField count;
     int countLine = 0;
-    std::vector<ListItem> items;       // 1..COUNT, empty and absent keys included
+    std::vector<ListItem> items; // 1..COUNT, empty and absent keys included
     std::vector<ListItem> beyondCount; // present keys above COUNT
     int32_t Count() const { return count.ValueOr(0); }
 };
@@ -90,9 +90,9 @@ struct FileEntry : EntryText {
 
 // A field's type code in its descriptor: how its text becomes the procedure's parameter.
 enum class FieldType : int32_t {
-    Text = 1,    // as it stands
+    Text = 1, // as it stands
     Integer = 2, // a whole number (a fraction is cut off)
-    Float = 3,   // a number with a point before its fraction
+    Float = 3, // a number with a point before its fraction
 };
 
 struct FieldDescriptor : EntryText {
@@ -114,9 +114,9 @@ public:
     // file reads as empty (the run names it when it finds no groups).
     VersionDescription(const std::string& packageDir, const VersionEntry& version);
 
-    const std::string& Folder() const { return folder_; }     // the version folder, as the package names it
-    const std::string& Path() const { return path_; }         // the description file, as the package names it
-    const std::string& ShownPath() const { return shown_; }   // its name on disk
+    const std::string& Folder() const { return folder_; } // the version folder, as the package names it
+    const std::string& Path() const { return path_; } // the description file, as the package names it
+    const std::string& ShownPath() const { return shown_; } // its name on disk
     bool Exists() const { return exists_; }
     bool Inside() const { return inside_; } // the file lies inside the package folder
     const IniProfile& Profile() const { return ini_; }

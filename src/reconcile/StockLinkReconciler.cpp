@@ -71,7 +71,9 @@ MemDataRecord recordFrom(const Query& q)
 
 } // namespace
 
-StockLinkReconciler::StockLinkReconciler(ImportSession& session, RunPort& port) : session_(session), port_(port) {}
+StockLinkReconciler::StockLinkReconciler(ImportSession& session, RunPort& port) : session_(session), port_(port)
+{
+}
 
 void StockLinkReconciler::execCommitted(const std::string& sql)
 {
@@ -106,8 +108,7 @@ void StockLinkReconciler::ReconcileStockLinks()
         checkPartNumbers(query);
         removeDuplicateLinks(query);
         refreshArticleLinks(query);
-        port_.Log(str::Format(str::LogReconcileDone,
-                              FixedPoint(SecondsSince(started), 2)));
+        port_.Log(str::Format(str::LogReconcileDone, FixedPoint(SecondsSince(started), 2)));
     } catch (...) {
         port_.ShowProgress(Control::DBStep, 0);
         memData_.Close();

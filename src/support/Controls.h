@@ -4,29 +4,69 @@
 namespace rv {
 
 // The wizard's six pages, in their fixed order.
-enum class Page { pgIntro = 0, pgDbConfig, pgUpdateInfo, pgProgress, pgDBCheck, pgInfo };
+enum class Page {
+    pgIntro = 0,
+    pgDbConfig,
+    pgUpdateInfo,
+    pgProgress,
+    pgDBCheck,
+    pgInfo
+};
 constexpr int kPageCount = 6;
 
 // Navigation buttons by index, as the wizard addresses them.
-enum WizardButton { btnStart = 0, btnLast, btnBack, btnNext, btnFinish, btnCancel, btnHelp };
+enum WizardButton {
+    btnStart = 0,
+    btnLast,
+    btnBack,
+    btnNext,
+    btnFinish,
+    btnCancel,
+    btnHelp
+};
 
 // The controls of the pages that the program addresses, by the names they carry in the window.
 // A misspelt control is a compile error, not a text that silently goes nowhere.
 enum class Control {
     // intro
-    lblStepinfo, cbBackup, cbNoUser,
+    lblStepinfo,
+    cbBackup,
+    cbNoUser,
     // location frame
-    pnlInfo, lblErrorMsg, lblErrorMsg2, gbEdit, edtResult, btnServer, gbDataBaseFile, Label1, edtDataBaseFile,
+    pnlInfo,
+    lblErrorMsg,
+    lblErrorMsg2,
+    gbEdit,
+    edtResult,
+    btnServer,
+    gbDataBaseFile,
+    Label1,
+    edtDataBaseFile,
     btnFolder,
     // update info
-    lblCurDataVersion, lblCurDataVers1, lblUpdateFiles, JvInstallLabel,
+    lblCurDataVersion,
+    lblCurDataVers1,
+    lblUpdateFiles,
+    JvInstallLabel,
     // progress
-    lblImportVers, lblImportCaption, lblImportGroup, lblImportInfo, lblFileProgress, SingleStep,
-    lblTotalProgress, AllSteps,
+    lblImportVers,
+    lblImportCaption,
+    lblImportGroup,
+    lblImportInfo,
+    lblFileProgress,
+    SingleStep,
+    lblTotalProgress,
+    AllSteps,
     // reconciliation
-    lblDBCheck, lblDBCheckInfo, lblProgress, DBStep,
+    lblDBCheck,
+    lblDBCheckInfo,
+    lblProgress,
+    DBStep,
     // information
-    lblMsg, lblMsgClose, lblStartTime, lblEndTime,
+    lblMsg,
+    lblMsgClose,
+    lblStartTime,
+    lblEndTime,
 };
 
 constexpr std::string_view ControlName(Control control)

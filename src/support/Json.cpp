@@ -36,10 +36,22 @@ JsonWriter& JsonWriter::close(char bracket)
     return *this;
 }
 
-JsonWriter& JsonWriter::BeginObject() { return open('{'); }
-JsonWriter& JsonWriter::EndObject() { return close('}'); }
-JsonWriter& JsonWriter::BeginArray() { return open('['); }
-JsonWriter& JsonWriter::EndArray() { return close(']'); }
+JsonWriter& JsonWriter::BeginObject()
+{
+    return open('{');
+}
+JsonWriter& JsonWriter::EndObject()
+{
+    return close('}');
+}
+JsonWriter& JsonWriter::BeginArray()
+{
+    return open('[');
+}
+JsonWriter& JsonWriter::EndArray()
+{
+    return close(']');
+}
 
 JsonWriter& JsonWriter::Key(std::string_view key)
 {

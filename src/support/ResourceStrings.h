@@ -25,7 +25,8 @@ std::string Format(std::string_view pattern, const Values&... values)
 }
 
 inline constexpr const char* AppTitle = "Ravendix Datenimport";
-inline constexpr const char* PackageFileMissing = "Konfiugrationdatei für Datenupdate nicht gefunden. Programm wird beendet";
+inline constexpr const char* PackageFileMissing
+    = "Konfiugrationdatei für Datenupdate nicht gefunden. Programm wird beendet";
 inline constexpr const char* CancelQuestion = "Wollen Sie den Import der Daten wirklich abbrechen ?";
 inline constexpr const char* ConnectFailed = "Der Zugriff auf die Datenbank konnte nicht hergestellt werden";
 
@@ -36,8 +37,10 @@ inline constexpr const char* TitleInformation = "Information";
 inline constexpr const char* TitleCancelled = "Abbruch";
 inline constexpr const char* MsgFinished = "Der Datenimport wurde erfolgreich durchgeführt.";
 inline constexpr const char* MsgFailed = "Der Datenimport ist fehlgeschlagen. Hotline";
-inline constexpr const char* MsgUpToDate = "Ihre Datenversion ist auf dem akutellen Stand. Es liegen keine neuen Updates vor.";
-inline constexpr const char* MsgDbOutdated = "Die Datenbank ist nicht auf dem aktuellen Stand. Führen Sie zuerst das Datenbankupdate aus.";
+inline constexpr const char* MsgUpToDate
+    = "Ihre Datenversion ist auf dem akutellen Stand. Es liegen keine neuen Updates vor.";
+inline constexpr const char* MsgDbOutdated
+    = "Die Datenbank ist nicht auf dem aktuellen Stand. Führen Sie zuerst das Datenbankupdate aus.";
 inline constexpr const char* MsgCancelled = "Import wurde durch den Benutzer abgebrochen";
 inline constexpr const char* MsgDataTooOld = "Ihre Daten können nicht aktualisiert werden. Version zu alt. Hotline";
 inline constexpr const char* MsgGroupFailed = "Gruppe konnte nicht initialisiert werden";
@@ -45,22 +48,26 @@ inline constexpr const char* MsgScriptFailed = "Bei der Ausführung des Sql-Scri
 
 // Pages
 inline constexpr const char* IntroTitle = "Datenimport";
-inline constexpr const char* IntroSubtitle = "Vor dem Datenupdate sollten Sie eine Sicherung der Datenbankdatei erstellen und alle Benutzer das Programm beenden";
+inline constexpr const char* IntroSubtitle = "Vor dem Datenupdate sollten Sie eine Sicherung der Datenbankdatei "
+                                             "erstellen und alle Benutzer das Programm beenden";
 inline constexpr const char* IntroStepinfo = "Bitte bestätigen Sie die Durchführung";
 inline constexpr const char* IntroBackup = "Datensicherung wurde durchgeführt";
 inline constexpr const char* IntroNoUser = "Kein Benutzer arbeitet mit dem Programm";
 inline constexpr const char* DbConfigTitle = "Datenbankzugriff";
-inline constexpr const char* DbConfigSubtitle = "Geben Sie hier den Servername bzw. bei Einzelplatzversion den Ordner der Datebank ein.";
+inline constexpr const char* DbConfigSubtitle
+    = "Geben Sie hier den Servername bzw. bei Einzelplatzversion den Ordner der Datebank ein.";
 inline constexpr const char* UpdateInfoTitle = "Versionsinformationen";
 inline constexpr const char* UpdateInfoSubtitle = "Unten aufgeführte Versionen werden in die Datenbank übernommen";
 inline constexpr const char* CurDataVersion = "Aktuelle Datenversion";
 inline constexpr const char* UpdateFiles = "Verfügbare Updates";
 inline constexpr const char* ProgressTitle = "Datenupdate";
-inline constexpr const char* ProgressSubtitle = "Die Aktualisierung der Daten wird durchgeführt. Klicken Sie auf Abbrechen um den Vorgang zu stoppen";
+inline constexpr const char* ProgressSubtitle
+    = "Die Aktualisierung der Daten wird durchgeführt. Klicken Sie auf Abbrechen um den Vorgang zu stoppen";
 inline constexpr const char* FileProgress = "Fortschritt aktuelle Datei";
 inline constexpr const char* TotalProgress = "Fortschritt Gesamt";
 inline constexpr const char* DBCheckTitle = "Datenüberprüfung";
-inline constexpr const char* DBCheckSubtitle = "Die gepeicherten Verknüpfungen werden mit den neuen Daten verglichen und ggf. angepasst.";
+inline constexpr const char* DBCheckSubtitle
+    = "Die gepeicherten Verknüpfungen werden mit den neuen Daten verglichen und ggf. angepasst.";
 inline constexpr const char* DBCheckLabel = "Datenbank wird überprüft...";
 inline constexpr const char* DBCheckProgress = "Fortschritt";
 inline constexpr const char* MsgClose = "Klicken Sie auf Schließen zum Verlassen des Assistenten";
@@ -81,11 +88,13 @@ inline constexpr const char* OutOfIntegerRange = "'%s' liegt außerhalb des Inte
 inline constexpr const char* NotAFloat = "'%s' ist kein gültiger Gleitkommawert";
 
 // Import run
-inline constexpr const char* ReservedFileId = "%s: die Datei-ID %s ist für das Importprotokoll des Assistenten reserviert";
-inline constexpr const char* NulInStatement = "update.sql, Zeile %s: die Anweisung enthält ein NUL-Byte und wird nicht ausgeführt";
-inline constexpr const char* DuplicateFileId =
-    "%s: die Datei-Nr. %s steht zweimal in dieser Version (\"%s\" und \"%s\"); das Importprotokoll zählt die "
-    "Zeilen je Version und Datei-Nr., die zweite Datei würde ab der Zeile der ersten fortgesetzt";
+inline constexpr const char* ReservedFileId
+    = "%s: die Datei-ID %s ist für das Importprotokoll des Assistenten reserviert";
+inline constexpr const char* NulInStatement
+    = "update.sql, Zeile %s: die Anweisung enthält ein NUL-Byte und wird nicht ausgeführt";
+inline constexpr const char* DuplicateFileId
+    = "%s: die Datei-Nr. %s steht zweimal in dieser Version (\"%s\" und \"%s\"); das Importprotokoll zählt die "
+      "Zeilen je Version und Datei-Nr., die zweite Datei würde ab der Zeile der ersten fortgesetzt";
 inline constexpr const char* DataFileMissing = "Die Datendatei %s (Version %s) fehlt; sie wird übersprungen";
 inline constexpr const char* OutsidePackage = "Der Eintrag \"%s\" verweist auf eine Datei außerhalb des Paketordners";
 inline constexpr const char* ScriptUnreadable = "Skriptdatei %s kann nicht gelesen werden";
@@ -139,11 +148,11 @@ inline constexpr const char* BadUtf16 = "ungültige UTF-16-Zeichenfolge";
 inline constexpr const char* FileChanged = "Datei %s wurde während des Einlesens verändert";
 inline constexpr const char* FileTooManyLines = "Die Datei hat zu viele Zeilen";
 inline constexpr const char* SettingsFileMissing = "Einstellungsdatei %s nicht gefunden";
-inline constexpr const char* PasswordFileTooOpen =
-    "Die Einstellungsdatei %s enthält ein Kennwort und ist für alle Benutzer lesbar; das Kennwort wird "
-    "nicht verwendet. Schützen Sie die Datei: lesbar nur für die Benutzer, die Updates einspielen "
-    "(chmod 640 und deren Gruppe, oder chmod 600 für einen Benutzer), oder geben Sie das Kennwort in "
-    "ISC_PASSWORD an.";
+inline constexpr const char* PasswordFileTooOpen
+    = "Die Einstellungsdatei %s enthält ein Kennwort und ist für alle Benutzer lesbar; das Kennwort wird "
+      "nicht verwendet. Schützen Sie die Datei: lesbar nur für die Benutzer, die Updates einspielen "
+      "(chmod 640 und deren Gruppe, oder chmod 600 für einen Benutzer), oder geben Sie das Kennwort in "
+      "ISC_PASSWORD an.";
 inline constexpr const char* InfoNotAvailable = "<Info nicht verfügbar>";
 
 // The registry file
@@ -171,110 +180,114 @@ inline constexpr const char* AccessibleTotalProgress = "Fortschritt gesamt";
 inline constexpr const char* AccessibleCheckProgress = "Fortschritt Datenüberprüfung";
 
 // The unattended mode
-inline constexpr const char* UnattendedUsage =
-    "Aufruf: rvimport --unattended --confirm-backup --confirm-no-users\n"
-    "                 [--package DIR] [--settings FILE] [--database FILE]\n"
-    "                 [--server HOST [--database PATH]] [--skip-bad-fields] [--backup DIR]\n"
-    "                 [--log FILE] [--quiet] [--json]\n"
-    "       rvimport --check [--package DIR] [--settings FILE] [--database FILE]\n"
-    "                 [--server HOST [--database PATH]] [--quiet] [--json]\n"
-    "       rvimport --restore FILE (--database FILE | --server HOST [--database PATH])\n"
-    "                 [--replace] [--settings FILE]\n"
-    "       rvimport --rehearse [--package DIR] [--settings FILE] [--database FILE]\n"
-    "                 [--server HOST [--database PATH]] [--scratch PATH] [--logical-copy]\n"
-    "                 [--skip-bad-fields] [--log FILE] [--quiet] [--json]\n"
-    "       rvimport --validate-package DIR [--json]\n"
-    "       rvimport [PAKETORDNER | PAKETORDNER/RVIMPORT.INI]   (das Fenster)\n"
-    "       rvimport --version | --help\n"
-    "\n"
-    "  --unattended         ohne Fenster: alle anstehenden Updates einspielen\n"
-    "  --confirm-backup     eine Datensicherung wurde durchgeführt\n"
-    "  --confirm-no-users   kein Benutzer arbeitet mit dem Programm\n"
-    "  --package DIR        Ordner des Updatepakets (Vorgabe: Ordner des Programms)\n"
-    "  --settings FILE      Einstellungsdatei (Vorgabe: rvimport.conf beim Programm,\n"
-    "                       dann /etc/ravendix/rvimport.conf)\n"
-    "  --database FILE      Einzelplatz-Datenbankdatei statt der Installation\n"
-    "  --server HOST        Datenbankserver (Client/Server); mit --database der Pfad\n"
-    "                       auf dem Server, sonst der Alias \"rv\"\n"
-    "  --skip-bad-fields    nicht lesbare Felder überspringen (Vorgabe: Abbruch)\n"
-    "  --json               am Ende ein JSON-Objekt auf der Standardausgabe (Versionen,\n"
-    "                       anstehende Updates, Zustand, Exit-Status, Ursache, Warnungen,\n"
-    "                       Protokoll, Datensicherung, Dauer; bei --validate-package die\n"
-    "                       Befunde); der Text geht dann in die Fehlerausgabe\n"
-    "  --quiet              nur Warnungen und Fehler ausgeben (und die Schlussseite\n"
-    "                       eines Laufs, der nicht gelungen ist)\n"
-    "  --check              nur prüfen: Versionen der Datenbank und anstehende Updates;\n"
-    "                       nichts wird geändert (Exit-Status 0 aktuell, 1 Updates stehen an,\n"
-    "                       13 ein Datenupdate läuft gerade)\n"
-    "  --log FILE           Protokolldatei (statt [Log] File; Vorgabe:\n"
-    "                       $LOGS_DIRECTORY/rvimport.log, sonst\n"
-    "                       $XDG_STATE_HOME/ravendix/rvimport.log)\n"
-    "  --backup DIR         vor der ersten Änderung eine Datensicherung in DIR anlegen\n"
-    "                       (statt [Backup] Folder; steht auch für --confirm-backup)\n"
-    "  --restore FILE       eine Datensicherung in die Datenbank zurückspielen\n"
-    "  --replace            mit --restore: eine vorhandene Datenbank überschreiben\n"
-    "  --rehearse           Probelauf: das ganze Update auf einer Kopie der Datenbank\n"
-    "                       (<Datenbank>.rehearsal.fdb daneben), die danach gelöscht\n"
-    "                       wird; die Datenbank selbst bleibt unverändert; Exit-Status\n"
-    "                       wie beim Update\n"
-    "  --scratch PATH       mit --rehearse: die Kopie hier anlegen (auf dem Server ein\n"
-    "                       Pfad, den der Server schreiben darf)\n"
-    "  --logical-copy       mit --rehearse: die Kopie als Datensicherung und\n"
-    "                       Wiederherstellung statt als Kopie der Seiten anlegen\n"
-    "  --validate-package DIR  ein Updatepaket ohne Datenbank prüfen; Befunde als\n"
-    "                       DATEI:ZEILE: Fehler|Hinweis: Text (Exit-Status 0 ohne Fehler,\n"
-    "                       1 mit Fehlern)\n"
-    "\n"
-    "Exit-Status: 0 fertig oder aktuell, 1 (--check) Updates stehen an oder\n"
-    "(--validate-package) das Paket hat Fehler, 2 Aufruffehler, RVIMPORT.INI fehlt,\n"
-    "Einstellungsdatei nicht lesbar oder (Fenster) kein Bildschirm,\n"
-    "3 keine Verbindung oder keine Laufsperre (Importprotokoll nicht beschreibbar),\n"
-    "4 Updatepaket nicht lesbar, 5 Datensicherung, Wiederherstellung\n"
-    "oder die Kopie eines Probelaufs fehlgeschlagen, 6 fehlgeschlagen, 8 Datenbank veraltet,\n"
-    "9 abgebrochen, 10 Daten zu alt, 11 Gruppe fehlgeschlagen, 12 Skript fehlgeschlagen,\n"
-    "13 ein anderer Lauf arbeitet auf der Datenbank oder ein anderer Probelauf an ihrer\n"
-    "Kopie (nichts wurde geändert)\n";
+inline constexpr const char* UnattendedUsage
+    = "Aufruf: rvimport --unattended --confirm-backup --confirm-no-users\n"
+      "                 [--package DIR] [--settings FILE] [--database FILE]\n"
+      "                 [--server HOST [--database PATH]] [--skip-bad-fields] [--backup DIR]\n"
+      "                 [--log FILE] [--quiet] [--json]\n"
+      "       rvimport --check [--package DIR] [--settings FILE] [--database FILE]\n"
+      "                 [--server HOST [--database PATH]] [--quiet] [--json]\n"
+      "       rvimport --restore FILE (--database FILE | --server HOST [--database PATH])\n"
+      "                 [--replace] [--settings FILE]\n"
+      "       rvimport --rehearse [--package DIR] [--settings FILE] [--database FILE]\n"
+      "                 [--server HOST [--database PATH]] [--scratch PATH] [--logical-copy]\n"
+      "                 [--skip-bad-fields] [--log FILE] [--quiet] [--json]\n"
+      "       rvimport --validate-package DIR [--json]\n"
+      "       rvimport [PAKETORDNER | PAKETORDNER/RVIMPORT.INI]   (das Fenster)\n"
+      "       rvimport --version | --help\n"
+      "\n"
+      "  --unattended         ohne Fenster: alle anstehenden Updates einspielen\n"
+      "  --confirm-backup     eine Datensicherung wurde durchgeführt\n"
+      "  --confirm-no-users   kein Benutzer arbeitet mit dem Programm\n"
+      "  --package DIR        Ordner des Updatepakets (Vorgabe: Ordner des Programms)\n"
+      "  --settings FILE      Einstellungsdatei (Vorgabe: rvimport.conf beim Programm,\n"
+      "                       dann /etc/ravendix/rvimport.conf)\n"
+      "  --database FILE      Einzelplatz-Datenbankdatei statt der Installation\n"
+      "  --server HOST        Datenbankserver (Client/Server); mit --database der Pfad\n"
+      "                       auf dem Server, sonst der Alias \"rv\"\n"
+      "  --skip-bad-fields    nicht lesbare Felder überspringen (Vorgabe: Abbruch)\n"
+      "  --json               am Ende ein JSON-Objekt auf der Standardausgabe (Versionen,\n"
+      "                       anstehende Updates, Zustand, Exit-Status, Ursache, Warnungen,\n"
+      "                       Protokoll, Datensicherung, Dauer; bei --validate-package die\n"
+      "                       Befunde); der Text geht dann in die Fehlerausgabe\n"
+      "  --quiet              nur Warnungen und Fehler ausgeben (und die Schlussseite\n"
+      "                       eines Laufs, der nicht gelungen ist)\n"
+      "  --check              nur prüfen: Versionen der Datenbank und anstehende Updates;\n"
+      "                       nichts wird geändert (Exit-Status 0 aktuell, 1 Updates stehen an,\n"
+      "                       13 ein Datenupdate läuft gerade)\n"
+      "  --log FILE           Protokolldatei (statt [Log] File; Vorgabe:\n"
+      "                       $LOGS_DIRECTORY/rvimport.log, sonst\n"
+      "                       $XDG_STATE_HOME/ravendix/rvimport.log)\n"
+      "  --backup DIR         vor der ersten Änderung eine Datensicherung in DIR anlegen\n"
+      "                       (statt [Backup] Folder; steht auch für --confirm-backup)\n"
+      "  --restore FILE       eine Datensicherung in die Datenbank zurückspielen\n"
+      "  --replace            mit --restore: eine vorhandene Datenbank überschreiben\n"
+      "  --rehearse           Probelauf: das ganze Update auf einer Kopie der Datenbank\n"
+      "                       (<Datenbank>.rehearsal.fdb daneben), die danach gelöscht\n"
+      "                       wird; die Datenbank selbst bleibt unverändert; Exit-Status\n"
+      "                       wie beim Update\n"
+      "  --scratch PATH       mit --rehearse: die Kopie hier anlegen (auf dem Server ein\n"
+      "                       Pfad, den der Server schreiben darf)\n"
+      "  --logical-copy       mit --rehearse: die Kopie als Datensicherung und\n"
+      "                       Wiederherstellung statt als Kopie der Seiten anlegen\n"
+      "  --validate-package DIR  ein Updatepaket ohne Datenbank prüfen; Befunde als\n"
+      "                       DATEI:ZEILE: Fehler|Hinweis: Text (Exit-Status 0 ohne Fehler,\n"
+      "                       1 mit Fehlern)\n"
+      "\n"
+      "Exit-Status: 0 fertig oder aktuell, 1 (--check) Updates stehen an oder\n"
+      "(--validate-package) das Paket hat Fehler, 2 Aufruffehler, RVIMPORT.INI fehlt,\n"
+      "Einstellungsdatei nicht lesbar oder (Fenster) kein Bildschirm,\n"
+      "3 keine Verbindung oder keine Laufsperre (Importprotokoll nicht beschreibbar),\n"
+      "4 Updatepaket nicht lesbar, 5 Datensicherung, Wiederherstellung\n"
+      "oder die Kopie eines Probelaufs fehlgeschlagen, 6 fehlgeschlagen, 8 Datenbank veraltet,\n"
+      "9 abgebrochen, 10 Daten zu alt, 11 Gruppe fehlgeschlagen, 12 Skript fehlgeschlagen,\n"
+      "13 ein anderer Lauf arbeitet auf der Datenbank oder ein anderer Probelauf an ihrer\n"
+      "Kopie (nichts wurde geändert)\n";
 inline constexpr const char* CheckStructure = "Strukturversion der Datenbank: %s (das Paket braucht %s)";
 inline constexpr const char* CheckData = "Datenversion: %s, Ausgabe %s";
 inline constexpr const char* CheckReconcilePending = "Der Abgleich der Lagerverknüpfungen steht aus";
 inline constexpr const char* CheckPending = "Es stehen Updates an";
 inline constexpr const char* CheckUpToDate = "Die Datenbank ist aktuell";
-inline constexpr const char* NoDisplay =
-    "rvimport: kein Bildschirm (DISPLAY und WAYLAND_DISPLAY sind nicht gesetzt); ohne Fenster: rvimport --unattended, siehe rvimport --help";
+inline constexpr const char* NoDisplay = "rvimport: kein Bildschirm (DISPLAY und WAYLAND_DISPLAY sind nicht gesetzt); "
+                                         "ohne Fenster: rvimport --unattended, siehe rvimport --help";
 // The check of a package (--validate-package)
 inline constexpr const char* CheckError = "Fehler";
 inline constexpr const char* CheckNote = "Hinweis";
 inline constexpr const char* CheckSummary = "%s Fehler, %s Hinweise";
 inline constexpr const char* CheckPackageFileMissing = "Die Paketdatei RVIMPORT.INI fehlt";
 inline constexpr const char* CheckSectionMissing = "Abschnitt [%s] fehlt";
-inline constexpr const char* CheckCommonMissing = "Abschnitt [COMMON] fehlt: keine Mindest-Strukturversion, Datenversion ab 10";
+inline constexpr const char* CheckCommonMissing
+    = "Abschnitt [COMMON] fehlt: keine Mindest-Strukturversion, Datenversion ab 10";
 inline constexpr const char* CheckVersionsMissing = "Abschnitt [VERSIONS] fehlt: das Paket spielt keine Version ein";
 inline constexpr const char* CheckDefaultApplies = "%s: '%s' ist keine ganze Zahl; es gilt %s";
 inline constexpr const char* CheckNotWhole = "%s: '%s' ist keine ganze Zahl";
 inline constexpr const char* CheckCountNotWhole = "[%s]: COUNT '%s' ist keine ganze Zahl; die Liste gilt als leer";
-inline constexpr const char* CheckKeysMissing =
-    "[%s]: COUNT=%s, aber %s Einträge fehlen (zuerst %s); fehlende Einträge werden leer gelesen";
-inline constexpr const char* CheckKeysMissingInside =
-    "[%s]: Eintrag %s fehlt zwischen vorhandenen Einträgen; was er nennen sollte, wird nie geladen";
-inline constexpr const char* CheckCountWithoutEntries = "[%s]: COUNT=%s, aber kein einziger Eintrag: die Liste ist abgeschnitten";
-inline constexpr const char* CheckVersionsCut =
-    "[%s]: COUNT=%s, aber %s Einträge fehlen (zuerst %s): die Paketdatei ist unvollständig";
+inline constexpr const char* CheckKeysMissing
+    = "[%s]: COUNT=%s, aber %s Einträge fehlen (zuerst %s); fehlende Einträge werden leer gelesen";
+inline constexpr const char* CheckKeysMissingInside
+    = "[%s]: Eintrag %s fehlt zwischen vorhandenen Einträgen; was er nennen sollte, wird nie geladen";
+inline constexpr const char* CheckCountWithoutEntries
+    = "[%s]: COUNT=%s, aber kein einziger Eintrag: die Liste ist abgeschnitten";
+inline constexpr const char* CheckVersionsCut
+    = "[%s]: COUNT=%s, aber %s Einträge fehlen (zuerst %s): die Paketdatei ist unvollständig";
 inline constexpr const char* PackageFileBroken = "Die Paketdatei %s ist unvollständig oder beschädigt: %s";
 inline constexpr const char* CheckEntryEmpty = "[%s]: Eintrag %s ist leer; was er nennen sollte, wird nie geladen";
 inline constexpr const char* CheckEntryEmptyFails = "[%s]: Eintrag %s ist leer oder fehlt; der Lauf bricht dort ab";
 inline constexpr const char* CheckKeyBeyondCount = "[%s]: Eintrag %s liegt über COUNT=%s und wird nie gelesen";
 inline constexpr const char* CheckTooFewFields = "'%s' hat zu wenige Felder (erwartet %s, durch ';' getrennt)";
 inline constexpr const char* CheckVersionOrder = "Version %s folgt auf Version %s: die Versionen müssen aufsteigen";
-inline constexpr const char* CheckVersionNotAbove =
-    "Version %s liegt nicht über DATAVERS=%s: keine Datenbank, die das Paket annimmt, bekommt sie";
-inline constexpr const char* CheckEditionWithoutGroups =
-    "Keine Gruppen für die Ausgabe %s: bei Datenbanken dieser Ausgabe schlägt die Version fehl";
-inline constexpr const char* CheckGroupCount =
-    "Gruppe %s: Anzahl %s, die Dateien haben %s Zeilen (die Gesamtanzeige stimmt nicht)";
-inline constexpr const char* CheckProcedureName = "\"%s\" ist kein Prozedurname (der Lauf verwendet den Namen so, wie er dasteht)";
-inline constexpr const char* CheckDuplicateFileId =
-    "Datei-Nr. %s steht schon in Zeile %s: die Version wird abgelehnt (das Importprotokoll zählt je Datei-Nr.)";
-inline constexpr const char* CheckDataFileMissing = "Datendatei %s fehlt; der Lauf überspringt sie (mit Warnung), ihre Daten werden nicht geladen";
+inline constexpr const char* CheckVersionNotAbove
+    = "Version %s liegt nicht über DATAVERS=%s: keine Datenbank, die das Paket annimmt, bekommt sie";
+inline constexpr const char* CheckEditionWithoutGroups
+    = "Keine Gruppen für die Ausgabe %s: bei Datenbanken dieser Ausgabe schlägt die Version fehl";
+inline constexpr const char* CheckGroupCount
+    = "Gruppe %s: Anzahl %s, die Dateien haben %s Zeilen (die Gesamtanzeige stimmt nicht)";
+inline constexpr const char* CheckProcedureName
+    = "\"%s\" ist kein Prozedurname (der Lauf verwendet den Namen so, wie er dasteht)";
+inline constexpr const char* CheckDuplicateFileId
+    = "Datei-Nr. %s steht schon in Zeile %s: die Version wird abgelehnt (das Importprotokoll zählt je Datei-Nr.)";
+inline constexpr const char* CheckDataFileMissing
+    = "Datendatei %s fehlt; der Lauf überspringt sie (mit Warnung), ihre Daten werden nicht geladen";
 inline constexpr const char* CheckNoFields = "Abschnitt [%s] hat keine Felder; die Zeilen würden ohne Werte geladen";
 inline constexpr const char* CheckFieldStart = "Feld %s: Startspalte %s ist kleiner als 1 (gelesen ab Spalte 1)";
 inline constexpr const char* CheckFieldWidth = "Feld %s: Breite %s; das Feld bleibt leer";
@@ -288,40 +301,45 @@ inline constexpr const char* CheckChangedNumber = "Feld %s: '%s' wird als %s gel
 inline constexpr const char* CheckBadNumbers = "Zahlen, die nicht so geladen werden, wie sie dastehen";
 inline constexpr const char* CheckMoreLines = "%s weitere Zeilen: %s";
 inline constexpr const char* CheckScriptUnclosed = "%s wird bis zum Ende des Skripts nicht geschlossen";
-inline constexpr const char* CheckScriptCommentHides =
-    "/* wird bis zum Ende des Skripts nicht geschlossen; die Anweisungen darin werden nie ausgeführt";
+inline constexpr const char* CheckScriptCommentHides
+    = "/* wird bis zum Ende des Skripts nicht geschlossen; die Anweisungen darin werden nie ausgeführt";
 inline constexpr const char* CheckScriptCommentAtEnd = "/* wird am Ende des Skripts nicht geschlossen (nur Kommentar)";
-inline constexpr const char* CheckScriptTermNotReset =
-    "Die Anweisungen ab hier enden nicht mit dem Abschlusszeichen %s (SET TERM nicht zurückgesetzt) und "
-    "würden als eine Anweisung ausgeführt";
-inline constexpr const char* CheckScriptTermNotResetOne =
-    "Die letzte Anweisung endet nicht mit dem Abschlusszeichen %s (SET TERM nicht zurückgesetzt); sie wird trotzdem ausgeführt";
-inline constexpr const char* CheckScriptUnterminated = "Die letzte Anweisung hat kein Abschlusszeichen; sie wird trotzdem ausgeführt";
+inline constexpr const char* CheckScriptTermNotReset
+    = "Die Anweisungen ab hier enden nicht mit dem Abschlusszeichen %s (SET TERM nicht zurückgesetzt) und "
+      "würden als eine Anweisung ausgeführt";
+inline constexpr const char* CheckScriptTermNotResetOne
+    = "Die letzte Anweisung endet nicht mit dem Abschlusszeichen %s (SET TERM nicht zurückgesetzt); sie wird trotzdem "
+      "ausgeführt";
+inline constexpr const char* CheckScriptUnterminated
+    = "Die letzte Anweisung hat kein Abschlusszeichen; sie wird trotzdem ausgeführt";
 inline constexpr const char* CheckScriptTermAtEnd = "Das Abschlusszeichen %s wird am Ende nicht auf ; zurückgesetzt";
-inline constexpr const char* CheckScriptNul = "Die Anweisung enthält ein NUL-Byte; der Lauf führt sie nicht aus und bricht ab";
+inline constexpr const char* CheckScriptNul
+    = "Die Anweisung enthält ein NUL-Byte; der Lauf führt sie nicht aus und bricht ab";
 inline constexpr const char* CheckUsage = "Aufruf: rvimport --validate-package PAKETORDNER";
 inline constexpr const char* PackageFolderMissing = "Der Paketordner %s existiert nicht";
-inline constexpr const char* NotAPackageFolder =
-    "Der Ordner %s enthält kein Updatepaket (die Datei RVIMPORT.INI fehlt). Bitte wählen Sie den Ordner des Updatepakets.";
+inline constexpr const char* NotAPackageFolder = "Der Ordner %s enthält kein Updatepaket (die Datei RVIMPORT.INI "
+                                                 "fehlt). Bitte wählen Sie den Ordner des Updatepakets.";
 inline constexpr const char* ChoosePackageFolder = "Ordner des Updatepakets wählen";
-inline constexpr const char* WindowUsage = "Aufruf: rvimport [PAKETORDNER | PAKETORDNER/RVIMPORT.INI]; ohne Fenster: rvimport --help";
+inline constexpr const char* WindowUsage
+    = "Aufruf: rvimport [PAKETORDNER | PAKETORDNER/RVIMPORT.INI]; ohne Fenster: rvimport --help";
 inline constexpr const char* OptionNeedsValue = "%s erwartet einen Wert";
 inline constexpr const char* UnknownOption = "Unbekannte Option: %s";
 inline constexpr const char* OptionTakesNoValue = "%s erwartet keinen Wert";
 inline constexpr const char* UnexpectedArgument = "Unerwartetes Argument: %s";
 inline constexpr const char* ModesExclude = "%s und %s schließen einander aus";
-inline constexpr const char* OptionNeedsMode =
-    "%s gilt nur mit --unattended, --check, --rehearse, --restore oder --validate-package";
+inline constexpr const char* OptionNeedsMode
+    = "%s gilt nur mit --unattended, --check, --rehearse, --restore oder --validate-package";
 inline constexpr const char* OptionNotForMode = "%s gilt nicht mit %s";
 inline constexpr const char* UsageErrorLine = "rvimport: %s (siehe rvimport --help)";
-inline constexpr const char* ConfirmFlagsMissing =
-    "Bitte bestätigen Sie mit --confirm-backup und --confirm-no-users, dass eine Datensicherung erstellt "
-    "wurde und kein Benutzer mit dem Programm arbeitet";
+inline constexpr const char* ConfirmFlagsMissing
+    = "Bitte bestätigen Sie mit --confirm-backup und --confirm-no-users, dass eine Datensicherung erstellt "
+      "wurde und kein Benutzer mit dem Programm arbeitet";
 inline constexpr const char* NoConnectionBecause = "Keine Verbindung zur Datenbank: %s";
 inline constexpr const char* SeeErrorAbove = "siehe Fehler oben";
-inline constexpr const char* InstallationNotFound =
-    "Installation nicht gefunden oder Verbindung fehlgeschlagen; --database oder --server angeben";
-inline constexpr const char* PackageUnreadable = "Das Updatepaket kann nicht gelesen werden; an der Datenbank wurde nichts geändert";
+inline constexpr const char* InstallationNotFound
+    = "Installation nicht gefunden oder Verbindung fehlgeschlagen; --database oder --server angeben";
+inline constexpr const char* PackageUnreadable
+    = "Das Updatepaket kann nicht gelesen werden; an der Datenbank wurde nichts geändert";
 inline constexpr const char* ConsoleUpdate = "  Update %s";
 inline constexpr const char* ConsoleYes = "Ja";
 inline constexpr const char* ConsoleBadField = "Feld kann nicht übernommen werden, Zeile: %s -> %s";
@@ -331,19 +349,22 @@ inline constexpr const char* ConsoleError = "Fehler: %s";
 inline constexpr const char* ConsoleDbError = "Datenbankfehler, Fehler-Nr. %s";
 
 // The run log and the causes of failures.
-inline constexpr const char* LogToStandardError =
-    "Warnung: weder LOGS_DIRECTORY noch XDG_STATE_HOME noch HOME ist gesetzt; das Protokoll geht in die Fehlerausgabe";
-inline constexpr const char* LogUnwritable = "Warnung: Protokolldatei %s kann nicht geschrieben werden (%s); das Protokoll geht in die Fehlerausgabe";
+inline constexpr const char* LogToStandardError = "Warnung: weder LOGS_DIRECTORY noch XDG_STATE_HOME noch HOME ist "
+                                                  "gesetzt; das Protokoll geht in die Fehlerausgabe";
+inline constexpr const char* LogUnwritable
+    = "Warnung: Protokolldatei %s kann nicht geschrieben werden (%s); das Protokoll geht in die Fehlerausgabe";
 inline constexpr const char* LogNamed = "Protokoll: %s";
 inline constexpr const char* LogIsLink = "%s ist ein symbolischer Link";
-inline constexpr const char* LogFolderOpen = "der Ordner %s gehört nicht dem Benutzer oder ist auch für andere beschreibbar";
+inline constexpr const char* LogFolderOpen
+    = "der Ordner %s gehört nicht dem Benutzer oder ist auch für andere beschreibbar";
 inline constexpr const char* LogNotAFile = "%s ist keine gewöhnliche Datei";
-inline constexpr const char* LogWriteFailed = "Das Protokoll %s kann nicht weitergeschrieben werden (%s); es ist unvollständig";
+inline constexpr const char* LogWriteFailed
+    = "Das Protokoll %s kann nicht weitergeschrieben werden (%s); es ist unvollständig";
 inline constexpr const char* LogIncomplete = "Protokoll (unvollständig, Schreibfehler): %s";
 inline constexpr const char* CauseHeading = "Ursache:";
-inline constexpr const char* GateFailed =
-    "Die Verbindung zur Datenbank steht, aber die Versionen können nicht geprüft werden; an der Datenbank "
-    "wurde nichts geändert.\n\nUrsache:\n%s";
+inline constexpr const char* GateFailed
+    = "Die Verbindung zur Datenbank steht, aber die Versionen können nicht geprüft werden; an der Datenbank "
+      "wurde nichts geändert.\n\nUrsache:\n%s";
 inline constexpr const char* LogProgramStart = "rvimport %s gestartet (%s), Benutzer %s, Prozess %s, Rechner %s, %s";
 inline constexpr const char* LogPackageFolder = "Paketordner %s";
 inline constexpr const char* LogRestoreSubject = "Sicherung %s nach %s";
@@ -360,8 +381,8 @@ inline constexpr const char* LogInstallation = "Installation: Modus %s, %s, Eins
 inline constexpr const char* LogLocal = "Einzelplatz";
 inline constexpr const char* LogClientServer = "Client/Server";
 inline constexpr const char* LogConnected = "Verbunden mit %s";
-inline constexpr const char* LogVersions =
-    "Strukturversion %s (Paket %s), Datenversion %s (Paket ab %s), Ausgabe %s, anstehende Versionen: %s";
+inline constexpr const char* LogVersions
+    = "Strukturversion %s (Paket %s), Datenversion %s (Paket ab %s), Ausgabe %s, anstehende Versionen: %s";
 inline constexpr const char* LogReconcilePending = ", Abgleich der Lagerverknüpfungen steht aus";
 inline constexpr const char* LogNoConnection = "Keine Verbindung: %s";
 inline constexpr const char* LogError = "Fehler: %s";
@@ -372,7 +393,8 @@ inline constexpr const char* LogFinalState = "Ende: %s";
 inline constexpr const char* WarningsHeading = "Warnungen:";
 inline constexpr const char* LogExitStatus = " (Exit-Status %s)";
 inline constexpr const char* LogStatementCancelled = "Laufende Anweisung durch die Datenbank abgebrochen";
-inline constexpr const char* LogDataFile = "Datei %s (Version %s, Datei-Id %s): ab Zeile %s, %s Zeilen, %s Commits, %s s, %s Zeilen/s";
+inline constexpr const char* LogDataFile
+    = "Datei %s (Version %s, Datei-Id %s): ab Zeile %s, %s Zeilen, %s Commits, %s s, %s Zeilen/s";
 inline constexpr const char* LogScript = "Skript %s: %s Anweisungen ausgeführt, %s Einträge erledigt";
 inline constexpr const char* LogBackup = "Datensicherung %s: %s Bytes, %s s";
 inline constexpr const char* ScriptFailedAt = "%s, Anweisung %s (Zeile %s): %s\n%s";
@@ -381,62 +403,65 @@ inline constexpr const char* DescriptionMissing = "Die Beschreibungsdatei %s feh
 inline constexpr const char* DescriptionWithoutGroups = "Die Beschreibungsdatei %s hat keine Gruppen im Abschnitt [%s]";
 inline constexpr const char* ConfigValueUnreadable = "Konfigurationswert %s nicht lesbar, es gilt 0: %s";
 inline constexpr const char* InitProcedureFailed = "Initialisierungsprozedur %s: %s";
-inline constexpr const char* InitProcedureQuotedOnly =
-    "Initialisierungsprozedur %s gibt es nur mit kleingeschriebenem Namen in Anführungszeichen; "
-    "im Dialekt 1 ist sie nicht aufrufbar und wird übergangen";
+inline constexpr const char* InitProcedureQuotedOnly
+    = "Initialisierungsprozedur %s gibt es nur mit kleingeschriebenem Namen in Anführungszeichen; "
+      "im Dialekt 1 ist sie nicht aufrufbar und wird übergangen";
 inline constexpr const char* WarningLine = "Warnung: %s";
 
 // The backup before an update, and the way back.
 inline constexpr const char* BackupRunning = "Datensicherung der Datenbank";
-inline constexpr const char* BackupFailed =
-    "Die Datensicherung nach %s ist fehlgeschlagen; an der Datenbank wurde nichts geändert:\n%s";
+inline constexpr const char* BackupFailed
+    = "Die Datensicherung nach %s ist fehlgeschlagen; an der Datenbank wurde nichts geändert:\n%s";
 inline constexpr const char* BackupMadeAt = "Die Datensicherung vor dem Update: %s";
 inline constexpr const char* BackupCancelled = "Die Datensicherung wurde abgebrochen.";
-inline constexpr const char* RestoreNeedsDatabase =
-    "--restore braucht die Zieldatenbank: --database DATEI oder --server HOST [--database PFAD]";
+inline constexpr const char* RestoreNeedsDatabase
+    = "--restore braucht die Zieldatenbank: --database DATEI oder --server HOST [--database PFAD]";
 inline constexpr const char* RestoreRunning = "Wiederherstellung von %s nach %s ...";
-inline constexpr const char* RestoreTargetExists =
-    "Die Datenbank %s gibt es schon; zum Überschreiben --replace angeben";
-inline constexpr const char* RestoreTargetInUse =
-    "Die Datenbank %s wird gerade benutzt und wird nicht überschrieben";
+inline constexpr const char* RestoreTargetExists
+    = "Die Datenbank %s gibt es schon; zum Überschreiben --replace angeben";
+inline constexpr const char* RestoreTargetInUse = "Die Datenbank %s wird gerade benutzt und wird nicht überschrieben";
 inline constexpr const char* RestoreDone = "Wiederhergestellt: %s, Datenversion %s";
 inline constexpr const char* RestoreFailed = "Die Wiederherstellung ist fehlgeschlagen: %s";
 inline constexpr const char* RestoreCancelled = "Die Wiederherstellung wurde abgebrochen.";
-inline constexpr const char* RestoreCancelledBeforeStart =
-    "Die Wiederherstellung wurde abgebrochen, bevor sie begann; an der Datenbank wurde nichts geändert.";
-inline constexpr const char* RestoreNoCancel =
-    "Die Wiederherstellung läuft; sie kann bis zu ihrem Ende nicht abgebrochen werden.";
-inline constexpr const char* RestoreCancelTooLate =
-    "Der Abbruch kam, als die Wiederherstellung schon lief; sie wurde zu Ende geführt.";
+inline constexpr const char* RestoreCancelledBeforeStart
+    = "Die Wiederherstellung wurde abgebrochen, bevor sie begann; an der Datenbank wurde nichts geändert.";
+inline constexpr const char* RestoreNoCancel
+    = "Die Wiederherstellung läuft; sie kann bis zu ihrem Ende nicht abgebrochen werden.";
+inline constexpr const char* RestoreCancelTooLate
+    = "Der Abbruch kam, als die Wiederherstellung schon lief; sie wurde zu Ende geführt.";
 inline constexpr const char* RestoreOldUnchanged = "Die Datenbank %s ist unverändert (Datenversion %s).";
-inline constexpr const char* RestoreLeftHalf =
-    "Die Datenbank %s ist nur zum Teil wiederhergestellt (%s) und so nicht benutzbar; mit "
-    "rvimport --restore SICHERUNG --replace erneut wiederherstellen.";
+inline constexpr const char* RestoreLeftHalf
+    = "Die Datenbank %s ist nur zum Teil wiederhergestellt (%s) und so nicht benutzbar; mit "
+      "rvimport --restore SICHERUNG --replace erneut wiederherstellen.";
 inline constexpr const char* RestoreLeftNothing = "Die Datenbank %s gibt es nicht mehr (%s); mit "
-    "rvimport --restore SICHERUNG erneut wiederherstellen.";
+                                                  "rvimport --restore SICHERUNG erneut wiederherstellen.";
 inline constexpr const char* HalfShutdown = "im Shutdown";
 inline constexpr const char* HalfNoConfiguration = "ohne Konfigurationswerte";
-inline constexpr const char* DatabaseShutDown =
-    "Die Datenbank %s ist heruntergefahren (Shutdown), etwa nach einer abgebrochenen Wiederherstellung: "
-    "mit rvimport --restore SICHERUNG --replace wiederherstellen, oder (wenn sie vollständig ist) mit "
-    "gfix -online wieder freigeben. %s";
+inline constexpr const char* DatabaseShutDown
+    = "Die Datenbank %s ist heruntergefahren (Shutdown), etwa nach einer abgebrochenen Wiederherstellung: "
+      "mit rvimport --restore SICHERUNG --replace wiederherstellen, oder (wenn sie vollständig ist) mit "
+      "gfix -online wieder freigeben. %s";
 
 // A rehearsal: the whole update on a scratch copy of the database.
 inline constexpr const char* LogRehearsalSubject = "Probelauf für %s auf der Kopie %s";
-inline constexpr const char* RehearsalStart = "Probelauf für %s auf der Kopie %s; die Datenbank selbst wird nicht geändert.";
+inline constexpr const char* RehearsalStart
+    = "Probelauf für %s auf der Kopie %s; die Datenbank selbst wird nicht geändert.";
 inline constexpr const char* RehearsalBackup = "Datensicherung von %s ...";
 inline constexpr const char* RehearsalRestore = "Wiederherstellung in die Kopie %s ...";
-inline constexpr const char* LogRehearsalCopy = "Kopie %s angelegt: Datensicherung %s Bytes in %s s, Wiederherstellung %s s";
-inline constexpr const char* LogRehearsalTimes = "Probelauf: Datensicherung %s s, Wiederherstellung %s s, Update %s s, gesamt %s s";
+inline constexpr const char* LogRehearsalCopy
+    = "Kopie %s angelegt: Datensicherung %s Bytes in %s s, Wiederherstellung %s s";
+inline constexpr const char* LogRehearsalTimes
+    = "Probelauf: Datensicherung %s s, Wiederherstellung %s s, Update %s s, gesamt %s s";
 inline constexpr const char* RehearsalLeftover = "Die Kopie %s eines abgebrochenen Probelaufs wird gelöscht";
 inline constexpr const char* RehearsalDropped = "Die Kopie %s wurde gelöscht.";
 inline constexpr const char* RehearsalDropFailed = "Die Kopie %s konnte nicht gelöscht werden: %s";
-inline constexpr const char* RehearsalCopyFailed =
-    "Die Kopie %s konnte nicht angelegt werden; an der Datenbank wurde nichts geändert:\n%s";
+inline constexpr const char* RehearsalCopyFailed
+    = "Die Kopie %s konnte nicht angelegt werden; an der Datenbank wurde nichts geändert:\n%s";
 inline constexpr const char* RehearsalNoSpace = "Für die Kopie fehlt Platz in %s: nötig etwa %s MB, frei %s MB";
-inline constexpr const char* RehearsalNotACopy =
-    "%s gibt es schon und ist keine Kopie eines Probelaufs (ihr Name endet nicht auf .rehearsal.fdb); sie wird nicht überschrieben";
-inline constexpr const char* RehearsalPlaceRefused = "%s wird nicht als Kopie verwendet und nicht gelöscht: %s; es wurde nichts geändert";
+inline constexpr const char* RehearsalNotACopy = "%s gibt es schon und ist keine Kopie eines Probelaufs (ihr Name "
+                                                 "endet nicht auf .rehearsal.fdb); sie wird nicht überschrieben";
+inline constexpr const char* RehearsalPlaceRefused
+    = "%s wird nicht als Kopie verwendet und nicht gelöscht: %s; es wurde nichts geändert";
 inline constexpr const char* PlaceFolderOpen = "andere Benutzer dürfen in den Ordner schreiben";
 inline constexpr const char* PlaceIsALink = "es ist ein symbolischer Link";
 inline constexpr const char* PlaceNoFile = "es ist keine gewöhnliche Datei";
@@ -445,48 +470,49 @@ inline constexpr const char* PlaceOthersFile = "die Datei gehört einem anderen 
 inline constexpr const char* PlaceNoMark = "die Datenbank trägt nicht die Markierung einer Kopie dieses Probelaufs";
 inline constexpr const char* PlaceNoDatabase = "es ist keine Datenbank, die ein Probelauf angelegt hat";
 inline constexpr const char* PlaceNotOurs = "es ist nicht die Datei, die der abgebrochene Probelauf angelegt hat";
-inline constexpr const char* RehearsalPlaceBusy = "An der Kopie %s arbeitet bereits ein Probelauf (%s); es wurde nichts geändert.";
+inline constexpr const char* RehearsalPlaceBusy
+    = "An der Kopie %s arbeitet bereits ein Probelauf (%s); es wurde nichts geändert.";
 inline constexpr const char* RehearsalHolder = "Prozess %s, Benutzer %s, seit %s";
 inline constexpr const char* PageCopyNoFixUp = "nbackup (für die Nacharbeit der Kopie) lässt sich nicht starten";
 inline constexpr const char* PageCopyFixUpFailed = "nbackup -F %s ist fehlgeschlagen:\n%s";
 inline constexpr const char* RehearsalPageCopy = "Kopie der Datenbankseiten nach %s ...";
-inline constexpr const char* LogRehearsalPageCopy =
-    "Kopie %s angelegt als Kopie der Seiten unter der Sicherungssperre der Datenbank (ALTER DATABASE BEGIN/END "
-    "BACKUP, keine Sicherung in RDB$BACKUP_HISTORY): %s Bytes in %s s, Nacharbeit (nbackup -F) %s s";
-inline constexpr const char* LogRehearsalLogicalBecause =
-    "Kopie als Datensicherung und Wiederherstellung, da die Seitenkopie nicht möglich ist: %s";
-inline constexpr const char* RehearsalLogicalOnServer =
-    "die Datenbank liegt beim Server; ihre Datei erreicht nur er";
+inline constexpr const char* LogRehearsalPageCopy
+    = "Kopie %s angelegt als Kopie der Seiten unter der Sicherungssperre der Datenbank (ALTER DATABASE BEGIN/END "
+      "BACKUP, keine Sicherung in RDB$BACKUP_HISTORY): %s Bytes in %s s, Nacharbeit (nbackup -F) %s s";
+inline constexpr const char* LogRehearsalLogicalBecause
+    = "Kopie als Datensicherung und Wiederherstellung, da die Seitenkopie nicht möglich ist: %s";
+inline constexpr const char* RehearsalLogicalOnServer = "die Datenbank liegt beim Server; ihre Datei erreicht nur er";
 inline constexpr const char* RehearsalLogicalAsked = "--logical-copy";
-inline constexpr const char* RehearsalCopyCancelled =
-    "Der Probelauf wurde abgebrochen, während die Kopie %s angelegt wurde; die halbe Kopie wird gelöscht. "
-    "Die Datenbank wurde nicht geändert.";
-inline constexpr const char* RehearsalCopyFull =
-    "Am Ort der Kopie %s ist der Platz ausgegangen; der Probelauf sagt nichts über das Update. Die Datenbank wurde nicht geändert.";
+inline constexpr const char* RehearsalCopyCancelled
+    = "Der Probelauf wurde abgebrochen, während die Kopie %s angelegt wurde; die halbe Kopie wird gelöscht. "
+      "Die Datenbank wurde nicht geändert.";
+inline constexpr const char* RehearsalCopyFull = "Am Ort der Kopie %s ist der Platz ausgegangen; der Probelauf sagt "
+                                                 "nichts über das Update. Die Datenbank wurde nicht geändert.";
 inline constexpr const char* LogRehearsalMarked = "Kopie %s markiert als \"%s\"";
 inline constexpr const char* RehearsalIsTheDatabase = "%s ist die Datenbank selbst und nicht ihre Kopie";
-inline constexpr const char* RehearsalCopyInUse =
-    "Auf der Kopie %s läuft bereits ein Probelauf (%s); es wurde nichts geändert.";
+inline constexpr const char* RehearsalCopyInUse
+    = "Auf der Kopie %s läuft bereits ein Probelauf (%s); es wurde nichts geändert.";
 inline constexpr const char* RehearsalTempFile = "Zwischendatei der Datensicherung in %s";
-inline constexpr const char* RehearsalOutcome = "Probelauf beendet: %s (Exit-Status %s); die Datenbank %s wurde nicht geändert.";
+inline constexpr const char* RehearsalOutcome
+    = "Probelauf beendet: %s (Exit-Status %s); die Datenbank %s wurde nicht geändert.";
 
 // One update at a time on a database.
-inline constexpr const char* RunGuardHeld =
-    "Auf dieser Datenbank läuft bereits ein Datenupdate (Rechner %s, Benutzer %s, Prozess %s, Verbindung %s, "
-    "seit %s); es wurde nichts geändert.";
-inline constexpr const char* RunGuardHeldUnknown =
-    "Auf dieser Datenbank läuft bereits ein Datenupdate (die Verbindung, die es hält, zeigt der Server nur einem "
-    "Administrator: MON$TRANSACTIONS und MON$ATTACHMENTS); es wurde nichts geändert.";
-inline constexpr const char* RunGuardUnavailable =
-    "Ohne Laufsperre wird nicht aktualisiert: %s; es wurde nichts geändert.\n%s";
+inline constexpr const char* RunGuardHeld
+    = "Auf dieser Datenbank läuft bereits ein Datenupdate (Rechner %s, Benutzer %s, Prozess %s, Verbindung %s, "
+      "seit %s); es wurde nichts geändert.";
+inline constexpr const char* RunGuardHeldUnknown
+    = "Auf dieser Datenbank läuft bereits ein Datenupdate (die Verbindung, die es hält, zeigt der Server nur einem "
+      "Administrator: MON$TRANSACTIONS und MON$ATTACHMENTS); es wurde nichts geändert.";
+inline constexpr const char* RunGuardUnavailable
+    = "Ohne Laufsperre wird nicht aktualisiert: %s; es wurde nichts geändert.\n%s";
 inline constexpr const char* RunGuardNoImportLog = "die Datenbank hat kein Importprotokoll (UPDATE_IMPORT_LOG)";
 inline constexpr const char* RunGuardReadOnly = "die Datenbank ist schreibgeschützt";
-inline constexpr const char* RunGuardNoRight =
-    "diese Anmeldung darf das Importprotokoll nicht schreiben (Recht EXECUTE auf UPDATE_IMPORT_LOG und INSERT/UPDATE auf IMPORT_LOG)";
+inline constexpr const char* RunGuardNoRight = "diese Anmeldung darf das Importprotokoll nicht schreiben (Recht "
+                                               "EXECUTE auf UPDATE_IMPORT_LOG und INSERT/UPDATE auf IMPORT_LOG)";
 inline constexpr const char* RunGuardRunning = "Ein Datenupdate läuft gerade (seit %s, Verbindung %s)";
-inline constexpr const char* EmbeddedInUse =
-    "Auf dieser Datenbank läuft bereits ein Datenupdate oder ein anderes Programm hat die Datei geöffnet "
-    "(%s); es wurde nichts geändert.";
+inline constexpr const char* EmbeddedInUse
+    = "Auf dieser Datenbank läuft bereits ein Datenupdate oder ein anderes Programm hat die Datei geöffnet "
+      "(%s); es wurde nichts geändert.";
 inline constexpr const char* LogRunGuard = "Laufsperre genommen (Verbindung %s)";
 inline constexpr const char* Unknown = "unbekannt";
 
@@ -494,14 +520,14 @@ inline constexpr const char* Unknown = "unbekannt";
 inline constexpr const char* ConnectTimedOut = "Zeitüberschreitung beim Verbinden (ConnectTimeout = %s s): %s";
 inline constexpr const char* BadSetting = "%s: [Database] %s = %s ist kein gültiger Wert";
 inline constexpr const char* LogWire = "Verbindung: Verschlüsselung %s, Anmeldung %s";
-inline constexpr const char* WireUnencrypted =
-    "Die Verbindung zum Server ist nicht verschlüsselt: Daten und Skripte gehen im Klartext über das Netz "
-    "([Database] WireCrypt = %s; Required verlangt die Verschlüsselung)";
-inline constexpr const char* WireLegacyLogin =
-    "Der Server hat die alte Anmeldung (Legacy_Auth) angenommen: das Passwort geht ungeschützt über das Netz "
-    "(auf dem Server AuthServer = Srp einstellen)";
-inline constexpr const char* WireCryptRefused =
-    "Die Verschlüsselung der Verbindung passt nicht zum Server ([Database] WireCrypt = %s): %s";
+inline constexpr const char* WireUnencrypted
+    = "Die Verbindung zum Server ist nicht verschlüsselt: Daten und Skripte gehen im Klartext über das Netz "
+      "([Database] WireCrypt = %s; Required verlangt die Verschlüsselung)";
+inline constexpr const char* WireLegacyLogin
+    = "Der Server hat die alte Anmeldung (Legacy_Auth) angenommen: das Passwort geht ungeschützt über das Netz "
+      "(auf dem Server AuthServer = Srp einstellen)";
+inline constexpr const char* WireCryptRefused
+    = "Die Verschlüsselung der Verbindung passt nicht zum Server ([Database] WireCrypt = %s): %s";
 inline constexpr const char* ConnectionLost = "Die Verbindung zur Datenbank ist abgerissen";
 inline constexpr const char* ConnectionLostAtLine = "Die Verbindung zur Datenbank ist abgerissen (%s, Zeile %s)";
 inline constexpr const char* DataLineFailed = "%s, Zeile %s:";

@@ -111,7 +111,8 @@ void RunLog::Open(const std::string& file, std::FILE* fallback)
             if (static_cast<std::uintmax_t>(st.st_size) > kRotateBytes)
                 ::renameat(dir.get(), name.c_str(), dir.get(), (name + ".1").c_str());
         }
-        FileDescriptor log(::openat(dir.get(), name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+        FileDescriptor log(::openat(dir.get(), name.c_str(),
+                                    O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
         if (!log.valid())
             throw Refused(errno == ELOOP ? str::Format(str::LogIsLink, path.string()) : std::strerror(errno));
         if (::fstat(log.get(), &st) != 0 || !S_ISREG(st.st_mode))

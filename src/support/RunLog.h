@@ -63,7 +63,7 @@ private:
     bool holding_ = false;
     mutable std::mutex mutex_; // the signal watcher may write a line while the run does
     std::FILE* out_ = nullptr; // the log file, or the fallback it was given
-    FilePtr owned_;            // the log file
+    FilePtr owned_; // the log file
 
     std::string file_;
     std::string warning_;

@@ -10,9 +10,22 @@
 
 namespace rv {
 
-enum class MsgIcon { Error, Confirmation, Warning };
-enum class MsgButtons { Ok, YesNo, OkCancel };
-enum class MsgResult { Ok, Cancel, Yes, No };
+enum class MsgIcon {
+    Error,
+    Confirmation,
+    Warning
+};
+enum class MsgButtons {
+    Ok,
+    YesNo,
+    OkCancel
+};
+enum class MsgResult {
+    Ok,
+    Cancel,
+    Yes,
+    No
+};
 
 // What a subsystem of the update (version gate, import run, loader, script step, reconciliation)
 // may do with the person in front of the wizard: show a label or a list line, move a bar, ask a

@@ -6,7 +6,10 @@ namespace rv {
 
 // What a text file is read as: the 8-bit Latin-1 bytes the package and installation files are made
 // of (Windows' profile files), or UTF-8 (the wizard's own settings file).
-enum class TextTarget { Latin1, Utf8 };
+enum class TextTarget {
+    Latin1,
+    Utf8
+};
 
 // The text of a file, by its byte-order mark: UTF-8 (EF BB BF) and UTF-16 little or big endian
 // (FF FE, FE FF) are converted to the target and lose the mark; text without a mark is returned as

@@ -25,10 +25,19 @@ std::u16string toUtf16(const std::string& utf8)
         const auto c = static_cast<unsigned char>(utf8[i]);
         char32_t cp;
         int extra;
-        if (c < 0x80) { cp = c; extra = 0; }
-        else if ((c >> 5) == 6) { cp = c & 0x1F; extra = 1; }
-        else if ((c >> 4) == 14) { cp = c & 0x0F; extra = 2; }
-        else { cp = c & 0x07; extra = 3; }
+        if (c < 0x80) {
+            cp = c;
+            extra = 0;
+        } else if ((c >> 5) == 6) {
+            cp = c & 0x1F;
+            extra = 1;
+        } else if ((c >> 4) == 14) {
+            cp = c & 0x0F;
+            extra = 2;
+        } else {
+            cp = c & 0x07;
+            extra = 3;
+        }
         ++i;
         for (int k = 0; k < extra && i < utf8.size(); ++k, ++i)
             cp = (cp << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
@@ -252,9 +261,9 @@ TvlVersionInfo::TvlVersionInfo(const std::string& fileName)
 
 void TvlVersionInfo::reset()
 {
-    for (std::string* p : {&CompanyName, &FileDescription, &FileVersion, &Internalname, &LegalCopyright,
-                           &LegalTradeMarks, &OriginalFilename, &ProductName, &ProductVersion, &Comments,
-                           &MajorVersion, &MinorVersion, &Release, &Build})
+    for (std::string* p :
+         {&CompanyName, &FileDescription, &FileVersion, &Internalname, &LegalCopyright, &LegalTradeMarks,
+          &OriginalFilename, &ProductName, &ProductVersion, &Comments, &MajorVersion, &MinorVersion, &Release, &Build})
         *p = kInfoNotAvailable;
 }
 
@@ -284,11 +293,11 @@ void TvlVersionInfo::ReadBlock(const std::string& b)
     if (table.empty())
         return;
     const std::pair<const char*, std::string*> entries[] = {
-        {"CompanyName", &CompanyName},         {"FileDescription", &FileDescription},
-        {"FileVersion", &FileVersion},         {"InternalName", &Internalname},
-        {"LegalCopyright", &LegalCopyright},   {"LegalTradeMarks", &LegalTradeMarks},
+        {"CompanyName", &CompanyName},           {"FileDescription", &FileDescription},
+        {"FileVersion", &FileVersion},           {"InternalName", &Internalname},
+        {"LegalCopyright", &LegalCopyright},     {"LegalTradeMarks", &LegalTradeMarks},
         {"OriginalFilename", &OriginalFilename}, {"ProductName", &ProductName},
-        {"ProductVersion", &ProductVersion},   {"Comments", &Comments},
+        {"ProductVersion", &ProductVersion},     {"Comments", &Comments},
     };
     forChildren(b, root, [&](const Node& sfi) {
         if (!sameKey(sfi.key, "StringFileInfo"))

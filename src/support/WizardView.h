@@ -34,7 +34,8 @@ public:
     virtual void ProcessMessages() = 0;
     virtual MsgResult MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons) = 0;
     virtual void ShowDbError(int32_t code, const std::vector<std::string>& errorMessage,
-                             const std::vector<std::string>& sqlMessage, const std::vector<std::string>& sql) = 0;
+                             const std::vector<std::string>& sqlMessage, const std::vector<std::string>& sql)
+        = 0;
     // The computer chooser and the database file chooser of the location page; false when cancelled.
     virtual bool ChooseComputer(std::string& name) = 0;
     virtual bool ChooseDatabaseFile(std::string& fileName) = 0;

@@ -123,7 +123,8 @@ TEST_P(Backup, KeepsTheNewestOfTheDatabaseOnceTheUpdateHasFinished)
     EXPECT_NE(std::find(left.begin(), left.end(), "rv-79-20240101-080000.fbk"), left.end());
     EXPECT_NE(std::find(left.begin(), left.end(), "kunde-80-20200101-080000.fbk"), left.end()); // another database
     EXPECT_NE(std::find(left.begin(), left.end(), "rv-notes.fbk"), left.end()); // not a backup's name
-    EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const std::string& n) { return n.rfind("rv-80-", 0) == 0; }), 1);
+    EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const std::string& n) { return n.rfind("rv-80-", 0) == 0; }),
+              1);
 }
 
 TEST_P(Backup, AnUnfinishedUpdateKeepsItsFirstBackup)
@@ -145,8 +146,8 @@ TEST_P(Backup, AnUnfinishedUpdateKeepsItsFirstBackup)
     const auto left = folder.backups();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left.front().rfind("rv-80-", 0), 0u) << "the backup from before the update stays";
-    EXPECT_EQ(u.db.scalar("select records_write from import_log where version = 0 and file_id = " +
-                          std::to_string(importlog::kBackupMade)),
+    EXPECT_EQ(u.db.scalar("select records_write from import_log where version = 0 and file_id = "
+                          + std::to_string(importlog::kBackupMade)),
               0);
 }
 
@@ -201,8 +202,8 @@ TEST(BackupMark, ClearedWhenTheUpdateFinishesWithBackupsOff)
     package->write("DV83/update.sql", "UPDATE NO_SUCH_TABLE SET X = 1;\n");
     Unattended u(std::move(package));
     ASSERT_EQ(u.run({"--backup", folder.path()}).status, 12);
-    const std::string mark = "select records_write from import_log where version = 0 and file_id = " +
-                             std::to_string(importlog::kBackupMade);
+    const std::string mark = "select records_write from import_log where version = 0 and file_id = "
+        + std::to_string(importlog::kBackupMade);
     EXPECT_EQ(u.db.scalar(mark), 1);
 
     u.package->write("DV83/update.sql", "UPDATE HERSTELLER SET BEZEICHNUNG = 'Neu' WHERE HERST_ID = 1;\n");
@@ -223,7 +224,8 @@ TEST(Restore, AnExistingFileNeedsReplaceAndAMissingBackupFails)
     EXPECT_NE(exists.output.find("--replace"), std::string::npos) << exists.output;
     EXPECT_EQ(u.dataVersion(), 83);
 
-    const auto missing = RunProgram({"--restore", folder.path() + "/none.fbk", "--database", folder.path() + "/new.fdb"});
+    const auto missing
+        = RunProgram({"--restore", folder.path() + "/none.fbk", "--database", folder.path() + "/new.fdb"});
     EXPECT_EQ(missing.status, 5) << missing.output;
     EXPECT_FALSE(fs::exists(folder.path() + "/new.fdb"));
     EXPECT_FALSE(fs::exists(folder.path() + "/new.fdb.restoring"));

@@ -27,8 +27,11 @@ TEST(CommandLine, OneTypedValuePerMode)
         std::function<void(const CommandLine&)> check;
     } cases[] = {
         {{}, ProgramMode::Window, [](const CommandLine& c) { EXPECT_FALSE(c.windowPackage); }},
-        {{"/pakete/dv83"}, ProgramMode::Window, [](const CommandLine& c) { EXPECT_EQ(*c.windowPackage, "/pakete/dv83"); }},
-        {{"--", "--seltsamer-ordner"}, ProgramMode::Window,
+        {{"/pakete/dv83"},
+         ProgramMode::Window,
+         [](const CommandLine& c) { EXPECT_EQ(*c.windowPackage, "/pakete/dv83"); }},
+        {{"--", "--seltsamer-ordner"},
+         ProgramMode::Window,
          [](const CommandLine& c) { EXPECT_EQ(*c.windowPackage, "--seltsamer-ordner"); }},
         {{"--package=/p", "--unattended", "--confirm-no-users", "--database", "/d.fdb", "--confirm-backup"},
          ProgramMode::Unattended,
@@ -37,30 +40,36 @@ TEST(CommandLine, OneTypedValuePerMode)
              EXPECT_EQ(*c.run.database, "/d.fdb");
              EXPECT_TRUE(c.run.confirmBackup && c.run.confirmNoUsers);
          }},
-        {{"--unattended", "--confirm-no-users", "--backup=/sicherung"}, ProgramMode::Unattended,
+        {{"--unattended", "--confirm-no-users", "--backup=/sicherung"},
+         ProgramMode::Unattended,
          [](const CommandLine& c) {
              EXPECT_EQ(*c.run.backupDir, "/sicherung");
              EXPECT_TRUE(c.run.confirmBackup); // the wizard makes the backup itself
          }},
-        {{"--unattended", "--confirm-backup", "--confirm-no-users", "--check"}, ProgramMode::Check,
+        {{"--unattended", "--confirm-backup", "--confirm-no-users", "--check"},
+         ProgramMode::Check,
          [](const CommandLine& c) { EXPECT_TRUE(c.run.check); }},
-        {{"--json", "--check", "--server=db.example", "--quiet"}, ProgramMode::Check,
+        {{"--json", "--check", "--server=db.example", "--quiet"},
+         ProgramMode::Check,
          [](const CommandLine& c) {
              EXPECT_EQ(*c.run.server, "db.example");
              EXPECT_TRUE(c.run.json && c.run.quiet);
          }},
-        {{"--rehearse", "--scratch=/tmp/x.fdb", "--logical-copy"}, ProgramMode::Rehearse,
+        {{"--rehearse", "--scratch=/tmp/x.fdb", "--logical-copy"},
+         ProgramMode::Rehearse,
          [](const CommandLine& c) {
              EXPECT_EQ(*c.rehearse.scratch, "/tmp/x.fdb");
              EXPECT_TRUE(c.rehearse.logicalCopy);
              EXPECT_TRUE(c.run.confirmBackup && c.run.confirmNoUsers);
          }},
-        {{"--database=/d.fdb", "--restore=/b.fbk", "--replace"}, ProgramMode::Restore,
+        {{"--database=/d.fdb", "--restore=/b.fbk", "--replace"},
+         ProgramMode::Restore,
          [](const CommandLine& c) {
              EXPECT_EQ(c.restore.backupFile, "/b.fbk");
              EXPECT_TRUE(c.restore.replace);
          }},
-        {{"--validate-package", "/p", "--json"}, ProgramMode::ValidatePackage,
+        {{"--validate-package", "/p", "--json"},
+         ProgramMode::ValidatePackage,
          [](const CommandLine& c) {
              EXPECT_EQ(c.packageToValidate, "/p");
              EXPECT_TRUE(c.run.json);
@@ -127,7 +136,10 @@ TEST(CommandLine, TheProgramsExitStatusAndFirstLine)
     } cases[] = {
         {{"--help", "--rehearse"}, false, 0, "Aufruf: rvimport --unattended --confirm-backup --confirm-no-users"},
         {{"--restore=/b.fbk", "--help"}, false, 0, "Aufruf: rvimport --unattended --confirm-backup --confirm-no-users"},
-        {{"--validate-package", "--help"}, true, 0, "Aufruf: rvimport --unattended --confirm-backup --confirm-no-users"},
+        {{"--validate-package", "--help"},
+         true,
+         0,
+         "Aufruf: rvimport --unattended --confirm-backup --confirm-no-users"},
         {{"--check", "--version"}, false, 0, std::string("rvimport ") + RV_VERSION},
         {{"--bogus"}, false, 2, "rvimport: Unbekannte Option: --bogus (siehe rvimport --help)"},
         {{"--bogus"}, true, 2, "rvimport: Unbekannte Option: --bogus (siehe rvimport --help)"},
@@ -139,7 +151,9 @@ TEST(CommandLine, TheProgramsExitStatusAndFirstLine)
         {{"--check", "--package=" + package->folder(), "--database=" + dir.file("missing.fdb")}, false, 3, ""},
         {{"--database=" + dir.file("missing.fdb"), "--unattended", "--confirm-backup", "--confirm-no-users",
           "--package=" + package->folder()},
-         false, 3, ""},
+         false,
+         3,
+         ""},
         {{"--rehearse", "--database=" + dir.file("missing.fdb"), "--package=" + package->folder()}, false, 3, ""},
         {{"--restore=" + dir.file("missing.fbk"), "--database=" + dir.file("new.fdb")}, false, 5, ""},
     };

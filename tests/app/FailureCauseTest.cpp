@@ -41,24 +41,28 @@ const std::vector<FailureCase>& failureCases()
          [](TestPackage& p, const TestDatabase&) { p.write("DV83/update.sql", "UPDATE NO_SUCH_TABLE SET X = 1;\n"); },
          TImportState::isScriptFailed, 12, "Table unknown\nNO_SUCH_TABLE"},
         {"a data line the procedure refuses is named by its file and line",
-         [](TestPackage& p, const TestDatabase&) { p.write("DV81/HERST.TXT", ManufacturerLines(1, 2) + "    -3Kaputt\n"); },
+         [](TestPackage& p, const TestDatabase&) {
+             p.write("DV81/HERST.TXT", ManufacturerLines(1, 2) + "    -3Kaputt\n");
+         },
          TImportState::isGroupFailed, 11, "/DV81/HERST.TXT, Zeile 3:\n"},
         {"a statement after a block comment is named by its first line of code",
-         [](TestPackage& p, const TestDatabase&) { p.write("DV83/update.sql", "/* neu\n   in 83 */\nUPDATE NO_SUCH_TABLE SET X = 1;\n"); },
+         [](TestPackage& p, const TestDatabase&) {
+             p.write("DV83/update.sql", "/* neu\n   in 83 */\nUPDATE NO_SUCH_TABLE SET X = 1;\n");
+         },
          TImportState::isScriptFailed, 12, "Anweisung 1 (Zeile 3): UPDATE NO_SUCH_TABLE SET X = 1\n"},
         {"a NUL byte does not cut the cause",
          [](TestPackage& p, const TestDatabase&) {
              p.write("DV83/update.sql", std::string("UPDATE HERSTELLER SET BEZEICHNUNG = 'a") + '\0' + "b';\n");
          },
-         TImportState::isScriptFailed, 12, "(Zeile 1): UPDATE HERSTELLER SET BEZEICHNUNG = 'a\\0b'\nupdate.sql, Zeile 1: die Anweisung enthält ein NUL-Byte"},
+         TImportState::isScriptFailed, 12,
+         "(Zeile 1): UPDATE HERSTELLER SET BEZEICHNUNG = 'a\\0b'\nupdate.sql, Zeile 1: die Anweisung enthält ein "
+         "NUL-Byte"},
         {"a blank in a procedure name is shown",
-         [](TestPackage& p, const TestDatabase&) {
-             p.replace("DV81/DV81.INI", "INS_HERSTELLER;", "INS_HERSTELLER ;");
-         },
+         [](TestPackage& p, const TestDatabase&) { p.replace("DV81/DV81.INI", "INS_HERSTELLER;", "INS_HERSTELLER ;"); },
          TImportState::isGroupFailed, 11, "\"INS_HERSTELLER \""},
         {"a missing description file",
          [](TestPackage& p, const TestDatabase&) { std::filesystem::remove(p.path("DV82/DV82.INI")); },
-         TImportState::isGroupFailed, 11, "Die Beschreibungsdatei " },
+         TImportState::isGroupFailed, 11, "Die Beschreibungsdatei "},
         {"a description file without the edition's section, named as it is on disk",
          [](TestPackage& p, const TestDatabase&) {
              p.write("DV82/DV82.INI", "[L]\nCOUNT=1\n1=Stammdaten;GRP_STAMM;800\n");
@@ -68,8 +72,9 @@ const std::vector<FailureCase>& failureCases()
          TImportState::isGroupFailed, 11, "/DV82/DV82.INI hat keine Gruppen im Abschnitt [P]"},
         {"a data file entry with a bad file id",
          [](TestPackage& p, const TestDatabase&) {
-             p.write("DV81/DV81.INI", "[P]\nCOUNT=1\n1=Stammdaten;G;5\n[G]\nCOUNT=1\n1=1x;Hersteller;HERST.TXT;"
-                                      "INS_HERSTELLER;F\n[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n");
+             p.write("DV81/DV81.INI",
+                     "[P]\nCOUNT=1\n1=Stammdaten;G;5\n[G]\nCOUNT=1\n1=1x;Hersteller;HERST.TXT;"
+                     "INS_HERSTELLER;F\n[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n");
          },
          TImportState::isGroupFailed, 11, "Version 81: "},
     };
@@ -210,9 +215,10 @@ TEST(FailureCause, InitialisationProcedureErrorsAreWarnings)
     execDialect3(u.db, "CREATE PROCEDURE \"init_all_ebay_titel_mapping\" AS BEGIN END");
     const auto r = u.run();
     EXPECT_EQ(r.status, 0) << r.output; // the outcome stays as it was
-    EXPECT_NE(r.output.find("Warnung: Initialisierungsprozedur INIT_ALL_EBAY_SHOP_MAPPING: exception 1\nE_IMPORT_FAILED\n"
-                            "Datensatz abgelehnt"),
-              std::string::npos)
+    EXPECT_NE(
+        r.output.find("Warnung: Initialisierungsprozedur INIT_ALL_EBAY_SHOP_MAPPING: exception 1\nE_IMPORT_FAILED\n"
+                      "Datensatz abgelehnt"),
+        std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find("Warnung: Initialisierungsprozedur init_all_ebay_titel_mapping gibt es nur"),
               std::string::npos)
@@ -249,7 +255,8 @@ TEST(RunLog, AWholeRunAndARefusedLoginWithoutItsPassword)
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string log = ReadFile(TestRunLog());
     for (const std::string& line :
-         {std::string("gestartet (unbeaufsichtigt), Benutzer "), std::string(", Prozess "), std::string(", Rechner "), std::string("Einstellungen: ") + u.package->path("rvimport.conf"),
+         {std::string("gestartet (unbeaufsichtigt), Benutzer "), std::string(", Prozess "), std::string(", Rechner "),
+          std::string("Einstellungen: ") + u.package->path("rvimport.conf"),
           "Verbunden mit " + TestServer::get().host + ":" + u.db.file(),
           std::string("Datenversion 80 (Paket ab 80), Ausgabe P, anstehende Versionen: 81, 82, 83"),
           std::string("TEILE.TXT (Version 82, Datei-Id 20): ab Zeile 1, 950 Zeilen, 1 Commits"),
@@ -257,7 +264,8 @@ TEST(RunLog, AWholeRunAndARefusedLoginWithoutItsPassword)
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 
     const std::string secret = "Geheim-7f3a9c";
-    u.package->writePrivate("wrong.conf", "[Login]\nUserName=" + TestServer::get().user + "\nPassword=" + secret + "\n");
+    u.package->writePrivate("wrong.conf",
+                            "[Login]\nUserName=" + TestServer::get().user + "\nPassword=" + secret + "\n");
     auto args = u.args();
     args.back() = u.package->path("wrong.conf");
     args.insert(args.end(), {"--log", u.package->path("other/run.log")});
@@ -273,12 +281,11 @@ TEST(RunLog, AWholeRunAndARefusedLoginWithoutItsPassword)
 // version stays undone, and the next run resumes at that statement and finishes.
 TEST(TerminationSignal, StopsALongStatementAndTheNextRunResumes)
 {
-    const std::string script =
-        "UPDATE HERSTELLER SET BEZEICHNUNG = 'Vorher' WHERE HERST_ID = 1;\n"
-        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE N INTEGER; BEGIN\n"
-        "  SELECT CAST(CFG_VALUE AS INTEGER) FROM SYS_CONFIG WHERE CFG_ID = 999 INTO :N;\n"
-        "  WHILE (I < N) DO I = I + 1;\n"
-        "END;\n";
+    const std::string script = "UPDATE HERSTELLER SET BEZEICHNUNG = 'Vorher' WHERE HERST_ID = 1;\n"
+                               "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE N INTEGER; BEGIN\n"
+                               "  SELECT CAST(CFG_VALUE AS INTEGER) FROM SYS_CONFIG WHERE CFG_ID = 999 INTO :N;\n"
+                               "  WHILE (I < N) DO I = I + 1;\n"
+                               "END;\n";
     for (const bool onServer : {false, true}) {
         SCOPED_TRACE(onServer ? "server" : "local");
         Unattended u(TestPackage::Example(), onServer);
@@ -297,7 +304,9 @@ TEST(TerminationSignal, StopsALongStatementAndTheNextRunResumes)
         EXPECT_EQ(r.status, 9) << r.output;
         EXPECT_EQ(u.dataVersion(), 82);
         // The stopped statement is not done (a slow machine may still be before it: then neither is).
-        EXPECT_LE(u.db.scalar("select coalesce(max(records_write), 0) from import_log where version = 83 and file_id = -1"), 1);
+        EXPECT_LE(
+            u.db.scalar("select coalesce(max(records_write), 0) from import_log where version = 83 and file_id = -1"),
+            1);
 
         u.db.setConfig(999, "10");
         const auto resumed = u.run();

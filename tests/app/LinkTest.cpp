@@ -73,7 +73,11 @@ TEST(Link, AServerThatNeverAnswersIsATimeOutNamedAsSuch)
 // after its import-log mark); after the forwarder has closed both sides, the next run finishes.
 TEST(Link, ASignalEndsTheRunWithinTenSecondsWhateverTheLinkDoes)
 {
-    enum class Stall { Never, AtOutput, AtCommit };
+    enum class Stall {
+        Never,
+        AtOutput,
+        AtCommit
+    };
     struct Case {
         const char* name;
         int signal;
@@ -99,9 +103,7 @@ TEST(Link, ASignalEndsTheRunWithinTenSecondsWhateverTheLinkDoes)
                 now = Clock::now() - started > std::chrono::seconds(1);
                 break;
             case Stall::AtOutput: now = out.find(c.output) != std::string::npos; break;
-            case Stall::AtCommit:
-                now = ScalarOf(*look, "select count(*) from hersteller") >= 50000;
-                break;
+            case Stall::AtCommit: now = ScalarOf(*look, "select count(*) from hersteller") >= 50000; break;
             }
             if (!now)
                 return;
@@ -132,24 +134,27 @@ TEST(Link, ASignalEndsTheRunWithinTenSecondsWhateverTheLinkDoes)
 TEST(Link, ACutInsideTheScriptNamesTheScriptAndTheStatement)
 {
     LinkSetup s({}, 10);
-    s.u.package->write("V90/update.sql", "SET TERM ^ ;\n"
-                                         "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
-                                         "  WHILE (I < 30000000) DO I = I + 1;\n"
-                                         "END^\n"
-                                         "SET TERM ; ^\n"
-                                         "UPDATE HERSTELLER SET BEZEICHNUNG = 'Skript' WHERE HERST_ID = 1;\n");
+    s.u.package->write("V90/update.sql",
+                       "SET TERM ^ ;\n"
+                       "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
+                       "  WHILE (I < 30000000) DO I = I + 1;\n"
+                       "END^\n"
+                       "SET TERM ; ^\n"
+                       "UPDATE HERSTELLER SET BEZEICHNUNG = 'Skript' WHERE HERST_ID = 1;\n");
     bool cut = false;
     const auto r = RunProgram(s.args(), [&](int, const std::string&) {
-        if (!cut && s.u.db.scalar("select count(*) from mon$statements where mon$state = 1 and "
-                                  "mon$attachment_id <> current_connection and mon$sql_text containing 'WHILE (I <'") > 0) {
+        if (!cut
+            && s.u.db.scalar("select count(*) from mon$statements where mon$state = 1 and "
+                             "mon$attachment_id <> current_connection and mon$sql_text containing 'WHILE (I <'")
+                > 0) {
             s.forwarder.cut();
             cut = true;
         }
     });
     ASSERT_TRUE(cut) << r.output;
     EXPECT_EQ(r.status, 12) << r.output;
-    EXPECT_NE(r.output.find("Die Verbindung zur Datenbank ist abgerissen: " + s.u.package->path("V90/update.sql") +
-                            ", Anweisung 1 (Zeile 2): EXECUTE BLOCK"),
+    EXPECT_NE(r.output.find("Die Verbindung zur Datenbank ist abgerissen: " + s.u.package->path("V90/update.sql")
+                            + ", Anweisung 1 (Zeile 2): EXECUTE BLOCK"),
               std::string::npos)
         << r.output;
     s.forwarder.restore();
@@ -179,7 +184,8 @@ TEST(Link, TheEncryptionIsLoggedAndARefusedSettingNamed)
         LinkSetup s("[Database]\nWireCrypt=Sometimes\n", 10);
         const auto r = s.u.run();
         EXPECT_EQ(r.status, 2) << r.output;
-        EXPECT_NE(r.output.find("[Database] WireCrypt = Sometimes ist kein gültiger Wert"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("[Database] WireCrypt = Sometimes ist kein gültiger Wert"), std::string::npos)
+            << r.output;
     }
 }
 

@@ -41,18 +41,16 @@ TEST(Outcome, TheExitStatusTheLogsEndAndTheJsonComeFromOneValue)
         int status;
         const char* state;
     } cases[] = {
-        {"finished", finished, 0, "isFinished"},
-        {"failed", failed, 11, "isGroupFailed"},
-        {"cancelled", cancelled, 9, "isCancelled"},
-        {"guard held", guardHeld, 13, "isIntro"},
+        {"finished", finished, 0, "isFinished"},        {"failed", failed, 11, "isGroupFailed"},
+        {"cancelled", cancelled, 9, "isCancelled"},     {"guard held", guardHeld, 13, "isIntro"},
         {"backup failed", backupFailed, 5, "isFailed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int status = ExitStatus(c.outcome);
         EXPECT_EQ(status, c.status);
-        EXPECT_EQ(LogEndLine(c.outcome, status), str::Format(str::LogFinalState, c.state)
-                                                     + str::Format(str::LogExitStatus, std::to_string(c.status)));
+        EXPECT_EQ(LogEndLine(c.outcome, status),
+                  str::Format(str::LogFinalState, c.state) + str::Format(str::LogExitStatus, std::to_string(c.status)));
         JsonWriter j;
         j.BeginObject();
         WriteOutcome(j, c.outcome, status);

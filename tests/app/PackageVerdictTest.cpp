@@ -17,9 +17,9 @@ using namespace test;
 
 // The import log without the run guard's rows and the script's position and text hash (a changed
 // script has others), so that a script changed without changing what it does compares equal.
-const std::vector<std::string> kTables{"HERSTELLER", "TEILE", "TEILE_MAP",
-                                       "(SELECT * FROM IMPORT_LOG WHERE FILE_ID NOT IN (-1, -2, -3, -6, -7))",
-                                       "SYS_CONFIG", "INIT_LOG"};
+const std::vector<std::string> kTables{
+    "HERSTELLER", "TEILE",   "TEILE_MAP", "(SELECT * FROM IMPORT_LOG WHERE FILE_ID NOT IN (-1, -2, -3, -6, -7))",
+    "SYS_CONFIG", "INIT_LOG"};
 
 // What the undamaged example leaves in a database: the measure of "loads what the files hold".
 const std::string& referenceDump()
@@ -50,7 +50,7 @@ struct Case {
     const char* name;
     std::function<void(const TestPackage&)> damage;
     std::optional<Finding> finding; // one that must be there
-    int status;                     // of the unattended run
+    int status; // of the unattended run
     // Whether the database holds what the damaged files hold; unset: the undamaged example's result.
     std::function<bool(const TestDatabase&)> loadsAll;
 };
@@ -84,50 +84,97 @@ TEST(PackageVerdict, WhatTheRunFailsOnOrLosesIsAnError)
 {
     const std::string stammEntry = "1=10;Hersteller;HERST.TXT;INS_HERSTELLER;FLD_HERST";
     checkCases({
-        {"an edition without groups", edit("DV82/DV82.INI", "[P]\nCOUNT=2\n", "[X]\nCOUNT=2\n"),
-         Finding{"DV82.INI", 0, true, "Ausgabe P"}, 11, {}},
-        {"a blank beside the procedure name", edit("DV81/DV81.INI", "INS_HERSTELLER;", "INS_HERSTELLER ;"),
-         Finding{"DV81.INI", 9, true, "\"INS_HERSTELLER \""}, 11, {}},
+        {"an edition without groups",
+         edit("DV82/DV82.INI", "[P]\nCOUNT=2\n", "[X]\nCOUNT=2\n"),
+         Finding{"DV82.INI", 0, true, "Ausgabe P"},
+         11,
+         {}},
+        {"a blank beside the procedure name",
+         edit("DV81/DV81.INI", "INS_HERSTELLER;", "INS_HERSTELLER ;"),
+         Finding{"DV81.INI", 9, true, "\"INS_HERSTELLER \""},
+         11,
+         {}},
         {"a NUL byte in update.sql",
-         edit("DV83/update.sql", "WHERE HERST_ID = 1", std::string("WHERE HERST_ID = \0" "1", 19)),
-         Finding{"update.sql", 4, true, "NUL-Byte"}, 12, {}},
+         edit("DV83/update.sql", "WHERE HERST_ID = 1",
+              std::string("WHERE HERST_ID = \0"
+                          "1",
+                          19)),
+         Finding{"update.sql", 4, true, "NUL-Byte"},
+         12,
+         {}},
         {"one data file under two field lists, the second changes its text",
          [](const TestPackage& p) {
-             edit("DV82/DV82.INI", "[GRP_TEILE]\nCOUNT=2\n", "[GRP_TEILE]\nCOUNT=3\n3=21;Nummern;TEILE.TXT;INS_TEILENR;FLD_NUM\n")(p);
+             edit("DV82/DV82.INI", "[GRP_TEILE]\nCOUNT=2\n",
+                  "[GRP_TEILE]\nCOUNT=3\n3=21;Nummern;TEILE.TXT;INS_TEILENR;FLD_NUM\n")(p);
              edit("DV82/DV82.INI", "[FLD_MAP]", "[FLD_NUM]\nCOUNT=2\n1=TEILE_ID;1;8;2\n2=TEILENR;9;20;2\n[FLD_MAP]")(p);
          },
          Finding{"TEILE.TXT", 1, true, "Feld TEILENR: 'T-1' wird als 1 geladen"}, 0,
-         [](const TestDatabase& db) { return db.scalar("select count(*) from teile where teilenr starting with 'T-'") == 950; }},
-        {"two file entries with one file id", edit("DV82/DV82.INI", "2=61;Ersatzteilnummern", "2=20;Ersatzteilnummern"),
-         Finding{"DV82.INI", 14, true, "Datei-Nr. 20 steht schon in Zeile 13"}, 11, {}},
-        {"a version at DATAVERS", edit("RVIMPORT.INI", "1=81;", "1=80;"),
-         Finding{"RVIMPORT.INI", 6, true, "Version 80 liegt nicht über DATAVERS=80"}, 4, {}},
-        {"an empty version entry", edit("RVIMPORT.INI", "2=82;Daten Februar;DV82\\;DV82.INI", "2="),
-         Finding{"RVIMPORT.INI", 7, true, "[VERSIONS]: Eintrag 2 ist leer"}, 4, {}},
-        {"COUNT above the version entries (a package file cut short)", edit("RVIMPORT.INI", "COUNT=3", "COUNT=5"),
-         Finding{"RVIMPORT.INI", 5, true, "2 Einträge fehlen (zuerst 4)"}, 4, {}},
-        {"a listed data file that is missing", [](const TestPackage& p) { std::remove(p.path("DV82/TEILE.TXT").c_str()); },
-         Finding{"DV82.INI", 13, true, "TEILE.TXT fehlt"}, 0, {}},
+         [](const TestDatabase& db) {
+             return db.scalar("select count(*) from teile where teilenr starting with 'T-'") == 950;
+         }},
+        {"two file entries with one file id",
+         edit("DV82/DV82.INI", "2=61;Ersatzteilnummern", "2=20;Ersatzteilnummern"),
+         Finding{"DV82.INI", 14, true, "Datei-Nr. 20 steht schon in Zeile 13"},
+         11,
+         {}},
+        {"a version at DATAVERS",
+         edit("RVIMPORT.INI", "1=81;", "1=80;"),
+         Finding{"RVIMPORT.INI", 6, true, "Version 80 liegt nicht über DATAVERS=80"},
+         4,
+         {}},
+        {"an empty version entry",
+         edit("RVIMPORT.INI", "2=82;Daten Februar;DV82\\;DV82.INI", "2="),
+         Finding{"RVIMPORT.INI", 7, true, "[VERSIONS]: Eintrag 2 ist leer"},
+         4,
+         {}},
+        {"COUNT above the version entries (a package file cut short)",
+         edit("RVIMPORT.INI", "COUNT=3", "COUNT=5"),
+         Finding{"RVIMPORT.INI", 5, true, "2 Einträge fehlen (zuerst 4)"},
+         4,
+         {}},
+        {"a listed data file that is missing",
+         [](const TestPackage& p) { std::remove(p.path("DV82/TEILE.TXT").c_str()); },
+         Finding{"DV82.INI", 13, true, "TEILE.TXT fehlt"},
+         0,
+         {}},
         {"letters in a number field", edit("DV83/HERST.TXT", "   802", "   8O2"),
          Finding{"DV83/HERST.TXT", 2, true, "Feld HERST_ID: '8O2' wird als 82 geladen"}, 0,
          [](const TestDatabase& db) { return db.scalar("select count(*) from hersteller where herst_id = 802") == 1; }},
         {"a decimal comma in a decimal field", edit("DV82/TEILE.TXT", "      1.50", "      1,50"),
          Finding{"TEILE.TXT", 1, true, "Feld PREIS: '1,50' wird als 150 geladen"}, 0,
-         [](const TestDatabase& db) { return db.scalar("select cast(preis * 100 as integer) from teile where teile_id = 1") == 150; }},
-        {"a file entry without its field list", edit("DV81/DV81.INI", stammEntry, "1=10;Hersteller;HERST.TXT;INS_HERSTELLER;FLD_NONE"),
-         Finding{"DV81.INI", 9, true, "Abschnitt [FLD_NONE] hat keine Felder"}, 11, {}},
+         [](const TestDatabase& db) {
+             return db.scalar("select cast(preis * 100 as integer) from teile where teile_id = 1") == 150;
+         }},
+        {"a file entry without its field list",
+         edit("DV81/DV81.INI", stammEntry, "1=10;Hersteller;HERST.TXT;INS_HERSTELLER;FLD_NONE"),
+         Finding{"DV81.INI", 9, true, "Abschnitt [FLD_NONE] hat keine Felder"},
+         11,
+         {}},
         {"a type code the loader does not know", edit("DV83/DV83.INI", "2=BEZEICHNUNG;7;40;1", "2=BEZEICHNUNG;7;40;4"),
          Finding{"DV83.INI", 13, true, "Typ 4"}, 0,
-         [](const TestDatabase& db) { return db.scalar("select count(*) from hersteller where herst_id = 801 and bezeichnung is not null") == 1; }},
-        {"a file entry beyond COUNT", edit("DV82/DV82.INI", "[GRP_TEILE]\nCOUNT=2\n", "[GRP_TEILE]\nCOUNT=1\n"),
-         Finding{"DV82.INI", 14, true, "Eintrag 2 liegt über COUNT=1"}, 0, {}},
-        {"an empty data file", [](const TestPackage& p) { p.write("DV82/MAP.TXT", ""); },
-         Finding{"MAP.TXT", 0, true, "leer"}, 11, {}},
+         [](const TestDatabase& db) {
+             return db.scalar("select count(*) from hersteller where herst_id = 801 and bezeichnung is not null") == 1;
+         }},
+        {"a file entry beyond COUNT",
+         edit("DV82/DV82.INI", "[GRP_TEILE]\nCOUNT=2\n", "[GRP_TEILE]\nCOUNT=1\n"),
+         Finding{"DV82.INI", 14, true, "Eintrag 2 liegt über COUNT=1"},
+         0,
+         {}},
+        {"an empty data file",
+         [](const TestPackage& p) { p.write("DV82/MAP.TXT", ""); },
+         Finding{"MAP.TXT", 0, true, "leer"},
+         11,
+         {}},
         {"statements after SET TERM never reset",
          edit("DV83/update.sql", "SET TERM ; ^\n", "UPDATE HERSTELLER SET BEZEICHNUNG = 'x' WHERE HERST_ID = 2;\n"),
-         Finding{"update.sql", 3, true, "SET TERM nicht zurückgesetzt"}, 12, {}},
-        {"a comment never closed hides a statement", edit("DV83/update.sql", "SET TERM ; ^\n", "SET TERM ; ^\n/* alt\n"),
-         Finding{"update.sql", 4, true, "die Anweisungen darin werden nie ausgeführt"}, 0, {}},
+         Finding{"update.sql", 3, true, "SET TERM nicht zurückgesetzt"},
+         12,
+         {}},
+        {"a comment never closed hides a statement",
+         edit("DV83/update.sql", "SET TERM ; ^\n", "SET TERM ; ^\n/* alt\n"),
+         Finding{"update.sql", 4, true, "die Anweisungen darin werden nie ausgeführt"},
+         0,
+         {}},
     });
 }
 
@@ -138,17 +185,32 @@ TEST(PackageVerdict, WhatTheRunLoadsInFullIsNoError)
     checkCases({
         {"the undamaged example", [](const TestPackage&) {}, std::nullopt, 0, {}},
         {"no [COMMON]", edit("RVIMPORT.INI", common, ""), Finding{"RVIMPORT.INI", 0, false, "[COMMON] fehlt"}, 0, {}},
-        {"SET TERM not reset before one last statement", edit("DV83/update.sql", "SET TERM ; ^\n", ""),
-         Finding{"update.sql", 3, false, "sie wird trotzdem ausgeführt"}, 0, {}},
-        {"a comment never closed at the very end", edit("DV83/update.sql", "HERST_ID = 1;\n", "HERST_ID = 1;\n/* Ende\n"),
-         Finding{"update.sql", 5, false, "nur Kommentar"}, 0, {}},
-        {"a NUL byte in a data file's text", edit("DV83/HERST.TXT", "Hersteller 802", std::string("Herstel\0er 802", 14)),
+        {"SET TERM not reset before one last statement",
+         edit("DV83/update.sql", "SET TERM ; ^\n", ""),
+         Finding{"update.sql", 3, false, "sie wird trotzdem ausgeführt"},
+         0,
+         {}},
+        {"a comment never closed at the very end",
+         edit("DV83/update.sql", "HERST_ID = 1;\n", "HERST_ID = 1;\n/* Ende\n"),
+         Finding{"update.sql", 5, false, "nur Kommentar"},
+         0,
+         {}},
+        {"a NUL byte in a data file's text",
+         edit("DV83/HERST.TXT", "Hersteller 802", std::string("Herstel\0er 802", 14)),
          Finding{"DV83/HERST.TXT", 2, false, "NUL-Byte"}, 0,
-         [](const TestDatabase& db) { return db.scalar("select char_length(bezeichnung) from hersteller where herst_id = 802") == 14; }},
-        {"a group count that differs from its lines", edit("DV81/DV81.INI", "1=Stammdaten;GRP_STAMM;5\n[P]", "1=Stammdaten;GRP_STAMM;9\n[P]"),
-         Finding{"DV81.INI", 3, false, "Anzahl 9, die Dateien haben 5 Zeilen"}, 0, {}},
-        {"DATAVERS that is no number", edit("RVIMPORT.INI", "DATAVERS=80", "DATAVERS=achtzig"),
-         Finding{"RVIMPORT.INI", 3, false, "es gilt 10"}, 0, {}},
+         [](const TestDatabase& db) {
+             return db.scalar("select char_length(bezeichnung) from hersteller where herst_id = 802") == 14;
+         }},
+        {"a group count that differs from its lines",
+         edit("DV81/DV81.INI", "1=Stammdaten;GRP_STAMM;5\n[P]", "1=Stammdaten;GRP_STAMM;9\n[P]"),
+         Finding{"DV81.INI", 3, false, "Anzahl 9, die Dateien haben 5 Zeilen"},
+         0,
+         {}},
+        {"DATAVERS that is no number",
+         edit("RVIMPORT.INI", "DATAVERS=80", "DATAVERS=achtzig"),
+         Finding{"RVIMPORT.INI", 3, false, "es gilt 10"},
+         0,
+         {}},
     });
 }
 

@@ -224,7 +224,7 @@ TEST_P(Rehearsal, ARunAtWorkOnTheDatabaseIsNotRehearsed)
     const std::unique_ptr<Connection> run = u.db.open();
     RunGuard guard(*run);
     guard.Take();
-        ASSERT_TRUE(guard.Held());
+    ASSERT_TRUE(guard.Held());
     const auto r = RunProgram(rehearse(u));
     EXPECT_EQ(r.status, 13) << r.output;
     EXPECT_NE(r.output.find("läuft bereits ein Datenupdate"), std::string::npos) << r.output;
@@ -249,7 +249,11 @@ TEST_P(Rehearsal, NothingButItsOwnCopyIsEverDropped)
         std::function<std::string()> place; // puts something there; the --scratch value or empty
     };
     const std::vector<Case> cases{
-        {"a hard link to the database", [&] { fs::create_hard_link(u.db.file(), scratch); return std::string(); }},
+        {"a hard link to the database",
+         [&] {
+             fs::create_hard_link(u.db.file(), scratch);
+             return std::string();
+         }},
         {"a symbolic link to another database in a folder anybody may write",
          [&] {
              fs::create_symlink(other.file(), open.file("x.rehearsal.fdb"));
@@ -278,8 +282,8 @@ TEST_P(Rehearsal, NothingButItsOwnCopyIsEverDropped)
         // A database's header changes when it is merely opened: its size stands for it.
         const bool regular = fs::is_regular_file(fs::symlink_status(shown));
         const std::string content = regular ? ReadFile(shown) : std::string();
-        const auto r = RunProgram(rehearse(u, place.empty() ? std::vector<std::string>{}
-                                                              : std::vector<std::string>{"--scratch", place}));
+        const auto r = RunProgram(
+            rehearse(u, place.empty() ? std::vector<std::string>{} : std::vector<std::string>{"--scratch", place}));
         EXPECT_EQ(r.status, 5) << r.output;
         EXPECT_NE(r.output.find(shown), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("wird gelöscht"), std::string::npos) << r.output;
@@ -329,7 +333,9 @@ TEST_P(Rehearsal, ASecondRehearsalOnTheSameCopyWaitsItsTurn)
     ProgramResult second;
     int firstPid = 0;
     const auto first = RunProgram(rehearse(u), [&](int pid, const std::string& out) {
-        if (!tried && (out.find("Datensicherung von") != std::string::npos || out.find("Kopie der Datenbankseiten") != std::string::npos)) {
+        if (!tried
+            && (out.find("Datensicherung von") != std::string::npos
+                || out.find("Kopie der Datenbankseiten") != std::string::npos)) {
             tried = true;
             firstPid = pid;
             second = RunProgram(rehearse(u));
@@ -338,7 +344,8 @@ TEST_P(Rehearsal, ASecondRehearsalOnTheSameCopyWaitsItsTurn)
     ASSERT_TRUE(tried) << first.output;
     EXPECT_EQ(first.status, 0) << first.output;
     EXPECT_EQ(second.status, 13) << second.output;
-    EXPECT_NE(second.output.find("arbeitet bereits ein Probelauf (Prozess " + std::to_string(firstPid)), std::string::npos)
+    EXPECT_NE(second.output.find("arbeitet bereits ein Probelauf (Prozess " + std::to_string(firstPid)),
+              std::string::npos)
         << second.output;
     EXPECT_FALSE(fs::exists(ScratchNameFor(u.db.file())));
 }
@@ -373,7 +380,8 @@ TEST(RehearsalCopy, ADatabaseThatCannotBeLockedGetsTheLogicalCopy)
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(JsonOf(r.output)["rehearsal"].toObject()["copyMethod"].toString(), "logical") << r.output;
     const std::string log = ReadFile(TestRunLog());
-    EXPECT_NE(log.find("da die Seitenkopie nicht möglich ist", log.rfind("(Probelauf), Benutzer ")), std::string::npos) << log;
+    EXPECT_NE(log.find("da die Seitenkopie nicht möglich ist", log.rfind("(Probelauf), Benutzer ")), std::string::npos)
+        << log;
     EXPECT_EQ(u.db.scalar("SELECT MON$BACKUP_STATE FROM MON$DATABASE"), 1); // still the dealer's lock
     ASSERT_EQ(std::system(("nbackup -UN " + u.db.file() + " >/dev/null 2>&1").c_str()), 0);
     EXPECT_EQ(u.run().status, 0);
@@ -435,12 +443,9 @@ TEST(RehearsalScratch, OnlyACopyIsEverDropped)
 TEST(RehearsalScratch, OneNameBesideEachDatabase)
 {
     const std::vector<std::pair<std::string, std::string>> names = {
-        {"/srv/rv/rv.fdb", "/srv/rv/rv.rehearsal.fdb"},
-        {"/srv/rv/RV.FDB", "/srv/rv/RV.rehearsal.fdb"},
-        {"/srv/rv/rv.gdb", "/srv/rv/rv.gdb.rehearsal.fdb"},
-        {"C:\\Daten\\rv.fdb", "C:\\Daten\\rv.rehearsal.fdb"},
-        {"/srv/a.fdb/rv", "/srv/a.fdb/rv.rehearsal.fdb"},
-        {"/srv/.fdb", "/srv/.fdb.rehearsal.fdb"},
+        {"/srv/rv/rv.fdb", "/srv/rv/rv.rehearsal.fdb"},     {"/srv/rv/RV.FDB", "/srv/rv/RV.rehearsal.fdb"},
+        {"/srv/rv/rv.gdb", "/srv/rv/rv.gdb.rehearsal.fdb"}, {"C:\\Daten\\rv.fdb", "C:\\Daten\\rv.rehearsal.fdb"},
+        {"/srv/a.fdb/rv", "/srv/a.fdb/rv.rehearsal.fdb"},   {"/srv/.fdb", "/srv/.fdb.rehearsal.fdb"},
     };
     for (const auto& [database, scratch] : names)
         EXPECT_EQ(ScratchNameFor(database), scratch) << database;

@@ -46,8 +46,8 @@ std::vector<std::string> unattendedArgs(const TestPackage& p, const TestDatabase
 {
     std::vector<std::string> a{"--unattended", "--confirm-backup", "--confirm-no-users", "--package", p.folder()};
     if (db.onServer())
-        a.insert(a.end(), {"--server", TestServer::get().host, "--database", db.file(), "--settings",
-                           p.path("rvimport.conf")});
+        a.insert(a.end(),
+                 {"--server", TestServer::get().host, "--database", db.file(), "--settings", p.path("rvimport.conf")});
     else
         a.insert(a.end(), {"--database", db.file()});
     return a;
@@ -58,15 +58,16 @@ struct Database {
     explicit Database(bool onServer, TestPackage& p) : db(ConfigScheme::ConfigTable, onServer)
     {
         db.setConfig(10102, "80");
-        p.writePrivate("rvimport.conf", "[Login]\nUserName=" + TestServer::get().user +
-                                     "\nPassword=" + TestServer::get().password + "\n");
+        p.writePrivate("rvimport.conf",
+                       "[Login]\nUserName=" + TestServer::get().user + "\nPassword=" + TestServer::get().password
+                           + "\n");
     }
     std::string state() const
     {
         // The initialisation procedures log each call; a kill after them and before the new data
         // version is recorded runs them again, which is theirs to allow. What they did is compared.
-        return db.dump({"HERSTELLER", "TEILE", kImportLogWork, "(SELECT DISTINCT NAME FROM INIT_LOG)"}) +
-               db.query("select cfg_value from sys_config where cfg_id = 10102")[0][0].asString();
+        return db.dump({"HERSTELLER", "TEILE", kImportLogWork, "(SELECT DISTINCT NAME FROM INIT_LOG)"})
+            + db.query("select cfg_value from sys_config where cfg_id = 10102")[0][0].asString();
     }
 };
 
@@ -154,8 +155,8 @@ TEST_P(Interrupted, KilledAnywhereAndRestartedEndsAsAnUninterruptedRun)
     // server, where the test may look into the database meanwhile, the moment after the second
     // version's script has committed and before its data version is recorded.
     std::vector<KillPoint> points;
-    for (const char* pattern : {"Import der Version 90", "9%", "72%", "81%", "T TEILE.TXT",
-                                "Import der Version 91", "18%", "90%"})
+    for (const char* pattern :
+         {"Import der Version 90", "9%", "72%", "81%", "T TEILE.TXT", "Import der Version 91", "18%", "90%"})
         points.push_back(whenOutput(pattern));
     for (int ms : {150, 400, 700, 1100})
         points.push_back(whenElapsed(ms));
@@ -176,22 +177,26 @@ TEST_P(Interrupted, KilledAnywhereAndRestartedEndsAsAnUninterruptedRun)
 std::unique_ptr<TestPackage> resumablePackage()
 {
     auto p = std::make_unique<TestPackage>();
-    p->write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=3\n1=81;Eins;V81\\;V.INI\n2=82;Zwei;V82\\;V.INI\n"
-                             "3=83;Drei;V83\\;V.INI\n");
+    p->write("RVIMPORT.INI",
+             "[VERSIONS]\nCOUNT=3\n1=81;Eins;V81\\;V.INI\n2=82;Zwei;V82\\;V.INI\n"
+             "3=83;Drei;V83\\;V.INI\n");
     const std::string fields = "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n"
                                "[FM]\nCOUNT=3\n1=MASTERCODE;1;7;1\n2=HPTGRPNR;8;4;2\n3=ERSATZTEILNR;12;8;2\n";
-    for (const auto& [v, first] : std::vector<std::pair<std::string, int>>{{"V81", 1}, {"V82", 10001}, {"V83", 20001}}) {
+    for (const auto& [v, first] :
+         std::vector<std::pair<std::string, int>>{{"V81", 1}, {"V82", 10001}, {"V83", 20001}}) {
         const bool map = v == "V82";
-        p->write(v + "/V.INI", "[L]\nCOUNT=1\n1=G;G;" + std::string(map ? "10000" : "8000") + "\n[G]\nCOUNT=" +
-                                   (map ? "2" : "1") + "\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;F\n" +
-                                   (map ? "2=61;Ersatzteilnummern;MAP.TXT;INS_TEILE_MAP;FM\n" : "") + fields);
+        p->write(v + "/V.INI",
+                 "[L]\nCOUNT=1\n1=G;G;" + std::string(map ? "10000" : "8000") + "\n[G]\nCOUNT=" + (map ? "2" : "1")
+                     + "\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;F\n"
+                     + (map ? "2=61;Ersatzteilnummern;MAP.TXT;INS_TEILE_MAP;FM\n" : "") + fields);
         p->write(v + "/HERST.TXT", ManufacturerLines(first, 8000));
     }
-    std::string map, script = "CREATE TABLE DV82_T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20));\n"
-                              "SET TERM ^ ;\n"
-                              "CREATE PROCEDURE DV82_P RETURNS (N INTEGER) AS BEGIN "
-                              "SELECT COUNT(*) FROM DV82_T INTO :N; SUSPEND; END^\n"
-                              "SET TERM ; ^\n";
+    std::string map,
+        script = "CREATE TABLE DV82_T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20));\n"
+                 "SET TERM ^ ;\n"
+                 "CREATE PROCEDURE DV82_P RETURNS (N INTEGER) AS BEGIN "
+                 "SELECT COUNT(*) FROM DV82_T INTO :N; SUSPEND; END^\n"
+                 "SET TERM ; ^\n";
     char line[32];
     for (int i = 1; i <= 2000; ++i) {
         std::snprintf(line, sizeof line, "M%-6d   1%8d\n", i, 5000 + i);
@@ -220,8 +225,8 @@ std::string resumableState(const TestDatabase& db)
     return db.dump({"HERSTELLER", "TEILE_MAP", "LAGER", "LAGER_REL", "TYP_REL", "ARTIKEL", "DV82_T",
                     "(SELECT * FROM IMPORT_LOG WHERE FILE_ID >= 0)",
                     "(SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'DV82_P')",
-                    "(SELECT * FROM DV82_P)"}) +
-           db.query("select cfg_value from sys_config where cfg_id = 10102")[0][0].asString();
+                    "(SELECT * FROM DV82_P)"})
+        + db.query("select cfg_value from sys_config where cfg_id = 10102")[0][0].asString();
 }
 
 TEST_P(Interrupted, TheScriptAndTheReconciliationResumeWhereTheyStopped)
@@ -242,17 +247,21 @@ TEST_P(Interrupted, TheScriptAndTheReconciliationResumeWhereTheyStopped)
     const std::unique_ptr<Connection> watch = db.onServer() ? db.open() : nullptr;
     auto scalar = [&](const std::string& sql) { return ScalarOf(*watch, sql); };
     auto dataVersion = [&] { return scalar("select cast(cfg_value as integer) from sys_config where cfg_id = 10102"); };
-    auto tableExists = [&] { return scalar("select count(*) from rdb$relations where rdb$relation_name = 'DV82_T'") > 0; };
+    auto tableExists
+        = [&] { return scalar("select count(*) from rdb$relations where rdb$relation_name = 'DV82_T'") > 0; };
     // In the order in which an update passes them, so that each run gets further than the last.
-    std::vector<KillPoint> points{whenOutput("Import der Version 81"), whenElapsed(300), whenOutput("Import der Version 82"),
-                                  whenOutput("Ersatzteilnummern MAP.TXT")};
+    std::vector<KillPoint> points{whenOutput("Import der Version 81"), whenElapsed(300),
+                                  whenOutput("Import der Version 82"), whenOutput("Ersatzteilnummern MAP.TXT")};
     if (db.onServer()) {
         const KillPoint version83 = whenOutput("Import der Version 83");
-        points.push_back(either([&](const std::string&, auto) { return tableExists() && scalar("select count(*) from dv82_t") == 0; },
-                                version83));
-        points.push_back(either([&](const std::string&, auto) {
-            return tableExists() && scalar("select count(*) from dv82_t") == 1000 && dataVersion() == 81;
-        }, version83));
+        points.push_back(either(
+            [&](const std::string&, auto) { return tableExists() && scalar("select count(*) from dv82_t") == 0; },
+            version83));
+        points.push_back(either(
+            [&](const std::string&, auto) {
+                return tableExists() && scalar("select count(*) from dv82_t") == 1000 && dataVersion() == 81;
+            },
+            version83));
         points.push_back(either([&](const std::string&, auto) { return dataVersion() == 82; },
                                 whenOutput("Aktualisierung der Ersatzteilnummern")));
     } else {
@@ -331,8 +340,9 @@ TEST(Interrupted, OnAServerTheImportLogCommitsWithTheLinesItCounts)
     constexpr int kLines = 160000; // commits after 50000, 100000, 150000 and the last line
     auto p = std::make_unique<TestPackage>();
     p->write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;Neunzig;V90\\;V.INI\n");
-    p->write("V90/V.INI", "[L]\nCOUNT=1\n1=G;G;160000\n[G]\nCOUNT=1\n1=10;Zeilen;ROWS.TXT;INS_LINE_ROW;F\n"
-                          "[F]\nCOUNT=1\n1=N;1;8;2\n");
+    p->write("V90/V.INI",
+             "[L]\nCOUNT=1\n1=G;G;160000\n[G]\nCOUNT=1\n1=10;Zeilen;ROWS.TXT;INS_LINE_ROW;F\n"
+             "[F]\nCOUNT=1\n1=N;1;8;2\n");
     std::string rows;
     char line[16];
     for (int i = 1; i <= kLines; ++i) {
@@ -350,7 +360,8 @@ TEST(Interrupted, OnAServerTheImportLogCommitsWithTheLinesItCounts)
     const std::unique_ptr<Connection> watch = db.db.open(); // straight to the server
     auto committed = [&] { return ScalarOf(*watch, "select count(*) from line_rows"); };
     auto logged = [&] {
-        return ScalarOf(*watch, "select coalesce(max(records_write), 0) from import_log where version = 90 and file_id = 10");
+        return ScalarOf(*watch,
+                        "select coalesce(max(records_write), 0) from import_log where version = 90 and file_id = 10");
     };
 
     // The progress line printed last before each commit point (a line every 9 % of the file).
@@ -358,7 +369,8 @@ TEST(Interrupted, OnAServerTheImportLogCommitsWithTheLinesItCounts)
     int kills = 0;
     for (const auto& [before, point] : commitPoints)
         for (const bool waitForCommit : {false, true}) {
-            SCOPED_TRACE(std::to_string(point) + (waitForCommit ? " committed, answer on its way" : " before the commit"));
+            SCOPED_TRACE(std::to_string(point)
+                         + (waitForCommit ? " committed, answer on its way" : " before the commit"));
             bool armed = false, killed = false;
             Clock::time_point armedAt;
             const auto r = RunProgram(args, [&](int pid, const std::string& out) {
@@ -369,8 +381,8 @@ TEST(Interrupted, OnAServerTheImportLogCommitsWithTheLinesItCounts)
                     armed = true;
                     armedAt = Clock::now();
                 }
-                const bool now = armed && (waitForCommit ? committed() >= point
-                                                         : Clock::now() - armedAt > std::chrono::milliseconds(150));
+                const bool now = armed
+                    && (waitForCommit ? committed() >= point : Clock::now() - armedAt > std::chrono::milliseconds(150));
                 if (now) {
                     ::kill(pid, SIGKILL);
                     killed = true;
@@ -403,8 +415,9 @@ TEST(Interrupted, KilledInTheScriptOrTheReconciliation)
     for (int i = 0; i < 3000; ++i)
         script += "INSERT INTO INIT_LOG (SEQ, NAME) VALUES (" + std::to_string(100000 + i) + ", 's');\n";
     auto p = largePackage(script);
-    p->write("V91/V.INI", "[L]\nCOUNT=1\n1=G;G;1\n[G]\nCOUNT=1\n1=61;M;MAP.TXT;INS_TEILE_MAP;FM\n"
-                          "[FM]\nCOUNT=3\n1=MASTERCODE;1;7;1\n2=HPTGRPNR;8;4;2\n3=ERSATZTEILNR;12;8;2\n");
+    p->write("V91/V.INI",
+             "[L]\nCOUNT=1\n1=G;G;1\n[G]\nCOUNT=1\n1=61;M;MAP.TXT;INS_TEILE_MAP;FM\n"
+             "[FM]\nCOUNT=3\n1=MASTERCODE;1;7;1\n2=HPTGRPNR;8;4;2\n3=ERSATZTEILNR;12;8;2\n");
     p->write("V91/MAP.TXT", "A      0001      7\n");
     Database db(true, *p); // on the server, so that the test may look while the program works
     db.db.exec("execute block as declare i integer = 1; begin while (i <= 3000) do begin "
@@ -412,8 +425,8 @@ TEST(Interrupted, KilledInTheScriptOrTheReconciliation)
                "insert into artikel values (:i, 7); i = i + 1; end end");
     bool killed = false;
     auto r = RunProgram(unattendedArgs(*p, db.db), [&](int pid, const std::string& out) {
-        if (!killed && out.find("Import der Version 91") != std::string::npos &&
-            db.db.scalar("select count(*) from import_log where version = 91") > 0) {
+        if (!killed && out.find("Import der Version 91") != std::string::npos
+            && db.db.scalar("select count(*) from import_log where version = 91") > 0) {
             ::kill(pid, SIGKILL);
             killed = true;
         }
@@ -485,15 +498,16 @@ TEST(Locks, ARowHeldByAnotherConnectionIsReportedAfterTheLockTimeout)
     TestDatabase db(ConfigScheme::ConfigTable, true);
     db.setConfig(10102, "80");
     db.exec("insert into hersteller values (3, 'gesperrt')");
-    p->writePrivate("locks.conf", "[Database]\nLockTimeout=2\n[Login]\nUserName=" + TestServer::get().user +
-                               "\nPassword=" + TestServer::get().password + "\n");
+    p->writePrivate("locks.conf",
+                    "[Database]\nLockTimeout=2\n[Login]\nUserName=" + TestServer::get().user
+                        + "\nPassword=" + TestServer::get().password + "\n");
     auto other = db.open();
     Transaction holder(*other, Transaction::Kind::Data);
     ExecSQL(*other, holder, "update hersteller set bezeichnung = 'in Arbeit' where herst_id = 3");
     const auto started = std::chrono::steady_clock::now();
-    const auto r = RunProgram({"--unattended", "--confirm-backup", "--confirm-no-users", "--package", p->folder(),
-                               "--server", TestServer::get().host, "--database", db.file(), "--settings",
-                               p->path("locks.conf")});
+    const auto r
+        = RunProgram({"--unattended", "--confirm-backup", "--confirm-no-users", "--package", p->folder(), "--server",
+                      TestServer::get().host, "--database", db.file(), "--settings", p->path("locks.conf")});
     const auto took = std::chrono::steady_clock::now() - started;
     holder.Rollback();
     EXPECT_EQ(r.status, 11) << r.output;
@@ -516,39 +530,47 @@ TEST(BadInput, ClearErrorsAndNoHang)
         {"empty package file", [](TestPackage& p) { p.write("RVIMPORT.INI", ""); }, 4, "[VERSIONS] fehlt"},
         {"binary package file", [&](TestPackage& p) { p.write("RVIMPORT.INI", binary); }, 4, "RVIMPORT.INI"},
         {"truncated package file",
-         [](TestPackage& p) { p.write("RVIMPORT.INI", "[COMMON]\nDBVERS=27\n[VERSIONS]\nCOUNT=3\n1=81;Daten Jan"); },
-         4, "unvollständig oder beschädigt"},
-        {"huge COUNT", [](TestPackage& p) {
-             p.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=2147483647\n1=81;Daten;DV81\\;DV81.INI\n");
-         }, 4, "2147483646 Einträge fehlen"},
-        {"version entry with too few fields", [](TestPackage& p) { p.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=81\n"); },
-         4, "'81' hat zu wenige Felder"},
+         [](TestPackage& p) { p.write("RVIMPORT.INI", "[COMMON]\nDBVERS=27\n[VERSIONS]\nCOUNT=3\n1=81;Daten Jan"); }, 4,
+         "unvollständig oder beschädigt"},
+        {"huge COUNT",
+         [](TestPackage& p) { p.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=2147483647\n1=81;Daten;DV81\\;DV81.INI\n"); },
+         4, "2147483646 Einträge fehlen"},
+        {"version entry with too few fields",
+         [](TestPackage& p) { p.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=81\n"); }, 4,
+         "'81' hat zu wenige Felder"},
         {"non-numeric version", [](TestPackage& p) { p.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=8x1;a;b\\;c\n"); },
          4, "'8x1' ist keine ganze Zahl"},
         {"empty description file", [](TestPackage& p) { p.write("DV81/DV81.INI", ""); }, 11, "Gruppe konnte nicht"},
         {"binary description file", [&](TestPackage& p) { p.write("DV81/DV81.INI", binary); }, 11, "Gruppe konnte"},
-        {"huge group COUNT", [](TestPackage& p) {
-             p.write("DV81/DV81.INI", "[P]\nCOUNT=2000000000\n1=Stammdaten;GRP;5\n[GRP]\nCOUNT=999999999\n"
-                                      "1=10;H;HERST.TXT;INS_HERSTELLER;F\n[F]\nCOUNT=88888888\n1=HERST_ID;1;6;2\n");
-         }, 11, "'' ist kein gültiger Integerwert"}, // the missing file entries are empty ones
-        {"file entry with too few fields", [](TestPackage& p) {
-             p.write("DV81/DV81.INI", "[P]\nCOUNT=1\n1=S;G;5\n[G]\nCOUNT=1\n1=10;H\n");
-         }, 0, "erfolgreich"},
-        {"non-numeric file id", [](TestPackage& p) {
+        {"huge group COUNT",
+         [](TestPackage& p) {
+             p.write("DV81/DV81.INI",
+                     "[P]\nCOUNT=2000000000\n1=Stammdaten;GRP;5\n[GRP]\nCOUNT=999999999\n"
+                     "1=10;H;HERST.TXT;INS_HERSTELLER;F\n[F]\nCOUNT=88888888\n1=HERST_ID;1;6;2\n");
+         },
+         11, "'' ist kein gültiger Integerwert"}, // the missing file entries are empty ones
+        {"file entry with too few fields",
+         [](TestPackage& p) { p.write("DV81/DV81.INI", "[P]\nCOUNT=1\n1=S;G;5\n[G]\nCOUNT=1\n1=10;H\n"); }, 0,
+         "erfolgreich"},
+        {"non-numeric file id",
+         [](TestPackage& p) {
              p.write("DV81/DV81.INI", "[P]\nCOUNT=1\n1=S;G;5\n[G]\nCOUNT=1\n1=zehn;H;HERST.TXT;INS_HERSTELLER;F\n");
-         }, 11, "'zehn' ist kein gültiger Integerwert"},
-        {"non-numeric record count", [](TestPackage& p) {
-             p.write("DV81/DV81.INI", "[P]\nCOUNT=1\n1=S;G;viele\n");
-         }, 11, "'viele'"},
-        {"non-numeric width", [](TestPackage& p) {
-             p.write("DV81/DV81.INI", "[P]\nCOUNT=1\n1=S;G;5\n[G]\nCOUNT=1\n1=10;H;HERST.TXT;INS_HERSTELLER;F\n"
-                                      "[F]\nCOUNT=1\n1=HERST_ID;1;breit;2\n");
-         }, 11, "'breit'"},
-        {"data file with NUL bytes", [](TestPackage& p) {
-             p.write("DV81/HERST.TXT", std::string("     1Null\0Byte\r\n     2Zwei\r\n", 27));
-         }, 0, "erfolgreich"},
-        {"a 10 MB line", [](TestPackage& p) { p.write("DV81/HERST.TXT", "     1" + std::string(10 << 20, 'x')); },
-         0, "erfolgreich"},
+         },
+         11, "'zehn' ist kein gültiger Integerwert"},
+        {"non-numeric record count", [](TestPackage& p) { p.write("DV81/DV81.INI", "[P]\nCOUNT=1\n1=S;G;viele\n"); },
+         11, "'viele'"},
+        {"non-numeric width",
+         [](TestPackage& p) {
+             p.write("DV81/DV81.INI",
+                     "[P]\nCOUNT=1\n1=S;G;5\n[G]\nCOUNT=1\n1=10;H;HERST.TXT;INS_HERSTELLER;F\n"
+                     "[F]\nCOUNT=1\n1=HERST_ID;1;breit;2\n");
+         },
+         11, "'breit'"},
+        {"data file with NUL bytes",
+         [](TestPackage& p) { p.write("DV81/HERST.TXT", std::string("     1Null\0Byte\r\n     2Zwei\r\n", 27)); }, 0,
+         "erfolgreich"},
+        {"a 10 MB line", [](TestPackage& p) { p.write("DV81/HERST.TXT", "     1" + std::string(10 << 20, 'x')); }, 0,
+         "erfolgreich"},
         {"data file of zero bytes", [](TestPackage& p) { p.write("DV81/HERST.TXT", ""); }, 11, "leer"},
         {"script with an unterminated string",
          [](TestPackage& p) { p.write("DV81/update.sql", "INSERT INTO INIT_LOG VALUES (1, 'offen);\n"); }, 12,
@@ -560,8 +582,8 @@ TEST(BadInput, ClearErrorsAndNoHang)
          [](TestPackage& p) { p.write("DV81/update.sql", "SET TERM ;\nINSERT INTO INIT_LOG VALUES (1, 'x');\n"); }, 0,
          "erfolgreich"},
         {"script whose terminator is never reset",
-         [](TestPackage& p) { p.write("DV81/update.sql", "SET TERM ^ ;\nINSERT INTO INIT_LOG VALUES (1, 'x');\n"); },
-         0, "erfolgreich"},
+         [](TestPackage& p) { p.write("DV81/update.sql", "SET TERM ^ ;\nINSERT INTO INIT_LOG VALUES (1, 'x');\n"); }, 0,
+         "erfolgreich"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

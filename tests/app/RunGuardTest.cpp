@@ -32,8 +32,9 @@ std::unique_ptr<TestPackage> countingPackage(const std::string& script = {})
     auto p = std::make_unique<TestPackage>();
     p->write("RVIMPORT.INI", "[COMMON]\nDBVERS=27\nDATAVERS=80\n[VERSIONS]\nCOUNT=1\n1=90;Neunzig;V90\\;V90.INI\n");
     const std::string group = "1=Aufrufe;G;" + std::to_string(kLines) + "\n";
-    p->write("V90/V90.INI", "[L]\nCOUNT=1\n" + group + "[P]\nCOUNT=1\n" + group +
-                                "[G]\nCOUNT=1\n1=10;Aufrufe;CALLS.TXT;INS_CALL;F\n[F]\nCOUNT=1\n1=ID;1;6;2\n");
+    p->write("V90/V90.INI",
+             "[L]\nCOUNT=1\n" + group + "[P]\nCOUNT=1\n" + group
+                 + "[G]\nCOUNT=1\n1=10;Aufrufe;CALLS.TXT;INS_CALL;F\n[F]\nCOUNT=1\n1=ID;1;6;2\n");
     std::string lines;
     for (int i = 1; i <= kLines; ++i) {
         char line[16];
@@ -52,8 +53,10 @@ void addCountingProcedure(const TestDatabase& db)
     db.exec("create table gate (n integer)");
     db.exec("insert into gate values (0)");
     db.exec("create procedure ins_call (id integer) as begin "
-            "if (id = " + std::to_string(kGateLine) + ") then update gate set n = n + 1; "
-            "insert into calls values (:id); end");
+            "if (id = "
+            + std::to_string(kGateLine)
+            + ") then update gate set n = n + 1; "
+              "insert into calls values (:id); end");
     for (const char* grant : {"grant all on calls to public", "grant all on gate to public",
                               "grant execute on procedure ins_call to public"})
         db.exec(grant);
@@ -210,7 +213,8 @@ TEST(RunGuard, AWindowHoldsTheGuardOnlyWhileItsRunWorks)
     ASSERT_TRUE(awaitHolder(s.u.db).has_value());
     waiting.frm->FinishButtonClick();
     ASSERT_FALSE(waiting.view.boxes.empty());
-    EXPECT_NE(waiting.view.boxes.back().text.find("Auf dieser Datenbank läuft bereits ein Datenupdate"), std::string::npos)
+    EXPECT_NE(waiting.view.boxes.back().text.find("Auf dieser Datenbank läuft bereits ein Datenupdate"),
+              std::string::npos)
         << waiting.view.boxes.back().text;
     EXPECT_EQ(waiting.frm->State(), TImportState::isIntro);
     s.release();
@@ -249,13 +253,19 @@ TEST(RunGuard, ALoginThatCannotWriteTheImportLogChangesNothing)
         SCOPED_TRACE(mode);
         std::vector<std::string> args = u.args();
         if (mode == "check")
-            args = {"--check", "--package", u.package->folder(), "--database", u.db.file(), "--settings",
+            args = {"--check",
+                    "--package",
+                    u.package->folder(),
+                    "--database",
+                    u.db.file(),
+                    "--settings",
                     u.package->path("rvimport.conf")};
         const auto r = RunProgram(args);
         EXPECT_EQ(r.status, 3) << r.output;
-        EXPECT_NE(r.output.find("Ohne Laufsperre wird nicht aktualisiert: diese Anmeldung darf das Importprotokoll nicht "
-                                "schreiben"),
-                  std::string::npos)
+        EXPECT_NE(
+            r.output.find("Ohne Laufsperre wird nicht aktualisiert: diese Anmeldung darf das Importprotokoll nicht "
+                          "schreiben"),
+            std::string::npos)
             << r.output;
     }
     EXPECT_EQ(u.db.scalar("select count(*) from calls"), 0);

@@ -38,10 +38,12 @@ TEST(RunLog, ALinkOrAFolderOthersMayWriteIsRefused)
                           Case{place.file("to-folder/rv.log"), "ist ein symbolischer Link"},
                           Case{place.file("shared/rv.log"), "auch für andere beschreibbar"}}) {
         SCOPED_TRACE(c.log);
-        std::vector<std::string> args{"--check", "--package", u.package->folder(), "--database", u.db.file(), "--log", c.log};
+        std::vector<std::string> args{"--check", "--package", u.package->folder(), "--database", u.db.file(),
+                                      "--log",   c.log};
         const auto r = RunProgram(args);
         EXPECT_EQ(r.status, 1) << r.output; // the check itself goes on, its log on the error output
-        EXPECT_NE(r.output.find("Protokolldatei " + c.log + " kann nicht geschrieben werden"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("Protokolldatei " + c.log + " kann nicht geschrieben werden"), std::string::npos)
+            << r.output;
         EXPECT_NE(r.output.find(c.why), std::string::npos) << r.output;
     }
     EXPECT_EQ(ReadFile(place.file("real/owned.log")), "keep\n");
@@ -54,7 +56,8 @@ TEST(RunLog, ALinkOrAFolderOthersMayWriteIsRefused)
                                   place.file("new/deeper/rv.log")});
     EXPECT_EQ(made.status, 1) << made.output;
     EXPECT_EQ(fs::status(place.file("new/deeper")).permissions(), fs::perms::owner_all);
-    EXPECT_EQ(fs::status(place.file("new/deeper/rv.log")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(place.file("new/deeper/rv.log")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 // A service's log folder (systemd's LogsDirectory=, in LOGS_DIRECTORY) comes before the user's state
@@ -83,7 +86,8 @@ TEST(RunLog, ACheckWritesOneLineUnlessItGoesWrong)
         return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
     };
     for (int round = 1; round <= 2; ++round) {
-        const auto r = RunProgram({"--check", "--package", u.package->folder(), "--database", u.db.file(), "--log", log});
+        const auto r
+            = RunProgram({"--check", "--package", u.package->folder(), "--database", u.db.file(), "--log", log});
         EXPECT_EQ(r.status, 1) << r.output;
         EXPECT_NE(r.output.find("Protokoll: " + log), std::string::npos) << r.output;
         EXPECT_EQ(lines(), round) << ReadFile(log);
@@ -91,9 +95,11 @@ TEST(RunLog, ACheckWritesOneLineUnlessItGoesWrong)
     const std::string text = ReadFile(log);
     EXPECT_NE(text.find("(Prüfung), Benutzer "), std::string::npos) << text;
     EXPECT_NE(text.find("Datenversion 80, Ausgabe P, anstehende Versionen: 81, 82, 83; Ende: isIntro (Exit-Status 1)"),
-              std::string::npos) << text;
+              std::string::npos)
+        << text;
 
-    const auto failed = RunProgram({"--check", "--package", u.package->folder(), "--database", place.file("none.fdb"), "--log", log});
+    const auto failed
+        = RunProgram({"--check", "--package", u.package->folder(), "--database", place.file("none.fdb"), "--log", log});
     EXPECT_EQ(failed.status, 3) << failed.output;
     const std::string after = ReadFile(log).substr(text.size());
     EXPECT_GT(std::count(after.begin(), after.end(), '\n'), 2) << after;

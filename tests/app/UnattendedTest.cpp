@@ -47,10 +47,11 @@ TEST_P(UnattendedRun, ThreeVersionsFinish)
 TEST_P(UnattendedRun, AFileIdTwiceIsRefusedAndAMissingFileIsAWarning)
 {
     auto twice = TestPackage::Example();
-    twice->write("DV82/DV82.INI", "[P]\nCOUNT=1\n1=Teile;GRP_TEILE;953\n"
-                                  "[GRP_TEILE]\nCOUNT=2\n1=20;Teilenummern;TEILE.TXT;INS_TEILENR;FLD_TEILE\n"
-                                  "2=20;Nochmal;TEILE.TXT;INS_TEILENR;FLD_TEILE\n"
-                                  "[FLD_TEILE]\nCOUNT=3\n1=TEILE_ID;1;8;2\n2=TEILENR;9;20;1\n3=PREIS;29;10;3\n");
+    twice->write("DV82/DV82.INI",
+                 "[P]\nCOUNT=1\n1=Teile;GRP_TEILE;953\n"
+                 "[GRP_TEILE]\nCOUNT=2\n1=20;Teilenummern;TEILE.TXT;INS_TEILENR;FLD_TEILE\n"
+                 "2=20;Nochmal;TEILE.TXT;INS_TEILENR;FLD_TEILE\n"
+                 "[FLD_TEILE]\nCOUNT=3\n1=TEILE_ID;1;8;2\n2=TEILENR;9;20;1\n3=PREIS;29;10;3\n");
     Unattended refused(std::move(twice), GetParam());
     const auto r = refused.run();
     EXPECT_EQ(r.status, 11) << r.output;
@@ -66,7 +67,8 @@ TEST_P(UnattendedRun, AFileIdTwiceIsRefusedAndAMissingFileIsAWarning)
     Unattended skipped(std::move(missing), GetParam());
     const auto s = skipped.run();
     EXPECT_EQ(s.status, 0) << s.output;
-    const std::string warning = "Die Datendatei " + skipped.package->path("DV82/TEILE.TXT") + " (Version 82) fehlt; sie wird übersprungen";
+    const std::string warning
+        = "Die Datendatei " + skipped.package->path("DV82/TEILE.TXT") + " (Version 82) fehlt; sie wird übersprungen";
     EXPECT_NE(s.output.find(warning), std::string::npos) << s.output;
     log = ReadFile(TestRunLog());
     EXPECT_NE(log.find(warning), std::string::npos) << log;
@@ -177,8 +179,9 @@ TEST_P(UnattendedRun, JsonForEveryMode)
     EXPECT_GE(j["errors"].toInt(), 1);
     bool named = false;
     for (const QJsonValue& f : j["findings"].toArray())
-        named = named || (f["kind"].toString() == "Fehler" && f["file"].toString().endsWith("DV81/HERST.TXT")
-                          && f["line"].toInt() == 2 && f["column"].toInt() == 1);
+        named = named
+            || (f["kind"].toString() == "Fehler" && f["file"].toString().endsWith("DV81/HERST.TXT")
+                && f["line"].toInt() == 2 && f["column"].toInt() == 1);
     EXPECT_TRUE(named) << validated.output;
 }
 
@@ -201,8 +204,8 @@ TEST_P(UnattendedRun, SigtermDuringALargeFileCancelsResumably)
     EXPECT_EQ(u.dataVersion(), 80);
     // The log says where the run stopped and where the next one goes on, and ends once.
     const std::string log = ReadFile(TestRunLog());
-    const std::string stopped = "HERST.TXT: abgebrochen nach Zeile " + std::to_string(done) +
-                                "; der nächste Lauf setzt bei Zeile " + std::to_string(logged + 1) + " fort";
+    const std::string stopped = "HERST.TXT: abgebrochen nach Zeile " + std::to_string(done)
+        + "; der nächste Lauf setzt bei Zeile " + std::to_string(logged + 1) + " fort";
     EXPECT_NE(log.find(stopped), std::string::npos) << log;
     const std::size_t start = log.rfind("(unbeaufsichtigt), Benutzer ");
     ASSERT_NE(start, std::string::npos) << log;
@@ -236,8 +239,8 @@ TEST(Unattended, ExitStatusOfEveryOutcome)
          "Gruppe konnte nicht"},
         {"failing line", [](TestPackage& p) { p.write("DV81/HERST.TXT", ManufacturerLines(-1, 1)); }, 80, 11,
          "Datenbankfehler"},
-        {"script failed", [](TestPackage& p) { p.write("DV81/update.sql", "INSERT INTO NO_SUCH VALUES (1);"); }, 80,
-         12, "Sql-Scriptes"},
+        {"script failed", [](TestPackage& p) { p.write("DV81/update.sql", "INSERT INTO NO_SUCH VALUES (1);"); }, 80, 12,
+         "Sql-Scriptes"},
         {"reconciliation failed",
          [](TestPackage& p) { p.write("DV83/update.sql", "INSERT INTO ARTIKEL VALUES (-999, 5);"); }, 80, 6,
          "fehlgeschlagen"},
@@ -278,17 +281,17 @@ TEST(Unattended, UsageAndConnectionErrors)
     TempDir dir;
     dir.write("not-a-database.fdb", std::string(8192, 'x'));
     for (const std::string& file : {dir.file("missing.fdb"), dir.file("not-a-database.fdb")}) {
-        const auto r = RunProgram({"--unattended", "--confirm-backup", "--confirm-no-users", "--package",
-                                   p->folder(), "--database", file});
+        const auto r = RunProgram(
+            {"--unattended", "--confirm-backup", "--confirm-no-users", "--package", p->folder(), "--database", file});
         EXPECT_EQ(r.status, 3) << r.output;
         EXPECT_NE(r.output.find("Datenbankfehler"), std::string::npos) << r.output;
     }
     // A refused login on the server: the password is never shown.
     TestDatabase remote(ConfigScheme::ConfigTable, true);
     p->writePrivate("secret.conf", "[Login]\nUserName=" + TestServer::get().user + "\nPassword=Geheim-4711\n");
-    const auto refused = RunProgram({"--unattended", "--confirm-backup", "--confirm-no-users", "--package",
-                                     p->folder(), "--settings", p->path("secret.conf"), "--server",
-                                     TestServer::get().host, "--database", remote.file()});
+    const auto refused
+        = RunProgram({"--unattended", "--confirm-backup", "--confirm-no-users", "--package", p->folder(), "--settings",
+                      p->path("secret.conf"), "--server", TestServer::get().host, "--database", remote.file()});
     EXPECT_EQ(refused.status, 3) << refused.output;
     EXPECT_NE(refused.output.find("335544472"), std::string::npos) << refused.output;
     EXPECT_EQ(refused.output.find("Geheim-4711"), std::string::npos);
@@ -342,8 +345,9 @@ TEST(Settings, NeverFromThePackageAndNoPasswordFromAnOpenFile)
 {
     Unattended local(TestPackage::Example());
     const auto args = local.args();
-    local.package->write("rvimport.conf", "[Log]\nFile=" + local.package->path("from-package.log") +
-                                              "\n[Installation]\nRegistryFile=" + local.package->path("none.reg") + "\n");
+    local.package->write("rvimport.conf",
+                         "[Log]\nFile=" + local.package->path("from-package.log")
+                             + "\n[Installation]\nRegistryFile=" + local.package->path("none.reg") + "\n");
     const auto r = RunProgram(args);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_FALSE(std::filesystem::exists(local.package->path("from-package.log")));
@@ -381,10 +385,19 @@ TEST(CommandLine, AnUnprivilegedUserOpensALocalDatabase)
     for (const std::string& folder : {home.path(), u.package->folder()})
         if (::chown(folder.c_str(), 65534, 65534) != 0)
             FAIL() << folder;
-    const std::vector<std::string> asNobody{"--reuid=65534", "--regid=65534", "--clear-groups", "env",
-                                            "HOME=" + home.path(), "XDG_STATE_HOME=" + home.path(),
-                                            "XDG_RUNTIME_DIR=", program, "--check",
-                                            "--package", u.package->folder(), "--database", file};
+    const std::vector<std::string> asNobody{"--reuid=65534",
+                                            "--regid=65534",
+                                            "--clear-groups",
+                                            "env",
+                                            "HOME=" + home.path(),
+                                            "XDG_STATE_HOME=" + home.path(),
+                                            "XDG_RUNTIME_DIR=",
+                                            program,
+                                            "--check",
+                                            "--package",
+                                            u.package->folder(),
+                                            "--database",
+                                            file};
     const auto r = RunProgramFile("/usr/bin/setpriv", asNobody);
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("Es stehen Updates an"), std::string::npos) << r.output;
@@ -414,9 +427,10 @@ TEST(CommandLine, AFileIdTwiceFailsAndAMissingFileIsWarned)
                           Case{"2=11;Fehlt;FEHLT.TXT;INS_HERSTELLER;F", 0, "Warnung: Die Datendatei", 20}}) {
         SCOPED_TRACE(c.entries);
         Unattended u(TestPackage::Manufacturers(20));
-        u.package->write("V90/V90.INI", std::string("[P]\nCOUNT=1\n1=Hersteller;G;20\n[G]\nCOUNT=2\n"
-                                                    "1=10;Hersteller;HERST.TXT;INS_HERSTELLER;F\n") +
-                                            c.entries + "\n[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n");
+        u.package->write("V90/V90.INI",
+                         std::string("[P]\nCOUNT=1\n1=Hersteller;G;20\n[G]\nCOUNT=2\n"
+                                     "1=10;Hersteller;HERST.TXT;INS_HERSTELLER;F\n")
+                             + c.entries + "\n[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n");
         u.package->write("V90/MEHR.TXT", ManufacturerLines(21, 20));
         const auto r = u.run();
         EXPECT_EQ(r.status, c.status) << r.output;
@@ -448,8 +462,9 @@ TEST_P(Check, SaysWhatIsPendingAndChangesNothing)
 
     const auto pending = RunProgram(args);
     EXPECT_EQ(pending.status, 1) << pending.output;
-    for (const char* line : {"Strukturversion der Datenbank: 27 (das Paket braucht 27)\n", "Datenversion: 80, Ausgabe P\n",
-                             "  Update 81 Daten Januar\n  Update 82 Daten Februar\n", "Es stehen Updates an\n"})
+    for (const char* line :
+         {"Strukturversion der Datenbank: 27 (das Paket braucht 27)\n", "Datenversion: 80, Ausgabe P\n",
+          "  Update 81 Daten Januar\n  Update 82 Daten Februar\n", "Es stehen Updates an\n"})
         EXPECT_NE(pending.output.find(line), std::string::npos) << line << "\n" << pending.output;
     EXPECT_EQ(pending.output.find("Import der Version"), std::string::npos) << pending.output;
     EXPECT_EQ(dumpAll(u.db), before);
@@ -475,10 +490,13 @@ TEST_P(Check, ACutPackageFileIsUnreadableInEveryMode)
         noise[i] = static_cast<char>((i * 2654435761u >> 7) % 256);
     const std::vector<std::string> data{"HERSTELLER", "TEILE", "TEILE_MAP", "SYS_CONFIG", kImportLogWork};
     const std::string before = u.db.dump(data);
-    for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
-             {"empty", ""}, {"30 bytes", full.substr(0, 30)}, {"before the first entry", full.substr(0, full.find("1=81"))},
-             {"inside an entry", full.substr(0, full.find("2=82") + 6)}, {"before the last entry", full.substr(0, full.find("3=83"))},
-             {"random bytes", noise}}) {
+    for (const auto& [name, text] :
+         std::vector<std::pair<std::string, std::string>>{{"empty", ""},
+                                                          {"30 bytes", full.substr(0, 30)},
+                                                          {"before the first entry", full.substr(0, full.find("1=81"))},
+                                                          {"inside an entry", full.substr(0, full.find("2=82") + 6)},
+                                                          {"before the last entry", full.substr(0, full.find("3=83"))},
+                                                          {"random bytes", noise}}) {
         u.package->write("RVIMPORT.INI", text);
         std::vector<std::string> check{"--check", "--package", u.package->folder(), "--json"};
         for (const std::string& a : u.target(u.db.file()))
@@ -488,8 +506,8 @@ TEST_P(Check, ACutPackageFileIsUnreadableInEveryMode)
         rehearse.erase(rehearse.begin() + 1, rehearse.begin() + 3);
         std::vector<std::string> unattended = u.args();
         unattended.push_back("--json");
-        for (const auto& [mode, args] : {std::pair{"unattended", unattended}, std::pair{"check", check},
-                                         std::pair{"rehearse", rehearse}}) {
+        for (const auto& [mode, args] :
+             {std::pair{"unattended", unattended}, std::pair{"check", check}, std::pair{"rehearse", rehearse}}) {
             SCOPED_TRACE(name + ", " + mode);
             const auto r = RunProgram(args);
             EXPECT_EQ(r.status, 4) << r.output;

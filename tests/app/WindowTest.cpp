@@ -356,7 +356,8 @@ TEST(Window, AFailureShowsItsCauseUnderThePageText)
     EXPECT_EQ(w.frm->State(), TImportState::isScriptFailed);
     const std::string shown = w.text("lblMsg").toStdString();
     EXPECT_EQ(shown.rfind(std::string(str::MsgScriptFailed) + "\n\nUrsache:\n", 0), 0u) << shown;
-    EXPECT_NE(shown.find("update.sql, Anweisung 1 (Zeile 2): UPDATE NO_SUCH_TABLE SET X = 1\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("update.sql, Anweisung 1 (Zeile 2): UPDATE NO_SUCH_TABLE SET X = 1\n"), std::string::npos)
+        << shown;
     EXPECT_NE(shown.find("Table unknown"), std::string::npos) << shown;
     // The whole cause fits on the page.
     auto* label = w.control<QLabel>("lblMsg");
@@ -375,9 +376,10 @@ TEST(Window, AFileIdTwiceAndAMissingDataFileOnTheFinalPage)
     };
     const std::vector<Case> cases{
         {[](const TestPackage& p) {
-             p.write("DV82/DV82.INI", "[P]\nCOUNT=1\n1=Teile;G;6\n[G]\nCOUNT=2\n"
-                                      "1=20;Teile;TEILE.TXT;INS_TEILENR;F\n2=20;Mehr;MAP.TXT;INS_TEILENR;F\n"
-                                      "[F]\nCOUNT=1\n1=TEILE_ID;1;8;2\n");
+             p.write("DV82/DV82.INI",
+                     "[P]\nCOUNT=1\n1=Teile;G;6\n[G]\nCOUNT=2\n"
+                     "1=20;Teile;TEILE.TXT;INS_TEILENR;F\n2=20;Mehr;MAP.TXT;INS_TEILENR;F\n"
+                     "[F]\nCOUNT=1\n1=TEILE_ID;1;8;2\n");
          },
          TImportState::isGroupFailed, "die Datei-Nr. 20 steht zweimal in dieser Version"},
         {[](const TestPackage& p) { std::remove(p.path("DV82/TEILE.TXT").c_str()); }, TImportState::isFinished,
@@ -422,7 +424,8 @@ TEST(Window, TheLogOfAWindowRunUnderAGermanLocale)
     std::setlocale(LC_ALL, before.c_str());
     const std::string text = ReadFile(log);
     EXPECT_NE(text.find("(Fenster), Benutzer "), std::string::npos) << text;
-    EXPECT_TRUE(std::regex_search(text, std::regex("TEILE\\.TXT \\(Version 82, Datei-Id 20\\): .* [0-9]+\\.[0-9]{2} s")))
+    EXPECT_TRUE(
+        std::regex_search(text, std::regex("TEILE\\.TXT \\(Version 82, Datei-Id 20\\): .* [0-9]+\\.[0-9]{2} s")))
         << text;
     EXPECT_EQ(text.find("Ende: "), text.rfind("Ende: ")) << text;
     EXPECT_NE(text.find("Ende: isFinished"), std::string::npos) << text;
@@ -522,8 +525,8 @@ TEST(Window, EscapeOrTheCloseBoxRightAfterFinish)
         if (delayMs > 0)
             QTest::qWait(delayMs);
         const TImportState atKey = w.frm->State();
-        const bool endedBefore = atKey != TImportState::isIntro && atKey != TImportState::isImporting
-            && atKey != TImportState::isDbCheck;
+        const bool endedBefore
+            = atKey != TImportState::isIntro && atKey != TImportState::isImporting && atKey != TImportState::isDbCheck;
         ModalAnswer yes(QMessageBox::Yes);
         if (closeBox)
             w.window.close();
@@ -634,7 +637,8 @@ TEST(Window, TheWindowAnswersWhileTheServerDoesNot)
     int ticksWhileConnecting = 0; // the window's timers run while the worker waits for the server
     QTimer tick;
     tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] { ticksWhileConnecting += w.frm->Session().Database().Connecting(); });
+    QObject::connect(&tick, &QTimer::timeout,
+                     [&] { ticksWhileConnecting += w.frm->Session().Database().Connecting(); });
     tick.start();
     ASSERT_TRUE(waitUntil([&] { return w.frm->Session().Database().Connecting(); }));
     QTest::keyClick(&w.window, Qt::Key_Escape);
@@ -668,10 +672,12 @@ TEST(Window, CancelDuringALongStatementStopsItInTheEngine)
          [&](TestPackage&, const TestDatabase& db) {
              db.exec("INSERT INTO LAGER (LAGER_ID, REL_ID, SCHWACKECODE) VALUES (1, 1, 'X')");
              db.exec("INSERT INTO LAGER_REL (REL_ID, MASTERCODE, HPTGRPNR, ERSATZTEILNR) VALUES (1, 'M1', 1, 1)");
-             db.exec("ALTER PROCEDURE UPDATE_LAGER_REL_ERSATZTEILNR (SCHWACKECODE VARCHAR(20), MASTERCODE VARCHAR(7), "
-                     "HPTGRPNR INTEGER, REL_ID INTEGER) AS " + slow +
-                     "INSERT INTO LAGER_REL_TEMP (REL_ID, MASTERCODE, OLD_ERSATZTEILNR, NEW_ERSATZTEILNR, MAX_ANZAHL, "
-                     "IST_ANZAHL) VALUES (:REL_ID, :MASTERCODE, 1, 1, 1, 1); END");
+             db.exec(
+                 "ALTER PROCEDURE UPDATE_LAGER_REL_ERSATZTEILNR (SCHWACKECODE VARCHAR(20), MASTERCODE VARCHAR(7), "
+                 "HPTGRPNR INTEGER, REL_ID INTEGER) AS "
+                 + slow
+                 + "INSERT INTO LAGER_REL_TEMP (REL_ID, MASTERCODE, OLD_ERSATZTEILNR, NEW_ERSATZTEILNR, MAX_ANZAHL, "
+                   "IST_ANZAHL) VALUES (:REL_ID, :MASTERCODE, 1, 1, 1, 1); END");
          }},
     };
     for (const Case& c : cases) {
@@ -685,7 +691,8 @@ TEST(Window, CancelDuringALongStatementStopsItInTheEngine)
         auto statementRuns = [&] {
             return run.db.scalar("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
                                  "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND (MON$SQL_TEXT CONTAINING 'SLOW_LOOP' "
-                                 "OR MON$SQL_TEXT CONTAINING 'UPDATE_LAGER_REL_ERSATZTEILNR')") > 0;
+                                 "OR MON$SQL_TEXT CONTAINING 'UPDATE_LAGER_REL_ERSATZTEILNR')")
+                > 0;
         };
         QTest::mouseClick(w.button(btnFinish), Qt::LeftButton);
         ASSERT_TRUE(waitUntil(statementRuns));
@@ -796,8 +803,7 @@ TEST(Window, ErrorsAreRoutedByKind)
     w.frm->SetPageEnabled(Page::pgDbConfig, false);
     {
         ModalAnswer answer(QMessageBox::Ok);
-        w.frm->ApplicationEventsException(std::make_exception_ptr(
-            EIB_ISCError(isc::io_error, {"I/O error"}, {}, {})));
+        w.frm->ApplicationEventsException(std::make_exception_ptr(EIB_ISCError(isc::io_error, {"I/O error"}, {}, {})));
         ASSERT_EQ(answer.texts.size(), 1u);
         EXPECT_EQ(answer.texts[0], "335544344");
     }
@@ -836,9 +842,8 @@ double textContrast(QWidget& window, QWidget* text)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             ++counts[image.pixel(x, y)];
-    const QColor background(std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
-                                return a.second < b.second;
-                            })->first);
+    const QColor background(
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first);
     double best = 1.0;
     for (const auto& [rgb, n] : counts)
         best = std::max(best, contrast(background, QColor(rgb)));
@@ -852,16 +857,22 @@ TEST(Window, ReadableInALightAndADarkThemeAndNamedForScreenReaders)
 {
     const QPalette original = QApplication::palette();
     QPalette dark;
-    for (auto [role, colour] : std::vector<std::pair<QPalette::ColorRole, QColor>>{
-             {QPalette::Window, QColor(0x2b, 0x2b, 0x2b)}, {QPalette::WindowText, QColor(0xee, 0xee, 0xee)},
-             {QPalette::Base, QColor(0x1e, 0x1e, 0x1e)}, {QPalette::Text, QColor(0xee, 0xee, 0xee)},
-             {QPalette::Button, QColor(0x3c, 0x3c, 0x3c)}, {QPalette::ButtonText, QColor(0xee, 0xee, 0xee)}})
+    for (auto [role, colour] :
+         std::vector<std::pair<QPalette::ColorRole, QColor>>{{QPalette::Window, QColor(0x2b, 0x2b, 0x2b)},
+                                                             {QPalette::WindowText, QColor(0xee, 0xee, 0xee)},
+                                                             {QPalette::Base, QColor(0x1e, 0x1e, 0x1e)},
+                                                             {QPalette::Text, QColor(0xee, 0xee, 0xee)},
+                                                             {QPalette::Button, QColor(0x3c, 0x3c, 0x3c)},
+                                                             {QPalette::ButtonText, QColor(0xee, 0xee, 0xee)}})
         dark.setColor(role, colour);
     QPalette light;
-    for (auto [role, colour] : std::vector<std::pair<QPalette::ColorRole, QColor>>{
-             {QPalette::Window, QColor(0xef, 0xef, 0xef)}, {QPalette::WindowText, QColor(0x10, 0x10, 0x10)},
-             {QPalette::Base, Qt::white}, {QPalette::Text, QColor(0x10, 0x10, 0x10)},
-             {QPalette::Button, QColor(0xe0, 0xe0, 0xe0)}, {QPalette::ButtonText, QColor(0x10, 0x10, 0x10)}})
+    for (auto [role, colour] :
+         std::vector<std::pair<QPalette::ColorRole, QColor>>{{QPalette::Window, QColor(0xef, 0xef, 0xef)},
+                                                             {QPalette::WindowText, QColor(0x10, 0x10, 0x10)},
+                                                             {QPalette::Base, Qt::white},
+                                                             {QPalette::Text, QColor(0x10, 0x10, 0x10)},
+                                                             {QPalette::Button, QColor(0xe0, 0xe0, 0xe0)},
+                                                             {QPalette::ButtonText, QColor(0x10, 0x10, 0x10)}})
         light.setColor(role, colour);
     auto package = TestPackage::Example();
     for (const auto& [name, palette] : {std::pair<const char*, QPalette>{"dark", dark}, {"light", light}}) {
@@ -1008,7 +1019,8 @@ TEST(Window, ThePackageFolderFromTheArgumentOrAsked)
         ASSERT_EQ(dialogs.boxTexts.size(), 1u);
         EXPECT_EQ(dialogs.boxTexts[0].toStdString(), str::Format(str::NotAPackageFolder, program.path()));
         // Qt's own dialog, in German.
-        EXPECT_NE(std::find(dialogs.buttonTexts.begin(), dialogs.buttonTexts.end(), "Abbrechen"), dialogs.buttonTexts.end())
+        EXPECT_NE(std::find(dialogs.buttonTexts.begin(), dialogs.buttonTexts.end(), "Abbrechen"),
+                  dialogs.buttonTexts.end())
             << dialogs.buttonTexts[0].toStdString();
     }
     {
@@ -1129,19 +1141,22 @@ TEST(Window, ATerminationSignalEndsTheProgram)
         const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
         return text.find("libEngine") != std::string::npos;
     };
-    const auto r = test::RunProgramFile(demo + "/rvimport", {}, [&](int pid, const std::string&) {
-        const auto now = Clock::now();
-        if (!attached && engineLoaded(pid))
-            attached = now;
-        if (attached && !signalled && now - *attached > std::chrono::milliseconds(500)) {
-            ::kill(pid, SIGTERM);
-            signalled = now;
-        }
-        if (signalled && now - *signalled > std::chrono::seconds(20))
-            ::kill(pid, SIGKILL); // the signal was swallowed
-        if (!signalled && now - started > std::chrono::seconds(60))
-            ::kill(pid, SIGKILL); // never attached
-    }, {"QT_QPA_PLATFORM=offscreen"});
+    const auto r
+        = test::RunProgramFile(demo + "/rvimport", {},
+                               [&](int pid, const std::string&) {
+                                   const auto now = Clock::now();
+                                   if (!attached && engineLoaded(pid))
+                                       attached = now;
+                                   if (attached && !signalled && now - *attached > std::chrono::milliseconds(500)) {
+                                       ::kill(pid, SIGTERM);
+                                       signalled = now;
+                                   }
+                                   if (signalled && now - *signalled > std::chrono::seconds(20))
+                                       ::kill(pid, SIGKILL); // the signal was swallowed
+                                   if (!signalled && now - started > std::chrono::seconds(60))
+                                       ::kill(pid, SIGKILL); // never attached
+                               },
+                               {"QT_QPA_PLATFORM=offscreen"});
     ASSERT_TRUE(signalled) << r.output;
     EXPECT_EQ(r.status, 0) << r.output;
 }

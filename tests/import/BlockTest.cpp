@@ -13,14 +13,13 @@ using namespace test;
 struct Outcome {
     TImportState state;
     std::string tables;
-    int64_t pending = 0;            // manufacturer rows the open data transaction holds at the end
+    int64_t pending = 0; // manufacturer rows the open data transaction holds at the end
     std::vector<std::string> boxes; // texts of the questions and messages
-    std::vector<int32_t> errors;    // codes of the database errors shown
+    std::vector<int32_t> errors; // codes of the database errors shown
     int blocks = 0;
     bool operator==(const Outcome& o) const
     {
-        return state == o.state && tables == o.tables && pending == o.pending && boxes == o.boxes &&
-               errors == o.errors;
+        return state == o.state && tables == o.tables && pending == o.pending && boxes == o.boxes && errors == o.errors;
     }
 };
 
@@ -34,10 +33,11 @@ std::unique_ptr<TestPackage> package(const std::string& data)
 {
     auto p = std::make_unique<TestPackage>();
     p->write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;N;V\\;V.INI\n");
-    p->write("V/V.INI", "[L]\nCOUNT=1\n1=G;G;1\n[G]\nCOUNT=2\n1=10;H;HERST.TXT;INS_HERSTELLER;F\n"
-                        "2=20;T;TEILE.TXT;INS_TEILENR;FT\n"
-                        "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n"
-                        "[FT]\nCOUNT=3\n1=TEILE_ID;1;8;2\n2=TEILENR;9;20;1\n3=PREIS;29;10;3\n");
+    p->write("V/V.INI",
+             "[L]\nCOUNT=1\n1=G;G;1\n[G]\nCOUNT=2\n1=10;H;HERST.TXT;INS_HERSTELLER;F\n"
+             "2=20;T;TEILE.TXT;INS_TEILENR;FT\n"
+             "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n"
+             "[FT]\nCOUNT=3\n1=TEILE_ID;1;8;2\n2=TEILENR;9;20;1\n3=PREIS;29;10;3\n");
     p->write("V/HERST.TXT", data);
     p->write("V/TEILE.TXT", PartsLines(1, 3000, [](int i) { return std::to_string(i % 97) + ".25"; }));
     return p;

@@ -16,7 +16,7 @@ struct UpdateRun {
     std::unique_ptr<Wizard> w;
 
     explicit UpdateRun(std::unique_ptr<TestPackage> p, bool onServer = false, const std::string& edition = "P",
-                 int dataVersion = 80)
+                       int dataVersion = 80)
         : package(std::move(p)), db(ConfigScheme::ConfigTable, onServer)
     {
         db.setConfig(10102, std::to_string(dataVersion));
@@ -35,7 +35,10 @@ struct UpdateRun {
         return db.scalar("select records_write from import_log where version = " + std::to_string(version)
                          + " and file_id = " + std::to_string(fileId));
     }
-    int64_t dataVersion() { return db.scalar("select cast(cfg_value as integer) from sys_config where cfg_id = 10102"); }
+    int64_t dataVersion()
+    {
+        return db.scalar("select cast(cfg_value as integer) from sys_config where cfg_id = 10102");
+    }
 };
 
 class ImportRunOnBoth : public ::testing::TestWithParam<bool> {};
@@ -129,16 +132,19 @@ TEST(ImportRunStates, AFailingLineShowsTheDatabaseErrorAndEndsInGroupFailed)
 TEST(ImportRunStates, AFailingScriptKeepsWhatRanAndRecordsTheVersion)
 {
     auto p = TestPackage::Example();
-    p->write("DV81/update.sql", "INSERT INTO INIT_LOG (SEQ, NAME) VALUES (1001, 'one');\n"
-                                "INSERT INTO INIT_LOG (SEQ, NAME) VALUES (1002, 'two');\n"
-                                "INSERT INTO NO_SUCH_TABLE VALUES (1);\n"
-                                "INSERT INTO INIT_LOG (SEQ, NAME) VALUES (1004, 'four');\n");
+    p->write("DV81/update.sql",
+             "INSERT INTO INIT_LOG (SEQ, NAME) VALUES (1001, 'one');\n"
+             "INSERT INTO INIT_LOG (SEQ, NAME) VALUES (1002, 'two');\n"
+             "INSERT INTO NO_SUCH_TABLE VALUES (1);\n"
+             "INSERT INTO INIT_LOG (SEQ, NAME) VALUES (1004, 'four');\n");
     UpdateRun r(std::move(p));
     r.finish();
     EXPECT_EQ(r.w->frm->State(), TImportState::isScriptFailed);
     EXPECT_EQ(r.w->view.texts["lblMsg"].rfind(std::string(str::MsgScriptFailed) + "\n\nUrsache:\n", 0), 0u);
-    EXPECT_NE(r.w->view.texts["lblMsg"].find("update.sql, Anweisung 3 (Zeile 3): INSERT INTO NO_SUCH_TABLE VALUES (1)\n"),
-              std::string::npos) << r.w->view.texts["lblMsg"];
+    EXPECT_NE(
+        r.w->view.texts["lblMsg"].find("update.sql, Anweisung 3 (Zeile 3): INSERT INTO NO_SUCH_TABLE VALUES (1)\n"),
+        std::string::npos)
+        << r.w->view.texts["lblMsg"];
     EXPECT_TRUE(r.w->view.dbErrors.empty());
     EXPECT_TRUE(r.w->view.boxes.empty());
     EXPECT_EQ(r.db.scalar("select count(*) from init_log where seq in (1001, 1002)"), 2);
@@ -182,30 +188,33 @@ TEST(ImportRunStates, MissingFileWithHighIdStillMarksTheReconciliation)
 TEST(ImportRunStates, AFileIdTwiceFailsTheVersionAndAMissingFileIsAWarning)
 {
     auto p = TestPackage::Manufacturers(20);
-    p->write("V90/V90.INI", "[P]\nCOUNT=1\n1=Hersteller;G;40\n"
-                            "[G]\nCOUNT=2\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;F\n2=10;Mehr;MEHR.TXT;INS_HERSTELLER;F\n"
-                            "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n");
+    p->write("V90/V90.INI",
+             "[P]\nCOUNT=1\n1=Hersteller;G;40\n"
+             "[G]\nCOUNT=2\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;F\n2=10;Mehr;MEHR.TXT;INS_HERSTELLER;F\n"
+             "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n");
     p->write("V90/MEHR.TXT", ManufacturerLines(21, 20));
     UpdateRun twice(std::move(p));
     twice.finish();
     EXPECT_EQ(twice.w->frm->State(), TImportState::isGroupFailed);
     EXPECT_NE(twice.w->view.texts["lblMsg"].find("die Datei-Nr. 10 steht zweimal in dieser Version "
-                                                   "(\"10;Hersteller;HERST.TXT;INS_HERSTELLER;F\" und "
-                                                   "\"10;Mehr;MEHR.TXT;INS_HERSTELLER;F\")"),
+                                                 "(\"10;Hersteller;HERST.TXT;INS_HERSTELLER;F\" und "
+                                                 "\"10;Mehr;MEHR.TXT;INS_HERSTELLER;F\")"),
               std::string::npos)
         << twice.w->view.texts["lblMsg"];
     EXPECT_EQ(twice.count("hersteller"), 0);
     EXPECT_EQ(twice.dataVersion(), 80);
 
     auto missing = TestPackage::Manufacturers(20);
-    missing->write("V90/V90.INI", "[P]\nCOUNT=1\n1=Hersteller;G;20\n"
-                                  "[G]\nCOUNT=2\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;F\n2=11;Fehlt;FEHLT.TXT;INS_HERSTELLER;F\n"
-                                  "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n");
+    missing->write("V90/V90.INI",
+                   "[P]\nCOUNT=1\n1=Hersteller;G;20\n"
+                   "[G]\nCOUNT=2\n1=10;Hersteller;HERST.TXT;INS_HERSTELLER;F\n2=11;Fehlt;FEHLT.TXT;INS_HERSTELLER;F\n"
+                   "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n");
     UpdateRun skipped(std::move(missing));
     skipped.finish();
     EXPECT_EQ(skipped.w->frm->State(), TImportState::isFinished);
     ASSERT_EQ(skipped.w->view.warnings.size(), 1u);
-    EXPECT_NE(skipped.w->view.warnings[0].find("FEHLT.TXT (Version 90) fehlt; sie wird übersprungen"), std::string::npos)
+    EXPECT_NE(skipped.w->view.warnings[0].find("FEHLT.TXT (Version 90) fehlt; sie wird übersprungen"),
+              std::string::npos)
         << skipped.w->view.warnings[0];
     EXPECT_EQ(skipped.count("hersteller"), 20);
 }
@@ -224,7 +233,8 @@ TEST(ImportRunStates, CancelAtAProgressPointCommitsAndLogsFiveLinesBack)
     EXPECT_FALSE(w.view.windowClosed);
     EXPECT_EQ(r.count("hersteller"), 3000);
     EXPECT_EQ(r.logged(90, 10), 2996);
-    EXPECT_EQ(r.dataVersion(), 0 + r.db.scalar("select cast(cfg_value as integer) from sys_config where cfg_id = 10102"));
+    EXPECT_EQ(r.dataVersion(),
+              0 + r.db.scalar("select cast(cfg_value as integer) from sys_config where cfg_id = 10102"));
     EXPECT_EQ(r.db.scalar("select cast(cfg_value as integer) from sys_config where cfg_id = 10102"), 80);
     w.frm->CloseRequest();
     EXPECT_TRUE(w.view.windowClosed);
@@ -272,11 +282,13 @@ TEST(ImportRunStates, AnEndRequestCancelsWithoutAskingAndClosesAfterTheRun)
 TEST(ImportRunStates, ALoggedCountResumesOrSkipsTheFile)
 {
     // The logged count is the lines committed: the file goes on after them, none twice.
-    for (const auto& [logged, expectedRows] : std::vector<std::pair<int, int>>{{100, 100}, {200, 0}, {250, 0}, {0, 200}, {-3, 200}}) {
+    for (const auto& [logged, expectedRows] :
+         std::vector<std::pair<int, int>>{{100, 100}, {200, 0}, {250, 0}, {0, 200}, {-3, 200}}) {
         auto p = std::make_unique<TestPackage>();
         p->write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;N;V90\\;V90.INI\n");
-        p->write("V90/V90.INI", "[P]\nCOUNT=1\n1=G;G;200\n[G]\nCOUNT=1\n1=10;H;DATA.TXT;LOG_ROW;F\n"
-                                "[F]\nCOUNT=1\n1=NUM;1;6;2\n");
+        p->write("V90/V90.INI",
+                 "[P]\nCOUNT=1\n1=G;G;200\n[G]\nCOUNT=1\n1=10;H;DATA.TXT;LOG_ROW;F\n"
+                 "[F]\nCOUNT=1\n1=NUM;1;6;2\n");
         p->write("V90/DATA.TXT", ManufacturerLines(1, 200));
         UpdateRun r(std::move(p));
         if (logged != 0)

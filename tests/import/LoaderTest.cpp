@@ -16,12 +16,13 @@ using namespace test;
 // One version, one group; each file entry names its data file, procedure and field list.
 struct LoaderCase {
     const char* name;
-    std::vector<std::string> files;     // file entries "id;caption;FILE;PROC;FIELDS"
+    std::vector<std::string> files; // file entries "id;caption;FILE;PROC;FIELDS"
     std::map<std::string, std::string> data;
-    std::string fieldSections;          // [F...] sections
-    const char* locale = "C"; // the separators: "C" point decimal and none for thousands, "de_DE.UTF-8" the German ones, "en_US.UTF-8" the English ones
-    std::vector<MsgResult> answers;     // to the bad-field questions
-    std::vector<std::string> rows;      // CALL_LOG as PROC|TXT|NUM|DECVAL
+    std::string fieldSections; // [F...] sections
+    const char* locale
+        = "C"; // the separators: "C" point decimal and none for thousands, "de_DE.UTF-8" the German ones, "en_US.UTF-8" the English ones
+    std::vector<MsgResult> answers; // to the bad-field questions
+    std::vector<std::string> rows; // CALL_LOG as PROC|TXT|NUM|DECVAL
     TImportState state = TImportState::isFinished;
     int boxes = 0;
 };
@@ -44,64 +45,138 @@ TEST(Loader, TableOfCases)
 {
     const LoaderCase cases[] = {
         {"every kind of line break, last line without one",
-         {"10;x;D.TXT;LOG_ROW;F"}, {{"D.TXT", "a\r\nb\nc\rd\n\re"}}, "[F]\nCOUNT=1\n1=TXT;1;10;1\n", "C", {},
+         {"10;x;D.TXT;LOG_ROW;F"},
+         {{"D.TXT", "a\r\nb\nc\rd\n\re"}},
+         "[F]\nCOUNT=1\n1=TXT;1;10;1\n",
+         "C",
+         {},
          {"LOG_ROW|a|-|-|", "LOG_ROW|b|-|-|", "LOG_ROW|c|-|-|", "LOG_ROW|d|-|-|", "LOG_ROW|e|-|-|"}},
         {"empty lines are counted, not executed; blanks-only lines are executed",
-         {"10;x;D.TXT;LOG_ROW;F"}, {{"D.TXT", "a\n\n          \nb\n"}}, kAll, "C", {},
+         {"10;x;D.TXT;LOG_ROW;F"},
+         {{"D.TXT", "a\n\n          \nb\n"}},
+         kAll,
+         "C",
+         {},
          {"LOG_ROW|a|0|0|", "LOG_ROW||0|0|", "LOG_ROW|b|0|0|"}},
         {"columns: start 2 width 5, start 0, start past the end, negative width",
-         {"10;x;D.TXT;LOG_ROW;F"}, {{"D.TXT", "ABC\n"}},
-         "[F]\nCOUNT=1\n1=TXT;2;5;1\n", "C", {}, {"LOG_ROW|BC|-|-|"}},
-        {"start 0", {"10;x;D.TXT;LOG_ROW;F"}, {{"D.TXT", "ABC\n"}}, "[F]\nCOUNT=1\n1=TXT;0;2;1\n", "C", {},
+         {"10;x;D.TXT;LOG_ROW;F"},
+         {{"D.TXT", "ABC\n"}},
+         "[F]\nCOUNT=1\n1=TXT;2;5;1\n",
+         "C",
+         {},
+         {"LOG_ROW|BC|-|-|"}},
+        {"start 0",
+         {"10;x;D.TXT;LOG_ROW;F"},
+         {{"D.TXT", "ABC\n"}},
+         "[F]\nCOUNT=1\n1=TXT;0;2;1\n",
+         "C",
+         {},
          {"LOG_ROW|AB|-|-|"}},
         {"start past the end and negative width give empty values",
-         {"10;x;D.TXT;LOG_ROW;F"}, {{"D.TXT", "ABC\n"}}, "[F]\nCOUNT=2\n1=TXT;9;2;1\n2=NUM;1;-1;2\n", "C", {},
+         {"10;x;D.TXT;LOG_ROW;F"},
+         {{"D.TXT", "ABC\n"}},
+         "[F]\nCOUNT=2\n1=TXT;9;2;1\n2=NUM;1;-1;2\n",
+         "C",
+         {},
          {"LOG_ROW||0|-|"}},
         {"trimmed text, decimals with one and two points (point decimal, no thousands separator)",
          {"10;x;D.TXT;LOG_ROW;F"},
-         {{"D.TXT", "  AB        12   12.50   \n"
-                    "x         -3    1.2.3   \n"
-                    "y          1.9  -0.5    \n"}},
-         kAll, "C", {}, {"LOG_ROW|AB|12|12.5|", "LOG_ROW|x|-3|1.2|", "LOG_ROW|y|1|-0.5|"}},
+         {{"D.TXT",
+           "  AB        12   12.50   \n"
+           "x         -3    1.2.3   \n"
+           "y          1.9  -0.5    \n"}},
+         kAll,
+         "C",
+         {},
+         {"LOG_ROW|AB|12|12.5|", "LOG_ROW|x|-3|1.2|", "LOG_ROW|y|1|-0.5|"}},
         {"the same with the German separators of the default settings; a point is a thousands separator",
          {"10;x;D.TXT;LOG_ROW;F"},
-         {{"D.TXT", "AB          12  12.50  \n"
-                    "x         1.234  1.2.3  \n"
-                    "y          (3    -0.5   \n"}},
-         kAll, "de_DE.UTF-8", {}, {"LOG_ROW|AB|12|12.5|", "LOG_ROW|x|1234|1.2|", "LOG_ROW|y|3|-0.5|"}},
+         {{"D.TXT",
+           "AB          12  12.50  \n"
+           "x         1.234  1.2.3  \n"
+           "y          (3    -0.5   \n"}},
+         kAll,
+         "de_DE.UTF-8",
+         {},
+         {"LOG_ROW|AB|12|12.5|", "LOG_ROW|x|1234|1.2|", "LOG_ROW|y|3|-0.5|"}},
         {"point decimal with a comma thousands separator",
-         {"10;x;D.TXT;LOG_ROW;F"}, {{"D.TXT", "a         1,234 12.50   \n"}}, kAll, "en_US.UTF-8", {},
+         {"10;x;D.TXT;LOG_ROW;F"},
+         {{"D.TXT", "a         1,234 12.50   \n"}},
+         kAll,
+         "en_US.UTF-8",
+         {},
          {"LOG_ROW|a|1234|12.5|"}},
         {"a parameter the procedure lacks is passed over",
-         {"10;x;D.TXT;LOG_ROW;F"}, {{"D.TXT", "abc\n"}}, "[F]\nCOUNT=2\n1=NOPE;1;3;1\n2= txt ;1;3;1\n", "C", {},
+         {"10;x;D.TXT;LOG_ROW;F"},
+         {{"D.TXT", "abc\n"}},
+         "[F]\nCOUNT=2\n1=NOPE;1;3;1\n2= txt ;1;3;1\n",
+         "C",
+         {},
          {"LOG_ROW|abc|-|-|"}},
-        {"an empty field list executes once per non-empty line", {"10;x;D.TXT;NO_PARAMS;NONE"},
-         {{"D.TXT", "a\n\nb\n"}}, "", "C", {}, {"NO_PARAMS|-|-|-|", "NO_PARAMS|-|-|-|"}},
+        {"an empty field list executes once per non-empty line",
+         {"10;x;D.TXT;NO_PARAMS;NONE"},
+         {{"D.TXT", "a\n\nb\n"}},
+         "",
+         "C",
+         {},
+         {"NO_PARAMS|-|-|-|", "NO_PARAMS|-|-|-|"}},
         {"two files of the same procedure: parameters carry over",
          {"10;x;A.TXT;LOG_ROW;F", "11;y;B.TXT;LOG_ROW;FG"},
          {{"A.TXT", "first     1\n"}, {"B.TXT", "2\n"}},
-         "[F]\nCOUNT=2\n1=TXT;1;10;1\n2=NUM;11;6;2\n[FG]\nCOUNT=1\n1=NUM;1;6;2\n", "C", {},
+         "[F]\nCOUNT=2\n1=TXT;1;10;1\n2=NUM;11;6;2\n[FG]\nCOUNT=1\n1=NUM;1;6;2\n",
+         "C",
+         {},
          {"LOG_ROW|first|1|-|", "LOG_ROW|first|2|-|"}},
         {"another procedure in between empties them",
          {"10;x;A.TXT;LOG_ROW;F", "11;y;B.TXT;LOG_ROW2;F", "12;z;C.TXT;LOG_ROW;FG"},
          {{"A.TXT", "first     1\n"}, {"B.TXT", "second    2\n"}, {"C.TXT", "3\n"}},
-         "[F]\nCOUNT=2\n1=TXT;1;10;1\n2=NUM;11;6;2\n[FG]\nCOUNT=1\n1=NUM;1;6;2\n", "C", {},
+         "[F]\nCOUNT=2\n1=TXT;1;10;1\n2=NUM;11;6;2\n[FG]\nCOUNT=1\n1=NUM;1;6;2\n",
+         "C",
+         {},
          {"LOG_ROW|first|1|-|", "LOG_ROW2|second|2|-|", "LOG_ROW|-|3|-|"}},
         {"a bad field answered OK keeps the parameter's value and executes the line",
-         {"10;x;D.TXT;LOG_ROW;F"}, {{"D.TXT", "a         5\nb         .5.5\nc         99999999999\nd         x\n"}},
-         "[F]\nCOUNT=2\n1=TXT;1;10;1\n2=NUM;11;11;2\n", "C", {MsgResult::Ok, MsgResult::Ok},
-         {"LOG_ROW|a|5|-|", "LOG_ROW|b|5|-|", "LOG_ROW|c|5|-|", "LOG_ROW|d|0|-|"}, TImportState::isFinished, 2},
+         {"10;x;D.TXT;LOG_ROW;F"},
+         {{"D.TXT", "a         5\nb         .5.5\nc         99999999999\nd         x\n"}},
+         "[F]\nCOUNT=2\n1=TXT;1;10;1\n2=NUM;11;11;2\n",
+         "C",
+         {MsgResult::Ok, MsgResult::Ok},
+         {"LOG_ROW|a|5|-|", "LOG_ROW|b|5|-|", "LOG_ROW|c|5|-|", "LOG_ROW|d|0|-|"},
+         TImportState::isFinished,
+         2},
         {"a bad field answered Cancel ends the run; nothing of the file is committed",
-         {"10;x;D.TXT;LOG_ROW;F"}, {{"D.TXT", "a         5\nb         .5.5\nc         7\n"}},
-         "[F]\nCOUNT=2\n1=TXT;1;10;1\n2=NUM;11;6;2\n", "C", {MsgResult::Cancel}, {},
-         TImportState::isGroupFailed, 2 /* the question, then the conversion error */},
-        {"a bad type code is a field question", {"10;x;D.TXT;LOG_ROW;F"}, {{"D.TXT", "a\n"}},
-         "[F]\nCOUNT=2\n1=TXT;1;10;1\n2=NUM;1;1;two\n", "C", {MsgResult::Ok}, {"LOG_ROW|a|-|-|"},
-         TImportState::isFinished, 1},
-        {"other type codes leave the parameter", {"10;x;D.TXT;LOG_ROW;F"}, {{"D.TXT", "a\n"}},
-         "[F]\nCOUNT=2\n1=TXT;1;10;1\n2=NUM;1;1;7\n", "C", {}, {"LOG_ROW|a|-|-|"}},
-        {"a bad start column fails the file without a question", {"10;x;D.TXT;LOG_ROW;F"}, {{"D.TXT", "a\n"}},
-         "[F]\nCOUNT=1\n1=TXT;one;10;1\n", "C", {}, {}, TImportState::isGroupFailed, 1},
+         {"10;x;D.TXT;LOG_ROW;F"},
+         {{"D.TXT", "a         5\nb         .5.5\nc         7\n"}},
+         "[F]\nCOUNT=2\n1=TXT;1;10;1\n2=NUM;11;6;2\n",
+         "C",
+         {MsgResult::Cancel},
+         {},
+         TImportState::isGroupFailed,
+         2 /* the question, then the conversion error */},
+        {"a bad type code is a field question",
+         {"10;x;D.TXT;LOG_ROW;F"},
+         {{"D.TXT", "a\n"}},
+         "[F]\nCOUNT=2\n1=TXT;1;10;1\n2=NUM;1;1;two\n",
+         "C",
+         {MsgResult::Ok},
+         {"LOG_ROW|a|-|-|"},
+         TImportState::isFinished,
+         1},
+        {"other type codes leave the parameter",
+         {"10;x;D.TXT;LOG_ROW;F"},
+         {{"D.TXT", "a\n"}},
+         "[F]\nCOUNT=2\n1=TXT;1;10;1\n2=NUM;1;1;7\n",
+         "C",
+         {},
+         {"LOG_ROW|a|-|-|"}},
+        {"a bad start column fails the file without a question",
+         {"10;x;D.TXT;LOG_ROW;F"},
+         {{"D.TXT", "a\n"}},
+         "[F]\nCOUNT=1\n1=TXT;one;10;1\n",
+         "C",
+         {},
+         {},
+         TImportState::isGroupFailed,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,8 +215,9 @@ TEST(Loader, TheBadFieldQuestionShowsTheRawLine)
 {
     TestPackage package;
     package.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;N;V\\;V.INI\n");
-    package.write("V/V.INI", "[L]\nCOUNT=1\n1=G;G;1\n[G]\nCOUNT=1\n1=10;x;D.TXT;LOG_ROW;F\n"
-                             "[F]\nCOUNT=1\n1=NUM;1;6;2\n");
+    package.write("V/V.INI",
+                  "[L]\nCOUNT=1\n1=G;G;1\n[G]\nCOUNT=1\n1=10;x;D.TXT;LOG_ROW;F\n"
+                  "[F]\nCOUNT=1\n1=NUM;1;6;2\n");
     package.write("V/D.TXT", " .5.5\xE4  \r\n");
     UpdateSetup setup(package);
     auto& [db, w] = setup;
@@ -168,8 +244,9 @@ TEST(Loader, ProgressPointsAndCommits)
     // 120000 lines: commits after 50000, 100000 and 120000; progress every 10800 lines and at the end.
     TestPackage package;
     package.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;N;V\\;V.INI\n");
-    package.write("V/V.INI", "[L]\nCOUNT=1\n1=G;G;120000\n[G]\nCOUNT=1\n1=10;x;D.TXT;UPDATE_IMPORT_LOG;F\n"
-                             "[F]\nCOUNT=3\n1=VERSION;1;2;2\n2=FILE_ID;3;2;2\n3=RECORDS_WRITE;5;6;2\n");
+    package.write("V/V.INI",
+                  "[L]\nCOUNT=1\n1=G;G;120000\n[G]\nCOUNT=1\n1=10;x;D.TXT;UPDATE_IMPORT_LOG;F\n"
+                  "[F]\nCOUNT=3\n1=VERSION;1;2;2\n2=FILE_ID;3;2;2\n3=RECORDS_WRITE;5;6;2\n");
     std::string data;
     for (int i = 0; i < 120000; ++i)
         data += "9999     0\n";
@@ -218,11 +295,11 @@ TEST(LenientNumber, ExamplesInThreeLocales)
         double value;
     };
     const Case cases[] = {
-        {"12", comma, true, 12},     {"12,", comma, true, 12},   {"-1,5", comma, true, -1.5},
-        {" (3", comma, true, 3},     {"1.234", comma, true, 1234}, {"", comma, true, 0},
-        {",5,5", comma, false, 0},   {"--2", comma, true, 2},    {"1.234,5", comma, true, 1234.5},
+        {"12", comma, true, 12},          {"12,", comma, true, 12},     {"-1,5", comma, true, -1.5},
+        {" (3", comma, true, 3},          {"1.234", comma, true, 1234}, {"", comma, true, 0},
+        {",5,5", comma, false, 0},        {"--2", comma, true, 2},      {"1.234,5", comma, true, 1234.5},
         {"1,234.5", point, true, 1234.5}, {"12.50", point, true, 12.5}, {"1,5", point, true, 15},
-        {"12.50", c, true, 12.5},    {"1,234", c, true, 1234},   {"abc", c, true, 0},
+        {"12.50", c, true, 12.5},         {"1,234", c, true, 1234},     {"abc", c, true, 0},
         {"1.2.3", c, true, 123},
     };
     for (const auto& k : cases) {

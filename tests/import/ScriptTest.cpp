@@ -42,10 +42,10 @@ TEST(ScriptSplitter, TableOfCases)
 {
     const std::pair<std::string, std::vector<Piece>> cases[] = {
         {"a; b;", {{K::Statement, "a"}, {K::Statement, "b"}}},
-        {"a;\nb", {{K::Statement, "a"}, {K::Statement, "b"}}},               // unterminated last statement
-        {"a; -- the end", {{K::Statement, "a"}}},                            // ends in a comment, no newline
-        {"a;;\n;b;", {{K::Statement, "a"}, {K::Statement, "b"}}},           // stray terminators
-        {"/* only */ ;\n-- also\n; a;", {{K::Statement, "a"}}},              // comment-only pieces
+        {"a;\nb", {{K::Statement, "a"}, {K::Statement, "b"}}}, // unterminated last statement
+        {"a; -- the end", {{K::Statement, "a"}}}, // ends in a comment, no newline
+        {"a;;\n;b;", {{K::Statement, "a"}, {K::Statement, "b"}}}, // stray terminators
+        {"/* only */ ;\n-- also\n; a;", {{K::Statement, "a"}}}, // comment-only pieces
         {"insert into t values ('a;b', 'it''s -- no comment;');",
          {{K::Statement, "insert into t values ('a;b', 'it''s -- no comment;')"}}},
         {"select \"x;y\" from t; /* ; */ b;", {{K::Statement, "select \"x;y\" from t"}, {K::Statement, "/* ; */ b"}}},
@@ -57,8 +57,9 @@ TEST(ScriptSplitter, TableOfCases)
         {"x; SET TERM ^;", {{K::Statement, "x"}, {K::SetTerm, "^"}}},
         {"CREATE PROCEDURE P AS DECLARE VARIABLE X INTEGER; BEGIN X = 1; IF (X = 1) THEN BEGIN X = 2; END END; "
          "SELECT 1 FROM RDB$DATABASE;",
-         {{K::Statement, "CREATE PROCEDURE P AS DECLARE VARIABLE X INTEGER; BEGIN X = 1; IF (X = 1) THEN BEGIN X = 2; "
-                         "END END"},
+         {{K::Statement,
+           "CREATE PROCEDURE P AS DECLARE VARIABLE X INTEGER; BEGIN X = 1; IF (X = 1) THEN BEGIN X = 2; "
+           "END END"},
           {K::Statement, "SELECT 1 FROM RDB$DATABASE"}}},
         {"EXECUTE BLOCK AS DECLARE I INT; BEGIN I = CASE WHEN 1=1 THEN 1 ELSE 2 END; END; x;",
          {{K::Statement, "EXECUTE BLOCK AS DECLARE I INT; BEGIN I = CASE WHEN 1=1 THEN 1 ELSE 2 END; END"},
@@ -68,10 +69,15 @@ TEST(ScriptSplitter, TableOfCases)
           {K::Statement, "y"}}},
         {"ALTER TRIGGER T INACTIVE; x;", {{K::Statement, "ALTER TRIGGER T INACTIVE"}, {K::Statement, "x"}}},
         {"SET AUTODDL ON; set autoddl off; SET SQL DIALECT 3; SET SQLDIALECT 1; SET IGNOREEXCEPTCNT 2;",
-         {{K::AutoDDL, "ON"}, {K::AutoDDL, "off"}, {K::SqlDialect, "3"}, {K::SqlDialect, "1"},
+         {{K::AutoDDL, "ON"},
+          {K::AutoDDL, "off"},
+          {K::SqlDialect, "3"},
+          {K::SqlDialect, "1"},
           {K::IgnoreExceptCnt, "2"}}},
         {"SET ECHO ON; SET NAMES ISO8859_1; SET GENERATOR G TO 5; SET STATISTICS INDEX I;",
-         {{K::Ignored, ""}, {K::Ignored, ""}, {K::Statement, "SET GENERATOR G TO 5"},
+         {{K::Ignored, ""},
+          {K::Ignored, ""},
+          {K::Statement, "SET GENERATOR G TO 5"},
           {K::Statement, "SET STATISTICS INDEX I"}}},
         {"COMMIT; commit work; ROLLBACK;", {{K::Commit, ""}, {K::Commit, ""}, {K::Rollback, ""}}},
         {"insert into t values ('unterminated;", {{K::Statement, "insert into t values ('unterminated;"}}},
@@ -107,8 +113,8 @@ void runWithIsql(const TestDatabase& db, const std::string& script)
 {
     TempDir dir;
     dir.write("script.sql", script);
-    const std::string command = "isql-fb -q -i " + dir.file("script.sql") + " " + db.file() + " >" +
-                                dir.file("out.txt") + " 2>&1";
+    const std::string command
+        = "isql-fb -q -i " + dir.file("script.sql") + " " + db.file() + " >" + dir.file("out.txt") + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string output = ReadFile(dir.file("out.txt"));
     EXPECT_EQ(output.find("Statement failed"), std::string::npos) << output;
@@ -170,13 +176,14 @@ TEST(ScriptRunner, AgreesWithIsql)
 TEST(ScriptRunner, BodiesUnderTheDefaultTerminatorAndIgnoredErrors)
 {
     TestDatabase db;
-    runWithRunner(db, "CREATE TABLE T2 (ID INTEGER);\n"
-                      "CREATE PROCEDURE P2 AS BEGIN INSERT INTO T2 VALUES (1); INSERT INTO T2 VALUES (2); END;\n"
-                      "EXECUTE PROCEDURE P2;\n"
-                      "SET IGNOREEXCEPTCNT 2;\n"
-                      "INSERT INTO NO_SUCH VALUES (1);\n"
-                      "INSERT INTO T2 VALUES (3);\n"
-                      "/* comment only */;\n");
+    runWithRunner(db,
+                  "CREATE TABLE T2 (ID INTEGER);\n"
+                  "CREATE PROCEDURE P2 AS BEGIN INSERT INTO T2 VALUES (1); INSERT INTO T2 VALUES (2); END;\n"
+                  "EXECUTE PROCEDURE P2;\n"
+                  "SET IGNOREEXCEPTCNT 2;\n"
+                  "INSERT INTO NO_SUCH VALUES (1);\n"
+                  "INSERT INTO T2 VALUES (3);\n"
+                  "/* comment only */;\n");
     EXPECT_EQ(db.scalar("select count(*) from t2"), 3);
     TestDatabase failing;
     EXPECT_THROW(runWithRunner(failing, "CREATE TABLE T2 (ID INTEGER);\nINSERT INTO NO_SUCH VALUES (1);\n"),
@@ -224,7 +231,9 @@ TEST(ScriptStep, ARunGoesOnWhereTheScriptStopped)
         return again.frm->State();
     };
     auto rows = [&, &db = db] { return db.scalar("select count(*) from init_log where seq between 9100 and 9199"); };
-    auto position = [&, &db = db] { return db.scalar("select records_write from import_log where version = 90 and file_id = -1"); };
+    auto position = [&, &db = db] {
+        return db.scalar("select records_write from import_log where version = 90 and file_id = -1");
+    };
 
     const std::string script = "SET IGNOREEXCEPTCNT 2;\nINSERT INTO INIT_LOG VALUES (9101, 'a');\n"
                                "INSERT INTO NO_SUCH VALUES (1);\nINSERT INTO INIT_LOG VALUES (9102, 'b');\n";
@@ -268,8 +277,9 @@ TEST(ScriptStep, ReservedFileIdsAreRefusedBeforeAnyChange)
     for (const char* id : {"-1", "-4", "-9"}) {
         TestPackage p;
         p.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;N;V\\;V.INI\n");
-        p.write("V/V.INI", std::string("[L]\nCOUNT=1\n1=G;G;1\n[G]\nCOUNT=1\n1=") + id +
-                               ";x;H.TXT;INS_HERSTELLER;F\n[F]\nCOUNT=1\n1=HERST_ID;1;6;2\n");
+        p.write("V/V.INI",
+                std::string("[L]\nCOUNT=1\n1=G;G;1\n[G]\nCOUNT=1\n1=") + id
+                    + ";x;H.TXT;INS_HERSTELLER;F\n[F]\nCOUNT=1\n1=HERST_ID;1;6;2\n");
         p.write("V/H.TXT", "     1\n");
         UpdateSetup setup(p);
         auto& [db, w] = setup;

@@ -19,12 +19,16 @@ std::string registry(const std::string& installDir, const std::string& majorVers
                      const std::string& local)
 {
     std::string reg = "Windows Registry Editor Version 5.00\r\n\r\n"
-                      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + kId + "_is1]\r\n"
-                      "\"InstallLocation\"=\"" + installDir + "\"\r\n";
+                      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+        + kId
+        + "_is1]\r\n"
+          "\"InstallLocation\"=\""
+        + installDir + "\"\r\n";
     if (!majorVersion.empty())
         reg += "\"MajorVersion\"=" + majorVersion + "\r\n";
     if (!productKey.empty())
-        reg += "\r\n[HKEY_LOCAL_MACHINE\\Software\\Virelon Software GmbH\\" + productKey + "]\r\n\"Local\"=" + local + "\r\n";
+        reg += "\r\n[HKEY_LOCAL_MACHINE\\Software\\Virelon Software GmbH\\" + productKey + "]\r\n\"Local\"=" + local
+            + "\r\n";
     return reg;
 }
 
@@ -55,8 +59,8 @@ TEST(InstallLookup, ModesFoldersAndSettingsFiles)
          common + "\\Ravendix Pro\\System\\dbcfg.ini"},
         {"product key absent: server mode", "dword:00050000", "", "", "", 5, false, inst + "\\System\\",
          inst + "\\System\\rv.ini"},
-        {"mode 5 reads the mode-5 product key only", "dword:00050000", "Ravendix Pro", "dword:00000001", "", 5,
-         false, inst + "\\System\\", inst + "\\System\\rv.ini"},
+        {"mode 5 reads the mode-5 product key only", "dword:00050000", "Ravendix Pro", "dword:00000001", "", 5, false,
+         inst + "\\System\\", inst + "\\System\\rv.ini"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +79,8 @@ TEST(InstallLookup, ModesFoldersAndSettingsFiles)
         EXPECT_EQ(info.SettingsFile, c.settingsFile);
     }
     // The same folder given with and without its backslash.
-    EXPECT_EQ(GetSystemFolder(InstallMode::Ravendix, "C:\\RV", ""), GetSystemFolder(InstallMode::Ravendix, "C:\\RV\\", ""));
+    EXPECT_EQ(GetSystemFolder(InstallMode::Ravendix, "C:\\RV", ""),
+              GetSystemFolder(InstallMode::Ravendix, "C:\\RV\\", ""));
     EXPECT_EQ(GetSettingsFileName(InstallMode::Ravendix, "C:\\RV\\System"), "C:\\RV\\System\\rv.ini");
 }
 
@@ -148,8 +153,9 @@ TEST(RegFile, FormatAndErrors)
 TEST(Settings, LookupOrderAndKeys)
 {
     TempDir dir;
-    dir.writePrivate("rvimport.conf", "[Installation]\nRegistryFile=/x/hklm.reg\nInstallerId={A}\n[Login]\nUserName=U\n"
-                               "Password=secret\n[Support]\nHotline=0800\n[Database]\nLockTimeout=5\n");
+    dir.writePrivate("rvimport.conf",
+                     "[Installation]\nRegistryFile=/x/hklm.reg\nInstallerId={A}\n[Login]\nUserName=U\n"
+                     "Password=secret\n[Support]\nHotline=0800\n[Database]\nLockTimeout=5\n");
     const auto s = LoadSettings("", dir.path() + "/");
     EXPECT_EQ(s.RegistryFile, "/x/hklm.reg");
     EXPECT_EQ(s.CommonAppData, "/var/lib");

@@ -27,9 +27,9 @@ struct FieldRow {
 TEST(FieldList, CountsAndValuesAsTheEntriesAreRead)
 {
     const FieldRow rows[] = {
-        {"", 0, "", "", "", ""},         {"a", 1, "a", "", "", ""},     {"a;b;c", 3, "a", "b", "c", ""},
-        {";x", 2, "", "x", "", ""},      {"a;", 2, "a", "", "", ""},    {";", 2, "", "", "", ""},
-        {"a;;c", 3, "a", "", "c", ""},   {" ", 1, " ", "", "", ""},
+        {"", 0, "", "", "", ""},       {"a", 1, "a", "", "", ""},  {"a;b;c", 3, "a", "b", "c", ""},
+        {";x", 2, "", "x", "", ""},    {"a;", 2, "a", "", "", ""}, {";", 2, "", "", "", ""},
+        {"a;;c", 3, "a", "", "c", ""}, {" ", 1, " ", "", "", ""},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE("text '" + r.text + "'");
@@ -60,15 +60,27 @@ TEST(FieldList, BlankAndBackslash)
 TEST(WholeNumber, ConvertsAsThePackageFilesWriteThem)
 {
     const std::pair<std::string, int32_t> good[] = {
-        {"0", 0},       {"42", 42},         {"  42", 42},        {"-7", -7},      {"+7", 7},
-        {"$1F", 31},    {"x10", 16},        {"X10", 16},         {"0x10", 16},    {"0X1f", 31},
-        {"-$10", -16},  {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN}, {"007", 7},
+        {"0", 0},
+        {"42", 42},
+        {"  42", 42},
+        {"-7", -7},
+        {"+7", 7},
+        {"$1F", 31},
+        {"x10", 16},
+        {"X10", 16},
+        {"0x10", 16},
+        {"0X1f", 31},
+        {"-$10", -16},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"007", 7},
     };
     for (const auto& [text, value] : good) {
         SCOPED_TRACE(text);
         EXPECT_EQ(StrToInt(text), value);
     }
-    for (const std::string& bad : std::vector<std::string>{"", " ", "42 ", "4 2", "abc", "--1", "+-1", "0x", "$", "1.5", "2147483648",
+    for (const std::string& bad :
+         std::vector<std::string>{"", " ", "42 ", "4 2", "abc", "--1", "+-1", "0x", "$", "1.5", "2147483648",
                                   "-2147483649", "99999999999999999999", "0x80000000", std::string("1\0", 2)}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(StrToInt(bad), EConvertError);

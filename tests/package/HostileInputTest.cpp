@@ -38,7 +38,7 @@ const std::string kDescription = "[L]\r\nCOUNT=1\r\n1=G;G;2\r\n[G]\r\nCOUNT=1\r\
 struct Outcome {
     TImportState state;
     std::string messages; // every message box and database error of the run
-    int64_t rows;         // manufacturers loaded
+    int64_t rows; // manufacturers loaded
     int64_t dataVersion;
 };
 
@@ -94,21 +94,43 @@ TEST(HostileInput, PackageAndDescriptionEncodings)
 {
     runCases({
         {"package file with a UTF-8 mark: its first section counts",
-         {{"RVIMPORT.INI", kBom + "[COMMON]\r\nDBVERS=99\r\n" + kVersion90}}, TImportState::isDbOutdated, "", 0, 80},
-        {"package file in UTF-16 (little endian)", {{"RVIMPORT.INI", utf16(kVersion90, true)}},
-         TImportState::isFinished, "", 2, 90},
-        {"package file in UTF-16 (big endian)", {{"RVIMPORT.INI", utf16(kVersion90, false)}},
-         TImportState::isFinished, "", 2, 90},
+         {{"RVIMPORT.INI", kBom + "[COMMON]\r\nDBVERS=99\r\n" + kVersion90}},
+         TImportState::isDbOutdated,
+         "",
+         0,
+         80},
+        {"package file in UTF-16 (little endian)",
+         {{"RVIMPORT.INI", utf16(kVersion90, true)}},
+         TImportState::isFinished,
+         "",
+         2,
+         90},
+        {"package file in UTF-16 (big endian)",
+         {{"RVIMPORT.INI", utf16(kVersion90, false)}},
+         TImportState::isFinished,
+         "",
+         2,
+         90},
         {"a character Latin-1 lacks names file and line",
          {{"RVIMPORT.INI", kBom + "[VERSIONS]\r\nCOUNT=1\r\n1=90;Preis in \xE2\x82\xAC;V\\;V.INI\r\n"}},
-         TImportState::isIntro, "RVIMPORT.INI, Zeile 3: das Zeichen U+20AC", 0, 80},
-        {"broken UTF-8 after the mark", {{"RVIMPORT.INI", kBom + "[VERSIONS]\r\nCOUNT=1\r\n1=90;M\xE4rz;V\\;V.INI\r\n"}},
-         TImportState::isIntro, "ungültige UTF-8-Zeichenfolge", 0, 80},
+         TImportState::isIntro,
+         "RVIMPORT.INI, Zeile 3: das Zeichen U+20AC",
+         0,
+         80},
+        {"broken UTF-8 after the mark",
+         {{"RVIMPORT.INI", kBom + "[VERSIONS]\r\nCOUNT=1\r\n1=90;M\xE4rz;V\\;V.INI\r\n"}},
+         TImportState::isIntro,
+         "ungültige UTF-8-Zeichenfolge",
+         0,
+         80},
         {"description file with a UTF-8 mark", {{"V/V.INI", kBom + kDescription}}, TImportState::isFinished, "", 2, 90},
         {"description file in UTF-16", {{"V/V.INI", utf16(kDescription, true)}}, TImportState::isFinished, "", 2, 90},
         {"description file that Latin-1 cannot hold",
          {{"V/V.INI", utf16("[L]\r\nCOUNT=1\r\n1=G;G;2\r\n", true) + std::string("\xAC\x20", 2)}},
-         TImportState::isGroupFailed, "V.INI, Zeile 4", 0, 80},
+         TImportState::isGroupFailed,
+         "V.INI, Zeile 4",
+         0,
+         80},
     });
 }
 
@@ -116,19 +138,35 @@ TEST(HostileInput, ListsAndKeys)
 {
     runCases({
         {"a file list with COUNT beyond its last key: an empty entry fails",
-         {{"V/V.INI", "[L]\nCOUNT=1\n1=G;G;2\n[G]\nCOUNT=2\n1=10;H;HERST.TXT;INS_HERSTELLER;F\n"
-                      "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n"}},
-         TImportState::isGroupFailed, "'' ist kein gültiger Integerwert", 2, 80},
+         {{"V/V.INI",
+           "[L]\nCOUNT=1\n1=G;G;2\n[G]\nCOUNT=2\n1=10;H;HERST.TXT;INS_HERSTELLER;F\n"
+           "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n"}},
+         TImportState::isGroupFailed,
+         "'' ist kein gültiger Integerwert",
+         2,
+         80},
         {"a field list with its last field forgotten",
-         {{"V/V.INI", "[L]\nCOUNT=1\n1=G;G;2\n[G]\nCOUNT=1\n1=10;H;HERST.TXT;INS_HERSTELLER;F\n"
-                      "[F]\nCOUNT=3\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n"}},
-         TImportState::isGroupFailed, "'' ist kein gültiger Integerwert", 0, 80},
+         {{"V/V.INI",
+           "[L]\nCOUNT=1\n1=G;G;2\n[G]\nCOUNT=1\n1=10;H;HERST.TXT;INS_HERSTELLER;F\n"
+           "[F]\nCOUNT=3\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n"}},
+         TImportState::isGroupFailed,
+         "'' ist kein gültiger Integerwert",
+         0,
+         80},
         {"a huge COUNT of a group list costs nothing",
-         {{"V/V.INI", "[L]\nCOUNT=2000000000\n1=G;G;2\n[G]\nCOUNT=1\n1=10;H;HERST.TXT;INS_HERSTELLER;F\n"
-                      "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n"}},
-         TImportState::isFinished, "", 2, 90},
+         {{"V/V.INI",
+           "[L]\nCOUNT=2000000000\n1=G;G;2\n[G]\nCOUNT=1\n1=10;H;HERST.TXT;INS_HERSTELLER;F\n"
+           "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n"}},
+         TImportState::isFinished,
+         "",
+         2,
+         90},
         {"a key without \"=\" hides the later one",
-         {{"V/V.INI", "[L]\nCOUNT\nCOUNT=1\n1=G;G;2\n"}}, TImportState::isGroupFailed, "", 0, 80},
+         {{"V/V.INI", "[L]\nCOUNT\nCOUNT=1\n1=G;G;2\n"}},
+         TImportState::isGroupFailed,
+         "",
+         0,
+         80},
     });
 }
 
@@ -138,27 +176,56 @@ TEST(HostileInput, Paths)
     outside.write("secret.txt", "     7Geheim\n");
     const std::string secret = outside.file("secret.txt");
     auto entry = [](const std::string& file) {
-        return "[L]\nCOUNT=1\n1=G;G;2\n[G]\nCOUNT=1\n1=10;H;" + file + ";INS_HERSTELLER;F\n"
-               "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n";
+        return "[L]\nCOUNT=1\n1=G;G;2\n[G]\nCOUNT=1\n1=10;H;" + file
+            + ";INS_HERSTELLER;F\n"
+              "[F]\nCOUNT=2\n1=HERST_ID;1;6;2\n2=BEZEICHNUNG;7;40;1\n";
     };
     const std::string lines = ManufacturerLines(1, 2);
     runCases({
-        {"backslashes and a sub folder", {{"V/V.INI", entry("Sub\\Herst.txt")}, {"V/Sub/Herst.txt", lines}},
-         TImportState::isFinished, "", 2, 90},
+        {"backslashes and a sub folder",
+         {{"V/V.INI", entry("Sub\\Herst.txt")}, {"V/Sub/Herst.txt", lines}},
+         TImportState::isFinished,
+         "",
+         2,
+         90},
         {"another letter case", {{"V/V.INI", entry("herst.TXT")}}, TImportState::isFinished, "", 2, 90},
         {"a Latin-1 name in the package, its UTF-8 spelling on disk",
-         {{"V/V.INI", entry("M\xC4RZ.TXT")}, {"V/M\xC3\xA4rz.txt", lines}}, TImportState::isFinished, "", 2, 90},
-        {"a Latin-1 name on disk too", {{"V/V.INI", entry("M\xE4rz.TXT")}, {"V/M\xE4rz.txt", lines}},
-         TImportState::isFinished, "", 2, 90},
-        {"\"..\" that stays inside the package", {{"V/V.INI", entry("..\\V\\HERST.TXT")}}, TImportState::isFinished,
-         "", 2, 90},
-        {"\"..\" that leaves it", {{"V/V.INI", entry("..\\..\\" + fs::path(outside.path()).filename().string() + "\\secret.txt")}},
-         TImportState::isGroupFailed, "außerhalb des Paketordners", 0, 80},
-        {"an absolute path is one inside the package", {{"V/V.INI", entry(secret)}}, TImportState::isFinished, "", 0, 90},
+         {{"V/V.INI", entry("M\xC4RZ.TXT")}, {"V/M\xC3\xA4rz.txt", lines}},
+         TImportState::isFinished,
+         "",
+         2,
+         90},
+        {"a Latin-1 name on disk too",
+         {{"V/V.INI", entry("M\xE4rz.TXT")}, {"V/M\xE4rz.txt", lines}},
+         TImportState::isFinished,
+         "",
+         2,
+         90},
+        {"\"..\" that stays inside the package",
+         {{"V/V.INI", entry("..\\V\\HERST.TXT")}},
+         TImportState::isFinished,
+         "",
+         2,
+         90},
+        {"\"..\" that leaves it",
+         {{"V/V.INI", entry("..\\..\\" + fs::path(outside.path()).filename().string() + "\\secret.txt")}},
+         TImportState::isGroupFailed,
+         "außerhalb des Paketordners",
+         0,
+         80},
+        {"an absolute path is one inside the package",
+         {{"V/V.INI", entry(secret)}},
+         TImportState::isFinished,
+         "",
+         0,
+         90},
         {"a version folder that leaves the package",
-         {{"RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=90;N;..\\" + fs::path(outside.path()).filename().string() +
-                               "\\;x.ini\n"}},
-         TImportState::isGroupFailed, "außerhalb des Paketordners", 0, 80},
+         {{"RVIMPORT.INI",
+           "[VERSIONS]\nCOUNT=1\n1=90;N;..\\" + fs::path(outside.path()).filename().string() + "\\;x.ini\n"}},
+         TImportState::isGroupFailed,
+         "außerhalb des Paketordners",
+         0,
+         80},
     });
     // A symbolic link in the package that points out of it is judged by where it points.
     TestPackage p;
@@ -176,16 +243,30 @@ TEST(HostileInput, ScriptBytesAndLineBreaks)
     runCases({
         {"a NUL byte: the statement is refused, never run cut short",
          {{"V/update.sql", std::string("DELETE FROM HERSTELLER\0 WHERE HERST_ID = 1;\n", 44)}},
-         TImportState::isScriptFailed, "", 2, 90},
+         TImportState::isScriptFailed,
+         "",
+         2,
+         90},
         {"CR alone ends lines, and a -- comment with them",
-         {{"V/update.sql", "-- eins\rUPDATE HERSTELLER SET BEZEICHNUNG = 'a' WHERE HERST_ID = 1;\r-- zwei\r"
-                           "DELETE FROM HERSTELLER WHERE HERST_ID = 2;\r"}},
-         TImportState::isFinished, "", 1, 90},
+         {{"V/update.sql",
+           "-- eins\rUPDATE HERSTELLER SET BEZEICHNUNG = 'a' WHERE HERST_ID = 1;\r-- zwei\r"
+           "DELETE FROM HERSTELLER WHERE HERST_ID = 2;\r"}},
+         TImportState::isFinished,
+         "",
+         1,
+         90},
         {"a UTF-8 mark is dropped",
          {{"V/update.sql", kBom + "DELETE FROM HERSTELLER WHERE BEZEICHNUNG STARTING 'Hersteller';\n"}},
-         TImportState::isFinished, "", 0, 90},
-        {"UTF-8 text Latin-1 cannot hold", {{"V/update.sql", kBom + "DELETE FROM HERSTELLER; -- \xE2\x82\xAC\n"}},
-         TImportState::isScriptFailed, "", 2, 90},
+         TImportState::isFinished,
+         "",
+         0,
+         90},
+        {"UTF-8 text Latin-1 cannot hold",
+         {{"V/update.sql", kBom + "DELETE FROM HERSTELLER; -- \xE2\x82\xAC\n"}},
+         TImportState::isScriptFailed,
+         "",
+         2,
+         90},
     });
     // The text of a UTF-8 script reaches the database as Latin-1.
     TestPackage p;
@@ -203,7 +284,8 @@ TEST(HostileInput, ScriptBytesAndLineBreaks)
 TEST(HostileInput, SettingsFileAndUnreadablePackage)
 {
     TempDir dir;
-    dir.write("rvimport.conf", kBom + "[Login]\nUserName=verwalter\n[Import]\nDecimalSeparator=.\nThousandsSeparator=\n");
+    dir.write("rvimport.conf",
+              kBom + "[Login]\nUserName=verwalter\n[Import]\nDecimalSeparator=.\nThousandsSeparator=\n");
     const WizardSettings s = ReadSettingsFile(dir.file("rvimport.conf"));
     EXPECT_EQ(s.UserName, "verwalter");
     EXPECT_EQ(s.DecimalSeparator, '.');
@@ -215,8 +297,8 @@ TEST(HostileInput, SettingsFileAndUnreadablePackage)
     p.write("RVIMPORT.INI", kVersion90);
     ::chmod(p.path("RVIMPORT.INI").c_str(), 0);
     TestDatabase db;
-    const auto r = RunProgram({"--unattended", "--confirm-backup", "--confirm-no-users", "--package", p.folder(),
-                               "--database", db.file()});
+    const auto r = RunProgram(
+        {"--unattended", "--confirm-backup", "--confirm-no-users", "--package", p.folder(), "--database", db.file()});
     EXPECT_EQ(r.status, 4) << r.output;
     EXPECT_NE(r.output.find("RVIMPORT.INI"), std::string::npos) << r.output;
 }
@@ -227,8 +309,9 @@ TEST(HostileInput, NumbersDoNotDependOnTheLocale)
 {
     TestPackage p;
     p.write("RVIMPORT.INI", kVersion90);
-    p.write("V/V.INI", "[L]\nCOUNT=1\n1=G;G;1\n[G]\nCOUNT=1\n1=10;x;D.TXT;LOG_ROW;F\n"
-                       "[F]\nCOUNT=2\n1=TXT;1;4;1\n2=NUM;5;8;2\n");
+    p.write("V/V.INI",
+            "[L]\nCOUNT=1\n1=G;G;1\n[G]\nCOUNT=1\n1=10;x;D.TXT;LOG_ROW;F\n"
+            "[F]\nCOUNT=2\n1=TXT;1;4;1\n2=NUM;5;8;2\n");
     p.write("V/D.TXT", "abc    1.234\n");
     for (const char* locale : {"C", "de_DE.UTF-8", "en_US.UTF-8"}) {
         TestDatabase db;
@@ -260,8 +343,8 @@ TEST(HostileInput, DataFileChangedWhileItIsRead)
 
 TEST(HostileInput, ProgressArithmeticStaysInRange)
 {
-    EXPECT_EQ(ProgressPercent(10, 1000), 100);        // a record count stated too low
-    EXPECT_EQ(ProgressPercent(1, 1e15), 100);         // far beyond the integer range
+    EXPECT_EQ(ProgressPercent(10, 1000), 100); // a record count stated too low
+    EXPECT_EQ(ProgressPercent(1, 1e15), 100); // far beyond the integer range
     EXPECT_EQ(ProgressPercent(0, 5), 0);
     EXPECT_EQ(WrappingAdd(INT32_MAX, 1), INT32_MIN); // the 32-bit counters wrap
 }

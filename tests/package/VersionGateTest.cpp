@@ -10,7 +10,7 @@ using namespace test;
 
 struct GateCase {
     const char* name;
-    std::string package;   // RVIMPORT.INI
+    std::string package; // RVIMPORT.INI
     int databaseVersion;
     int dataVersion;
     TImportState state;
@@ -23,21 +23,41 @@ const std::string kVersions = "[VERSIONS]\nCOUNT=3\n1=81;Daten Januar;DV81\\;DV8
 TEST(VersionGate, TableOfCases)
 {
     const GateCase cases[] = {
-        {"example", "[COMMON]\nDBVERS=27\nDATAVERS=80\n" + kVersions, 27, 81, TImportState::isIntro,
+        {"example",
+         "[COMMON]\nDBVERS=27\nDATAVERS=80\n" + kVersions,
+         27,
+         81,
+         TImportState::isIntro,
          {"82 Daten Februar", "83 Daten März"}},
         {"data too old", "[COMMON]\nDBVERS=27\nDATAVERS=80\n" + kVersions, 27, 79, TImportState::isDataTooOld, {}},
         {"database outdated", "[COMMON]\nDBVERS=27\nDATAVERS=80\n" + kVersions, 26, 81, TImportState::isDbOutdated, {}},
-        {"equal versions pass", "[COMMON]\nDBVERS=27\nDATAVERS=81\n[VERSIONS]\nCOUNT=2\n1=82;Daten Februar;DV82\\;DV82.INI\n"
-                                 "2=83;Daten M\xE4rz;DV83\\;DV83.INI\n", 27, 81, TImportState::isIntro,
+        {"equal versions pass",
+         "[COMMON]\nDBVERS=27\nDATAVERS=81\n[VERSIONS]\nCOUNT=2\n1=82;Daten Februar;DV82\\;DV82.INI\n"
+         "2=83;Daten M\xE4rz;DV83\\;DV83.INI\n",
+         27,
+         81,
+         TImportState::isIntro,
          {"82 Daten Februar", "83 Daten März"}},
         {"no COMMON, data 9", kVersions, 0, 9, TImportState::isDataTooOld, {}},
-        {"no COMMON, data 10", kVersions, 0, 10, TImportState::isIntro,
+        {"no COMMON, data 10",
+         kVersions,
+         0,
+         10,
+         TImportState::isIntro,
          {"81 Daten Januar", "82 Daten Februar", "83 Daten März"}},
         {"non-numeric DATAVERS is 10", "[COMMON]\nDATAVERS=abc\n" + kVersions, 0, 9, TImportState::isDataTooOld, {}},
-        {"non-numeric DBVERS is 0", "[COMMON]\nDBVERS=abc\n" + kVersions, 0, 82, TImportState::isIntro,
+        {"non-numeric DBVERS is 0",
+         "[COMMON]\nDBVERS=abc\n" + kVersions,
+         0,
+         82,
+         TImportState::isIntro,
          {"83 Daten März"}},
-        {"COUNT in hex", "[VERSIONS]\nCOUNT=0x2\n1=90;x;DV90\\;DV90.INI\n2=91;y;DV91\\;DV91.INI\n", 27, 50,
-         TImportState::isIntro, {"90 x", "91 y"}},
+        {"COUNT in hex",
+         "[VERSIONS]\nCOUNT=0x2\n1=90;x;DV90\\;DV90.INI\n2=91;y;DV91\\;DV91.INI\n",
+         27,
+         50,
+         TImportState::isIntro,
+         {"90 x", "91 y"}},
         {"up to date", "[COMMON]\nDATAVERS=80\n" + kVersions, 27, 83, TImportState::isUpToDate, {}},
     };
     for (const auto& c : cases) {
@@ -123,8 +143,10 @@ TEST(VersionGate, ABadVersionFieldIsAFailedConnection)
     w.frm->NextButtonClick();
     EXPECT_EQ(w.frm->ActivePage(), Page::pgDbConfig);
     ASSERT_EQ(w.view.boxes.size(), 1u);
-    EXPECT_NE(w.view.boxes[0].text.find("RVIMPORT.INI:4 ist unvollständig oder beschädigt: Version: '91 ' ist keine ganze Zahl"),
-              std::string::npos) << w.view.boxes[0].text;
+    EXPECT_NE(w.view.boxes[0].text.find(
+                  "RVIMPORT.INI:4 ist unvollständig oder beschädigt: Version: '91 ' ist keine ganze Zahl"),
+              std::string::npos)
+        << w.view.boxes[0].text;
     EXPECT_TRUE(w.frm->Gate().FVersionList().empty());
     EXPECT_EQ(w.frm->State(), TImportState::isIntro);
 }

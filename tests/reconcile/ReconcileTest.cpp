@@ -92,11 +92,11 @@ TEST(Reconcile, PhasesCallsAndCommits)
     r.db.exec("insert into lager_rel values (12, 'A', 2, 2)");
     r.db.exec("insert into lager_rel values (13, 'A', 3, 3)");
     r.db.exec("insert into lager_rel values (14, 'B', 1, 4)");
-    r.db.exec("insert into lager_rel values (0, 'C', 1, 4)");  // a first link id of 0: no call
+    r.db.exec("insert into lager_rel values (0, 'C', 1, 4)"); // a first link id of 0: no call
     r.db.exec("insert into lager_rel values (99, 'X', 1, 4)"); // an orphan: no stock record
     for (const auto& [id, rel] : std::vector<std::pair<int, int>>{{1, 11}, {2, 11}, {3, 12}, {4, 13}, {5, 14}, {6, 0}})
-        r.db.exec("insert into lager values (" + std::to_string(id) + ", " + std::to_string(rel) + ", 'S" +
-                  std::to_string(rel) + "')");
+        r.db.exec("insert into lager values (" + std::to_string(id) + ", " + std::to_string(rel) + ", 'S"
+                  + std::to_string(rel) + "')");
     r.db.exec("insert into typ_rel values (14, 'S14')");
     r.db.exec("insert into artikel values (100, 7)");
     r.db.exec("insert into artikel values (101, 0)");
@@ -125,12 +125,15 @@ TEST(Reconcile, TheKeptLinkDoesNotDependOnThePhysicalOrder)
         return std::string("CREATE OR ALTER PROCEDURE UPDATE_LAGER_REL_ERSATZTEILNR (SCHWACKECODE VARCHAR(20), "
                            "MASTERCODE VARCHAR(7), HPTGRPNR INTEGER, REL_ID INTEGER) AS "
                            "DECLARE R INTEGER; DECLARE M VARCHAR(7); DECLARE O INTEGER; DECLARE N INTEGER; BEGIN "
-                           "INSERT INTO RECON_LOG (SEQ, PROC, ID, NUM, CODE) VALUES (GEN_ID(GEN_SEQ, 1), 'U', :REL_ID, :HPTGRPNR, :MASTERCODE); "
+                           "INSERT INTO RECON_LOG (SEQ, PROC, ID, NUM, CODE) VALUES (GEN_ID(GEN_SEQ, 1), 'U', :REL_ID, "
+                           ":HPTGRPNR, :MASTERCODE); "
                            "IF (NOT EXISTS (SELECT 1 FROM LAGER_REL_TEMP)) THEN "
                            "FOR SELECT L.REL_ID, L.MASTERCODE, L.ERSATZTEILNR, T.ERSATZTEILNR FROM LAGER_REL L "
                            "JOIN TEILE_MAP T ON T.MASTERCODE = L.MASTERCODE AND T.HPTGRPNR = L.HPTGRPNR "
-                           "ORDER BY L.REL_ID ") + order + " INTO :R, :M, :O, :N DO "
-                           "INSERT INTO LAGER_REL_TEMP VALUES (:R, :M, :O, :N, 1, 1); END";
+                           "ORDER BY L.REL_ID ")
+            + order
+            + " INTO :R, :M, :O, :N DO "
+              "INSERT INTO LAGER_REL_TEMP VALUES (:R, :M, :O, :N, 1, 1); END";
     };
     struct Result {
         std::vector<std::string> calls;
@@ -146,7 +149,8 @@ TEST(Reconcile, TheKeptLinkDoesNotDependOnThePhysicalOrder)
         }
         r.db.exec(fill(reversed ? "DESC" : "ASC"));
         if (reversed) { // written and deleted once, as by a run that stopped after phase 1
-            r.db.exec("insert into lager_rel_temp select rel_id, mastercode, ersatzteilnr, 7, 1, 1 from lager_rel order by rel_id");
+            r.db.exec("insert into lager_rel_temp select rel_id, mastercode, ersatzteilnr, 7, 1, 1 from lager_rel "
+                      "order by rel_id");
             r.db.exec("delete from lager_rel_temp");
         }
         r.run();
@@ -183,10 +187,10 @@ TEST(Reconcile, AnErrorInTheLastCallOfPhase3)
     ASSERT_EQ(r.w->view.dbErrors.size(), 1u);
     EXPECT_EQ(r.w->view.progress["DBStep"].back(), 0);
     r.w->frm->FormClose(); // the open transaction is rolled back
-    EXPECT_EQ(r.db.scalar("select count(*) from lager_rel_temp"), 1);       // phase 1 committed
-    EXPECT_EQ(r.calls("D"), std::vector<std::string>{"11|7|A"});            // phase 2 committed
+    EXPECT_EQ(r.db.scalar("select count(*) from lager_rel_temp"), 1); // phase 1 committed
+    EXPECT_EQ(r.calls("D"), std::vector<std::string>{"11|7|A"}); // phase 2 committed
     EXPECT_EQ(r.db.scalar("select ersatzteilnr from lager_rel where rel_id = 11"), 7);
-    EXPECT_EQ(r.db.scalar("select count(*) from typ_rel"), 0);               // with phase 3: not committed
+    EXPECT_EQ(r.db.scalar("select count(*) from typ_rel"), 0); // with phase 3: not committed
     EXPECT_TRUE(r.calls("R").empty());
 }
 

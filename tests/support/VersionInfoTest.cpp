@@ -14,8 +14,12 @@ TEST(VersionInfo, SplitsTheFileVersion)
         std::string version, major, minor, release, build;
     };
     const Case cases[] = {
-        {"5.0.2.14", "5", "0", "2", "14"}, {"5,0,2,14", "5", "0", "2", "14"}, {"5.0", "5", "", "", "0"},
-        {"1.2.3.4.5", "1", "2", "3", "4.5"}, {"5", NA, NA, NA, NA},          {"", NA, NA, NA, NA},
+        {"5.0.2.14", "5", "0", "2", "14"},
+        {"5,0,2,14", "5", "0", "2", "14"},
+        {"5.0", "5", "", "", "0"},
+        {"1.2.3.4.5", "1", "2", "3", "4.5"},
+        {"5", NA, NA, NA, NA},
+        {"", NA, NA, NA, NA},
     };
     for (const auto& c : cases) {
         TvlVersionInfo info("/nonexistent");

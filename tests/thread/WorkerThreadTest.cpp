@@ -41,8 +41,8 @@ public:
             ::dlopen((std::string(plugins) + "/libEngine12.so").c_str(), RTLD_NOW | RTLD_NODELETE);
     }
 };
-[[maybe_unused]] ::testing::Environment* const keepTheEngineLoaded =
-    ::testing::AddGlobalTestEnvironment(new KeepTheEngineLoaded);
+[[maybe_unused]] ::testing::Environment* const keepTheEngineLoaded
+    = ::testing::AddGlobalTestEnvironment(new KeepTheEngineLoaded);
 
 // The window's thread: the thread that made it, running what is handed to it when it pumps.
 class WindowThread : public UiThread {
@@ -129,9 +129,13 @@ struct ThreadedWizard {
     }
     void startRun()
     {
-        worker.Start(RunControl::Work::Run, [this] { frm->FinishButtonClick(); }, [this](bool) { ended = true; });
+        worker.Start(
+            RunControl::Work::Run, [this] { frm->FinishButtonClick(); }, [this](bool) { ended = true; });
     }
-    void waitForEnd() { ASSERT_TRUE(ui.PumpUntil([&] { return ended.load(); })); }
+    void waitForEnd()
+    {
+        ASSERT_TRUE(ui.PumpUntil([&] { return ended.load(); }));
+    }
     int lastProgress(const char* bar)
     {
         const auto& values = view.progress[bar];
@@ -199,7 +203,8 @@ TEST(WorkerThread, ACancelStopsALongStatementInTheEngine)
     w.startRun();
     auto statementRuns = [&] {
         return f.db.scalar("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
-                           "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING 'SLOW_LOOP'") > 0;
+                           "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING 'SLOW_LOOP'")
+            > 0;
     };
     ASSERT_TRUE(w.ui.PumpUntil(statementRuns));
     w.view.whileOpen = [](const std::string&) { return MsgResult::Yes; };
@@ -325,8 +330,7 @@ TEST(WorkerThread, ASignalDuringTheGateEndsTheConsoleRunAsCancelled)
     options.confirmBackup = options.confirmNoUsers = true;
     options.logFile = f.package->path("run.log");
     const FilePtr out(std::tmpfile()), err(std::tmpfile());
-    ConsoleRun run(options, WizardSettings{}, f.package->folder(), out.get(), err.get(), signals,
-                   RunKind::Unattended);
+    ConsoleRun run(options, WizardSettings{}, f.package->folder(), out.get(), err.get(), signals, RunKind::Unattended);
     Connection probe;
     f.db.configure(probe);
     run.Frm().SetConnectionChoice(probe.Target());

@@ -12,11 +12,14 @@ namespace {
 int reportCheck(TMainFrm& frm, std::FILE* out)
 {
     const VersionGate& gate = frm.Gate();
-    std::fprintf(out, "%s\n", str::Format(str::CheckStructure, std::to_string(gate.StructureVersion()),
-                                          std::to_string(gate.PackageStructureVersion())).c_str());
+    std::fprintf(out, "%s\n",
+                 str::Format(str::CheckStructure, std::to_string(gate.StructureVersion()),
+                             std::to_string(gate.PackageStructureVersion()))
+                     .c_str());
     if (frm.State() == TImportState::isDbOutdated || frm.State() == TImportState::isDataTooOld)
         return static_cast<int>(frm.State());
-    std::fprintf(out, "%s\n", str::Format(str::CheckData, std::to_string(frm.Session().CurDataVersion()), gate.FEdition()).c_str());
+    std::fprintf(out, "%s\n",
+                 str::Format(str::CheckData, std::to_string(frm.Session().CurDataVersion()), gate.FEdition()).c_str());
     // The pending versions were listed as the gate found them, as the update-info page lists them.
     if (gate.ReconcilePending())
         std::fprintf(out, "%s\n", str::CheckReconcilePending);
@@ -32,14 +35,11 @@ int reportCheck(TMainFrm& frm, std::FILE* out)
 int RunCheck(const UnattendedOptions& options, const std::string& programDir, std::FILE* out, std::FILE* err,
              TerminationSignals& signals)
 {
-    const std::optional<WizardSettings> settings = ConsoleRun::Settings(options, programDir, err);
-    if (!settings)
-        return kExitUsage;
-    ConsoleRun run(options, *settings, ConsoleRun::PackageFolder(options, programDir), out, err, signals,
-                   RunKind::Check);
-    if (const std::optional<int> status = run.Start())
-        return run.End(*status);
-    return run.End(reportCheck(run.Frm(), run.Human()));
+    return ConsoleRun::RunMode(options, programDir, out, err, signals, RunKind::Check, [](ConsoleRun& run) {
+        if (const std::optional<int> status = run.Start())
+            return run.End(*status);
+        return run.End(reportCheck(run.Frm(), run.Human()));
+    });
 }
 
 } // namespace rv

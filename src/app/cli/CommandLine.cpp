@@ -12,9 +12,27 @@ namespace rv {
 namespace {
 
 enum Opt : int {
-    oUnattended = 256, oCheck, oRehearse, oRestore, oValidate, oHelp, oVersion,
-    oConfirmBackup, oConfirmNoUsers, oSkipBadFields, oQuiet, oJson,
-    oPackage, oSettings, oDatabase, oServer, oBackup, oLog, oScratch, oLogicalCopy, oReplace,
+    oUnattended = 256,
+    oCheck,
+    oRehearse,
+    oRestore,
+    oValidate,
+    oHelp,
+    oVersion,
+    oConfirmBackup,
+    oConfirmNoUsers,
+    oSkipBadFields,
+    oQuiet,
+    oJson,
+    oPackage,
+    oSettings,
+    oDatabase,
+    oServer,
+    oBackup,
+    oLog,
+    oScratch,
+    oLogicalCopy,
+    oReplace,
 };
 
 const option kOptions[] = {
@@ -59,7 +77,8 @@ bool takes(ProgramMode mode, int opt)
                 return true;
         return false;
     };
-    const std::initializer_list<int> run = {oPackage, oSettings, oDatabase, oServer, oLog, oQuiet, oJson, oSkipBadFields};
+    const std::initializer_list<int> run
+        = {oPackage, oSettings, oDatabase, oServer, oLog, oQuiet, oJson, oSkipBadFields};
     switch (mode) {
     case ProgramMode::Unattended:
     case ProgramMode::Check:
@@ -120,7 +139,10 @@ void take(Parsed& p, int opt, const char* value)
     case oSettings: r.settingsFile = value; break;
     case oDatabase: r.database = value; break;
     case oServer: r.server = value; break;
-    case oBackup: r.backupDir = value; r.confirmBackup = true; break; // the wizard makes the backup itself
+    case oBackup:
+        r.backupDir = value;
+        r.confirmBackup = true;
+        break; // the wizard makes the backup itself
     case oLog: r.logFile = value; break;
     case oScratch: p.line.rehearse.scratch = value; break;
     case oLogicalCopy: p.line.rehearse.logicalCopy = true; break;
@@ -133,8 +155,8 @@ void take(Parsed& p, int opt, const char* value)
     if (modeOf(opt) == ProgramMode::Window)
         return;
     // --unattended --check is the check; any other two modes exclude each other.
-    const bool checkBeside = p.modeOption && ((*p.modeOption == oUnattended && opt == oCheck)
-                                              || (*p.modeOption == oCheck && opt == oUnattended));
+    const bool checkBeside = p.modeOption
+        && ((*p.modeOption == oUnattended && opt == oCheck) || (*p.modeOption == oCheck && opt == oUnattended));
     if (p.modeOption && *p.modeOption != opt && !checkBeside)
         throw EUsage(str::Format(str::ModesExclude, dashed(nameOf(*p.modeOption)), dashed(nameOf(opt))));
     if (!p.modeOption || opt == oCheck)

@@ -7,7 +7,16 @@
 namespace rv {
 
 // What the program is asked to do: one mode.
-enum class ProgramMode { Window, Unattended, Check, Rehearse, Restore, ValidatePackage, Help, Version };
+enum class ProgramMode {
+    Window,
+    Unattended,
+    Check,
+    Rehearse,
+    Restore,
+    ValidatePackage,
+    Help,
+    Version
+};
 
 // The options every run of the wizard on the console shares (the unattended mode, --check,
 // --rehearse), and the confirmations of the unattended mode.
@@ -17,13 +26,13 @@ struct UnattendedOptions {
     bool skipBadFields = false;
     bool check = false; // --check: the version gate only, nothing changes
     bool quiet = false; // --quiet: warnings and errors only
-    bool json = false;  // --json: one JSON object on the standard output at the end
+    bool json = false; // --json: one JSON object on the standard output at the end
     std::string packageDir;
     std::string settingsFile;
     std::optional<std::string> database;
     std::optional<std::string> server;
     std::optional<std::string> backupDir; // --backup: overrides [Backup] Folder
-    std::string logFile;                  // --log: overrides [Log] File
+    std::string logFile; // --log: overrides [Log] File
 };
 
 struct RehearseOptions {
@@ -42,8 +51,8 @@ struct CommandLine {
     UnattendedOptions run; // the console run's options; --restore uses its database, server and settings
     RehearseOptions rehearse;
     RestoreOptions restore;
-    std::string packageToValidate;                // --validate-package DIR
-    std::optional<std::string> windowPackage;     // the window's one argument
+    std::string packageToValidate; // --validate-package DIR
+    std::optional<std::string> windowPackage; // the window's one argument
 };
 
 // A command line that cannot be run: the message names the option or argument at fault.

@@ -24,8 +24,11 @@ ConsoleRun::ConsoleRun(const UnattendedOptions& options, WizardSettings settings
                        std::FILE* out, std::FILE* err, TerminationSignals& signals, RunKind kind)
     : options_(options), kind_(kind), out_(out), err_(err), nowhere_(nowhereIf(options.quiet)),
       // --json: the standard output holds the object alone; the text for the person goes to the error output.
-      human_(nowhere_ ? nowhere_.get() : options.json ? err : out), view_(human_, err, options.skipBadFields),
-      hotline_(settings.Hotline), frm_(view_, std::move(settings), packageDir), signals_(signals)
+      human_(nowhere_           ? nowhere_.get()
+                 : options.json ? err
+                                : out),
+      view_(human_, err, options.skipBadFields), hotline_(settings.Hotline),
+      frm_(view_, std::move(settings), packageDir), signals_(signals)
 {
     view_.endRequested = [this] { return signals_.Take(); };
     stopper_.emplace(signals_, [this](TerminationSignals::Stop stop) {
@@ -49,6 +52,16 @@ ConsoleRun::ConsoleRun(const UnattendedOptions& options, WizardSettings settings
 }
 
 ConsoleRun::~ConsoleRun() = default;
+
+int ConsoleRun::RunMode(const UnattendedOptions& options, const std::string& programDir, std::FILE* out, std::FILE* err,
+                        TerminationSignals& termination, RunKind kind, const std::function<int(ConsoleRun&)>& mode)
+{
+    const std::optional<WizardSettings> settings = Settings(options, programDir, err);
+    if (!settings)
+        return kExitUsage;
+    ConsoleRun run(options, *settings, PackageFolder(options, programDir), out, err, termination, kind);
+    return mode(run);
+}
 
 std::optional<WizardSettings> ConsoleRun::Settings(const UnattendedOptions& options, const std::string& programDir,
                                                    std::FILE* err)
@@ -78,9 +91,10 @@ std::optional<int> ConsoleRun::Start()
     if (start == StartOutcome::GateFailedPackage)
         std::fprintf(err_, "%s\n", str::PackageUnreadable);
     else if (start == StartOutcome::NoInstallation || start == StartOutcome::NoConnection)
-        std::fprintf(err_, "%s\n", str::Format(str::NoConnectionBecause, start == StartOutcome::NoInstallation
-                                                                             ? str::InstallationNotFound
-                                                                             : str::SeeErrorAbove).c_str());
+        std::fprintf(err_, "%s\n",
+                     str::Format(str::NoConnectionBecause,
+                                 start == StartOutcome::NoInstallation ? str::InstallationNotFound : str::SeeErrorAbove)
+                         .c_str());
     return ExitStatus(outcome_);
 }
 

@@ -39,6 +39,11 @@ public:
         return options.packageDir.empty() ? programDir : options.packageDir;
     }
 
+    // A console mode from its options: the settings (exit 2 when they cannot be read), the run, and
+    // what the mode does with it, which returns the exit status.
+    static int RunMode(const UnattendedOptions& options, const std::string& programDir, std::FILE* out, std::FILE* err,
+                       TerminationSignals& termination, RunKind kind, const std::function<int(ConsoleRun&)>& mode);
+
     TMainFrm& Frm() { return frm_; }
     // Where the text for the person goes: the output, the error output under --json, nowhere under --quiet.
     std::FILE* Human() const { return human_; }

@@ -40,7 +40,7 @@ void ConsoleView::SetText(Control control, const std::string& text)
         return;
     texts_[control] = text;
     static constexpr Control shown[] = {Control::lblImportVers, Control::lblImportCaption, Control::lblImportGroup,
-                                        Control::lblImportInfo, Control::lblDBCheckInfo, Control::lblCurDataVers1};
+                                        Control::lblImportInfo, Control::lblDBCheckInfo,   Control::lblCurDataVers1};
     for (Control name : shown)
         if (control == name && text != str::Placeholder) {
             endProgressLine();
@@ -104,13 +104,14 @@ MsgResult ConsoleView::MessageBox(const std::string& text, MsgIcon icon, MsgButt
         std::fprintf(out_, "%s %s\n", text.c_str(), str::ConsoleYes);
         return MsgResult::Yes;
     case MsgButtons::OkCancel:
-        std::fprintf(err_, "%s\n",
-                     str::Format(str::ConsoleBadField, text, skipBadFields_ ? str::ConsoleSkipped : str::ConsoleAbort)
-                         .c_str());
+        std::fprintf(
+            err_, "%s\n",
+            str::Format(str::ConsoleBadField, text, skipBadFields_ ? str::ConsoleSkipped : str::ConsoleAbort).c_str());
         return skipBadFields_ ? MsgResult::Ok : MsgResult::Cancel;
     case MsgButtons::Ok: break;
     }
-    std::fprintf(err_, "%s\n", str::Format(icon == MsgIcon::Warning ? str::WarningLine : str::ConsoleError, text).c_str());
+    std::fprintf(err_, "%s\n",
+                 str::Format(icon == MsgIcon::Warning ? str::WarningLine : str::ConsoleError, text).c_str());
     return MsgResult::Ok;
 }
 

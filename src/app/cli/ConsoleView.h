@@ -17,7 +17,7 @@ public:
     ConsoleView(std::FILE* out, std::FILE* err, bool skipBadFields);
 
     std::function<bool()> endRequested; // whether the program is asked to end
-    std::function<void()> onEnd;        // the controller's end request
+    std::function<void()> onEnd; // the controller's end request
 
     void SetWindowCaption(const std::string& caption) override;
     void SetPageTitle(Page page, const std::string& title) override { titles_[page] = title; }

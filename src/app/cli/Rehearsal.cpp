@@ -61,7 +61,8 @@ private:
 
 int Rehearsal::noConnection(const std::exception& e)
 {
-    std::fprintf(run_.Err(), "%s\n%s\n", ErrorText(e).c_str(), str::Format(str::NoConnectionBecause, str::SeeErrorAbove).c_str());
+    std::fprintf(run_.Err(), "%s\n%s\n", ErrorText(e).c_str(),
+                 str::Format(str::NoConnectionBecause, str::SeeErrorAbove).c_str());
     frm_.LogLine(str::Format(str::LogNoConnection, ErrorText(e)));
     return kExitNoConnection;
 }

@@ -101,7 +101,8 @@ private:
 
 void QtUiThread::Post(std::function<void()> task)
 {
-    QMetaObject::invokeMethod(owner_, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        owner_, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
 }
 
 bool QtUiThread::IsCurrent() const
@@ -495,7 +496,13 @@ void QtWizardWindow::ShowPage(Page page)
     for (int b = btnBack; b <= btnHelp; ++b)
         buttons_[b]->setDefault(b == forward);
     // The focus goes where the page is worked, once the controller has set the page up.
-    QMetaObject::invokeMethod(this, [this, page] { if (shown_ == page) focusPage(page); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, page] {
+            if (shown_ == page)
+                focusPage(page);
+        },
+        Qt::QueuedConnection);
 }
 
 void QtWizardWindow::focusPage(Page page)
@@ -615,11 +622,11 @@ void QtWizardWindow::ProcessMessages()
 
 MsgResult QtWizardWindow::MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons)
 {
-    const QMessageBox::Icon shown = icon == MsgIcon::Error     ? QMessageBox::Critical
-                                    : icon == MsgIcon::Warning ? QMessageBox::Warning
-                                                               : QMessageBox::Question;
-    QMessageBox box(shown,
-                    QApplication::applicationName(), q(text), QMessageBox::NoButton, isVisible() ? this : nullptr);
+    const QMessageBox::Icon shown = icon == MsgIcon::Error ? QMessageBox::Critical
+        : icon == MsgIcon::Warning                         ? QMessageBox::Warning
+                                                           : QMessageBox::Question;
+    QMessageBox box(shown, QApplication::applicationName(), q(text), QMessageBox::NoButton,
+                    isVisible() ? this : nullptr);
     box.setObjectName("MessageBox");
     switch (buttons) {
     case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
@@ -652,8 +659,9 @@ void QtWizardWindow::ShowDbError(int32_t code, const std::vector<std::string>& e
 bool QtWizardWindow::ChooseComputer(std::string& name)
 {
     bool ok = false;
-    const QString chosen = QInputDialog::getText(this, QString::fromUtf8(str::FrameServerDialog),
-                                                 QString::fromUtf8(str::ServerPrompt), QLineEdit::Normal, QString(), &ok);
+    const QString chosen
+        = QInputDialog::getText(this, QString::fromUtf8(str::FrameServerDialog), QString::fromUtf8(str::ServerPrompt),
+                                QLineEdit::Normal, QString(), &ok);
     if (!ok || chosen.trimmed().isEmpty())
         return false;
     name = chosen.trimmed().toUtf8().toStdString();

@@ -7,8 +7,8 @@ namespace rv {
 constexpr int kExitUsage = 2;
 constexpr int kExitNoConnection = 3;
 constexpr int kExitPackageUnreadable = 4; // before any change: the package file or a version entry
-constexpr int kExitBackupFailed = 5;      // the backup before an update, or a restore: nothing was changed
-constexpr int kExitCancelled = 9;         // as the state isCancelled
-constexpr int kExitRunGuard = 13;         // another run holds the database: nothing was changed
+constexpr int kExitBackupFailed = 5; // the backup before an update, or a restore: nothing was changed
+constexpr int kExitCancelled = 9; // as the state isCancelled
+constexpr int kExitRunGuard = 13; // another run holds the database: nothing was changed
 
 } // namespace rv

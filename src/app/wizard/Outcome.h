@@ -13,18 +13,23 @@ namespace rv {
 // isUpToDate), or why not. Every way but Connected has changed nothing.
 enum class StartOutcome {
     Connected,
-    NoPackage,          // the package file is missing; the message was shown
-    NoInstallation,     // no installation found, and no database named
-    NoConnection,       // the database could not be opened; the error was shown
-    GateFailedPackage,  // connected, but the package could not be read
+    NoPackage, // the package file is missing; the message was shown
+    NoInstallation, // no installation found, and no database named
+    NoConnection, // the database could not be opened; the error was shown
+    GateFailedPackage, // connected, but the package could not be read
     GateFailedDatabase, // connected, but the database's configuration could not be read
-    RunGuardHeld,       // another run is at work on the database
-    Stopped,            // a termination signal stopped the guard or the version gate
+    RunGuardHeld, // another run is at work on the database
+    Stopped, // a termination signal stopped the guard or the version gate
 };
 
 // The kind of run, as the run log's first line names it and --json's "mode" says.
-enum class RunKind { Window, Unattended, Check, Rehearsal };
-const char* LogWordOf(RunKind kind);  // the German word of the log (Fenster, unbeaufsichtigt, ...)
+enum class RunKind {
+    Window,
+    Unattended,
+    Check,
+    Rehearsal
+};
+const char* LogWordOf(RunKind kind); // the German word of the log (Fenster, unbeaufsichtigt, ...)
 const char* JsonNameOf(RunKind kind); // the stable English value of the JSON
 
 // How a start and its run ended, as one value: the exit status, the JSON object, the run log's end
@@ -32,13 +37,13 @@ const char* JsonNameOf(RunKind kind); // the stable English value of the JSON
 struct RunOutcome {
     StartOutcome start = StartOutcome::Connected;
     TImportState state = TImportState::isNone;
-    bool backupFailed = false;           // the backup before the first change failed: nothing was changed
-    std::string cause;                   // why it failed or was refused; empty otherwise
-    std::vector<std::string> warnings;   // said on the way
+    bool backupFailed = false; // the backup before the first change failed: nothing was changed
+    std::string cause; // why it failed or was refused; empty otherwise
+    std::vector<std::string> warnings; // said on the way
     std::vector<int32_t> versionsApplied; // the data versions written, in order
-    std::vector<LoadedFile> files;       // every data file loaded, with its lines and seconds
-    std::vector<std::string> timeLines;  // the start and end of a finished run
-    std::string backupFile;              // the backup made before the update
+    std::vector<LoadedFile> files; // every data file loaded, with its lines and seconds
+    std::vector<std::string> timeLines; // the start and end of a finished run
+    std::string backupFile; // the backup made before the update
     std::string logFile;
     bool logIncomplete = false; // a line of the log could not be written
 };

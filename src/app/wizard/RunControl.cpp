@@ -28,8 +28,7 @@ bool RunControl::EndWork()
 
 RunControl::Work RunControl::CurrentWork() const
 {
-    const std::lock_guard lock(mutex_);
-    return work_;
+    return locked([&] { return work_; });
 }
 
 RunControl::RunScope::RunScope(RunControl& control) : control_(control)
@@ -56,20 +55,17 @@ RunControl::RunScope::~RunScope()
 
 bool RunControl::RunAtWork() const
 {
-    const std::lock_guard lock(mutex_);
-    return runAtWork_;
+    return locked([&] { return runAtWork_; });
 }
 
 bool RunControl::RunBegun() const
 {
-    const std::lock_guard lock(mutex_);
-    return runThread_ != std::thread::id();
+    return locked([&] { return runThread_ != std::thread::id(); });
 }
 
 bool RunControl::OnRunThread() const
 {
-    const std::lock_guard lock(mutex_);
-    return runAtWork_ && runThread_ == std::this_thread::get_id();
+    return locked([&] { return runAtWork_ && runThread_ == std::this_thread::get_id(); });
 }
 
 void RunControl::updateAttention()
@@ -95,8 +91,7 @@ void RunControl::CancelQuestionAnswered(bool yes)
 
 bool RunControl::CancelConfirmed() const
 {
-    const std::lock_guard lock(mutex_);
-    return cancelConfirmed_ || cancelTaken_;
+    return locked([&] { return cancelConfirmed_ || cancelTaken_; });
 }
 
 bool RunControl::TakeCancel()
@@ -112,8 +107,7 @@ bool RunControl::TakeCancel()
 
 void RunControl::SetStatementStopper(std::function<void()> stop)
 {
-    const std::lock_guard lock(mutex_);
-    stopStatement_ = std::move(stop);
+    locked([&] { stopStatement_ = std::move(stop); });
 }
 
 bool RunControl::StopStatementOfCancelledRun()
@@ -127,38 +121,32 @@ bool RunControl::StopStatementOfCancelledRun()
 
 void RunControl::StopRequestedBySignal()
 {
-    const std::lock_guard lock(mutex_);
-    signalStop_ = true;
+    locked([&] { signalStop_ = true; });
 }
 
 bool RunControl::StoppedBySignal() const
 {
-    const std::lock_guard lock(mutex_);
-    return signalStop_;
+    return locked([&] { return signalStop_; });
 }
 
 bool RunControl::CloseAfterWork()
 {
-    const std::lock_guard lock(mutex_);
-    return !std::exchange(closeAfterWork_, true);
+    return locked([&] { return !std::exchange(closeAfterWork_, true); });
 }
 
 bool RunControl::CloseAsked() const
 {
-    const std::lock_guard lock(mutex_);
-    return closeAfterWork_;
+    return locked([&] { return closeAfterWork_; });
 }
 
 void RunControl::MarkClosed()
 {
-    const std::lock_guard lock(mutex_);
-    closed_ = true;
+    locked([&] { closed_ = true; });
 }
 
 bool RunControl::Closed() const
 {
-    const std::lock_guard lock(mutex_);
-    return closed_;
+    return locked([&] { return closed_; });
 }
 
 bool RunControl::OpenWindowQuestion()
@@ -189,8 +177,7 @@ void RunControl::CloseQuestion()
 
 bool RunControl::QuestionOpen() const
 {
-    const std::lock_guard lock(mutex_);
-    return questionOpen_;
+    return locked([&] { return questionOpen_; });
 }
 
 void RunControl::WaitWhileQuestionOpen()
@@ -203,8 +190,7 @@ void RunControl::WaitWhileQuestionOpen()
 
 bool RunControl::WorkerWaiting() const
 {
-    const std::lock_guard lock(mutex_);
-    return workerWaiting_;
+    return locked([&] { return workerWaiting_; });
 }
 
 void RunControl::WindowGone()
@@ -214,8 +200,7 @@ void RunControl::WindowGone()
 
 bool RunControl::Gone() const
 {
-    const std::lock_guard lock(mutex_);
-    return gone_;
+    return locked([&] { return gone_; });
 }
 
 void RunControl::Publish(const std::function<void()>& change)

@@ -19,7 +19,11 @@ namespace rv {
 class RunControl {
 public:
     // What a worker does while it holds the session.
-    enum class Work { None, Connect, Run };
+    enum class Work {
+        None,
+        Connect,
+        Run
+    };
 
     // --- the session and the run ---
     // The window's thread, before the worker starts: the session (the connection and its
@@ -118,6 +122,13 @@ public:
 
 private:
     void updateAttention(); // under the lock
+    // Runs `f` under the lock and returns what it returns.
+    template <typename F>
+    auto locked(F&& f) const
+    {
+        const std::lock_guard lock(mutex_);
+        return f();
+    }
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
@@ -127,7 +138,7 @@ private:
     std::thread::id runThread_;
     bool cancelQuestion_ = false;
     bool cancelConfirmed_ = false; // confirmed, not yet taken
-    bool cancelTaken_ = false;     // taken by the run at work
+    bool cancelTaken_ = false; // taken by the run at work
     bool signalStop_ = false;
     bool closeAfterWork_ = false;
     bool closed_ = false;

@@ -27,9 +27,10 @@ std::string packageFolder(std::string exeDir)
 
 TMainFrm::TMainFrm(WizardView& view, WizardSettings settings, std::string exeDir, RunControl* control)
     : view_(view), settings_(std::move(settings)), FExeDir(packageFolder(std::move(exeDir))),
-      gate_(session_, *this, FExeDir), loader_(session_, *this), script_(session_, *this),
-      backup_(session_, *this), reconciler_(session_, *this),
-      run_(session_, *this, gate_, backup_, loader_, script_, [this] { reconciler_.ReconcileStockLinks(); }, FExeDir),
+      gate_(session_, *this, FExeDir), loader_(session_, *this), script_(session_, *this), backup_(session_, *this),
+      reconciler_(session_, *this),
+      run_(
+          session_, *this, gate_, backup_, loader_, script_, [this] { reconciler_.ReconcileStockLinks(); }, FExeDir),
       FBConnectFrame(std::make_unique<TFBConnectFrame>(view_)),
       ownControl_(control ? nullptr : std::make_unique<RunControl>()), control_(control ? *control : *ownControl_)
 {
@@ -72,16 +73,17 @@ void TMainFrm::InitTexts()
         view_.SetPageSubtitle(p.page, p.subtitle);
     }
     const std::pair<Control, const char*> labels[] = {
-        {Control::lblStepinfo, str::IntroStepinfo},   {Control::cbBackup, str::IntroBackup},
-        {Control::cbNoUser, str::IntroNoUser},        {Control::lblCurDataVersion, str::CurDataVersion},
-        {Control::lblUpdateFiles, str::UpdateFiles},  {Control::lblFileProgress, str::FileProgress},
+        {Control::lblStepinfo, str::IntroStepinfo},      {Control::cbBackup, str::IntroBackup},
+        {Control::cbNoUser, str::IntroNoUser},           {Control::lblCurDataVersion, str::CurDataVersion},
+        {Control::lblUpdateFiles, str::UpdateFiles},     {Control::lblFileProgress, str::FileProgress},
         {Control::lblTotalProgress, str::TotalProgress}, {Control::lblDBCheck, str::DBCheckLabel},
-        {Control::lblProgress, str::DBCheckProgress}, {Control::lblMsgClose, str::MsgClose},
+        {Control::lblProgress, str::DBCheckProgress},    {Control::lblMsgClose, str::MsgClose},
     };
     for (const auto& [control, text] : labels)
         view_.SetText(control, text);
-    for (Control control : {Control::lblCurDataVers1, Control::lblImportVers, Control::lblImportCaption, Control::lblImportGroup,
-                                Control::lblImportInfo, Control::lblDBCheckInfo, Control::lblMsg, Control::lblStartTime, Control::lblEndTime})
+    for (Control control :
+         {Control::lblCurDataVers1, Control::lblImportVers, Control::lblImportCaption, Control::lblImportGroup,
+          Control::lblImportInfo, Control::lblDBCheckInfo, Control::lblMsg, Control::lblStartTime, Control::lblEndTime})
         view_.SetText(control, str::Placeholder);
     view_.SetVisible(Control::lblStartTime, false);
     view_.SetVisible(Control::lblEndTime, false);
@@ -149,7 +151,8 @@ void TMainFrm::startupConnection()
     FBConnectFrame->SetMode(FInstallInfo.Mode);
     setHelpCaption();
     log_.Write(str::Format(str::LogInstallation, std::to_string(static_cast<int>(FInstallInfo.Mode)),
-                           FInstallInfo.Local ? str::LogLocal : str::LogClientServer, MapPath(FInstallInfo.SettingsFile)));
+                           FInstallInfo.Local ? str::LogLocal : str::LogClientServer,
+                           MapPath(FInstallInfo.SettingsFile)));
     try {
         connectFromInstallation();
         startOutcome_ = StartOutcome::Connected;
@@ -210,7 +213,8 @@ void TMainFrm::afterConnect(Connection& connection)
     if (const int mode = connection.ShutdownMode(); mode != 0) {
         const std::string target = connection.ConnectionString();
         connection.Disconnect();
-        throw EConnectFailed(str::Format(str::DatabaseShutDown, target, "(MON$SHUTDOWN_MODE " + std::to_string(mode) + ")"));
+        throw EConnectFailed(
+            str::Format(str::DatabaseShutDown, target, "(MON$SHUTDOWN_MODE " + std::to_string(mode) + ")"));
     }
     if (guardPolicy_ == GuardPolicy::TakeAtConnect) {
         guard_.Take();
@@ -229,7 +233,8 @@ void TMainFrm::afterConnect(Connection& connection)
 void TMainFrm::checkWire(Connection& connection)
 {
     const Connection::WireState wire = connection.ReadWireState();
-    log_.Write(str::Format(str::LogWire, wire.encrypted ? "ja" : "nein", wire.authMethod.empty() ? str::Unknown : wire.authMethod));
+    log_.Write(str::Format(str::LogWire, wire.encrypted ? "ja" : "nein",
+                           wire.authMethod.empty() ? str::Unknown : wire.authMethod));
     if (!wire.encrypted)
         Warn(str::Format(str::WireUnencrypted, connection.WireCrypt));
     if (wire.authMethod == "Legacy_Auth")
@@ -282,8 +287,8 @@ void TMainFrm::SetState(TImportState state)
         SetActivePage(Page::pgInfo);
         break;
     }
-    const bool working = state == TImportState::isIntro || state == TImportState::isDbCheck
-        || state == TImportState::isImporting;
+    const bool working
+        = state == TImportState::isIntro || state == TImportState::isDbCheck || state == TImportState::isImporting;
     view_.SetButtonCaption(btnCancel, working ? str::BtnCancel : str::BtnClose);
 }
 
@@ -320,7 +325,9 @@ void TMainFrm::SetCause(const std::string& cause)
 
 std::string TMainFrm::OpenLog(const std::string& file, std::FILE* fallback, RunKind kind)
 {
-    const std::string chosen = !file.empty() ? file : !settings_.LogFile.empty() ? settings_.LogFile : RunLog::DefaultFile();
+    const std::string chosen = !file.empty() ? file
+        : !settings_.LogFile.empty()         ? settings_.LogFile
+                                             : RunLog::DefaultFile();
     log_.Open(chosen, fallback);
     // A check that finds nothing wrong leaves one line; its lines are kept back until it ends.
     kind_ = kind;
@@ -335,8 +342,9 @@ std::string TMainFrm::checkSummary() const
     std::string pending;
     for (const VersionEntry& entry : gate_.FVersionList())
         pending += (pending.empty() ? "" : ", ") + entry.number.Text();
-    return startLine_ + "; " + str::Format(str::LogCheckSummary, std::to_string(session_.CurDataVersion()),
-                                           gate_.FEdition(), pending.empty() ? "-" : pending);
+    return startLine_ + "; "
+        + str::Format(str::LogCheckSummary, std::to_string(session_.CurDataVersion()), gate_.FEdition(),
+                      pending.empty() ? "-" : pending);
 }
 
 void TMainFrm::logStart(const char* mode)
@@ -344,7 +352,8 @@ void TMainFrm::logStart(const char* mode)
     const TvlVersionInfo info;
     startLine_ = RunLog::StartLine(info.FileVersion, mode, str::Format(str::LogPackageFolder, MapPath(FExeDir)));
     log_.Write(startLine_);
-    log_.Write(str::Format(str::LogSettings, settings_.FileName.empty() ? str::LogBuiltInSettings : settings_.FileName));
+    log_.Write(
+        str::Format(str::LogSettings, settings_.FileName.empty() ? str::LogBuiltInSettings : settings_.FileName));
 }
 
 void TMainFrm::SetPageEnabled(Page page, bool enabled)
@@ -358,7 +367,8 @@ void TMainFrm::SetActivePage(Page page)
         return;
     activePage_ = page;
     view_.ShowPage(page);
-    view_.SetNextEnabled(page != Page::pgIntro || (view_.Checked(Control::cbBackup) && view_.Checked(Control::cbNoUser)));
+    view_.SetNextEnabled(page != Page::pgIntro
+                         || (view_.Checked(Control::cbBackup) && view_.Checked(Control::cbNoUser)));
 }
 
 // --- page flow -----------------------------------------------------------------------------
@@ -529,8 +539,8 @@ bool TMainFrm::FormCloseQuery(bool confirmed)
     // The run goes on while the question is open, and pauses at its next check point; a confirmed
     // cancel is taken there by the thread that runs, which alone changes the run's state.
     control_.CancelQuestionOpened();
-    const bool yes =
-        confirmed || view_.MessageBox(str::CancelQuestion, MsgIcon::Confirmation, MsgButtons::YesNo) == MsgResult::Yes;
+    const bool yes = confirmed
+        || view_.MessageBox(str::CancelQuestion, MsgIcon::Confirmation, MsgButtons::YesNo) == MsgResult::Yes;
     control_.CancelQuestionAnswered(yes);
     if (yes && control_.OnRunThread())
         takeCancel(); // asked from within the run (the console's end request): taken at once

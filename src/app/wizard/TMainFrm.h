@@ -104,7 +104,7 @@ public:
     // --- state and pages ---
     void SetState(TImportState state) override;
     TImportState State() const override { return FState; } // any thread
-    Page ActivePage() const { return activePage_; }          // any thread
+    Page ActivePage() const { return activePage_; } // any thread
     bool PageEnabled(Page page) const { return pageEnabled_[static_cast<int>(page)]; }
     void SetPageEnabled(Page page, bool enabled);
     // Makes the page active; ignored for a disabled page.
@@ -118,7 +118,11 @@ public:
     // When the run guard is held. The console's runs take it at connect and keep it; --check only
     // probes it (taken and let go at once); the window, which may stand open for hours, probes it at
     // connect and holds it from Finish to the end of the run. Set before FormCreate.
-    enum class GuardPolicy { TakeAtConnect, ProbeOnly, TakeAtRun };
+    enum class GuardPolicy {
+        TakeAtConnect,
+        ProbeOnly,
+        TakeAtRun
+    };
     void SetGuardPolicy(GuardPolicy policy) { guardPolicy_ = policy; }
     // The console names the database itself; start-up then skips the installation lookup.
     void SetConnectionChoice(std::optional<ConnectionTarget> choice) { connectionChoice_ = std::move(choice); }
@@ -237,8 +241,8 @@ private:
     StartOutcome startOutcome_ = StartOutcome::NoConnection;
     std::atomic<bool> endLogged_{false};
     RunKind kind_ = RunKind::Window; // the window's end line is written when it closes; --check's
-                                     // lines are kept back, one line for a check that went well
-    std::string startLine_;  // the log's first line of this start
+        // lines are kept back, one line for a check that went well
+    std::string startLine_; // the log's first line of this start
 };
 
 } // namespace rv

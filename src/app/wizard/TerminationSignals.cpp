@@ -91,7 +91,7 @@ void TerminationSignals::watch()
 {
     using Clock = std::chrono::steady_clock;
     Clock::time_point arrived{};
-    bool stopDue = false;  // a signal waits and its statement has not been stopped yet
+    bool stopDue = false; // a signal waits and its statement has not been stopped yet
     bool abortDue = false; // a signal came and its connection has not been aborted yet
     for (;;) {
         pollfd fds[2] = {{signalFd_.get(), POLLIN, 0}, {stopRead_.get(), POLLIN, 0}};

@@ -24,7 +24,10 @@ class TerminationSignals {
 public:
     static constexpr std::chrono::milliseconds kGrace{1500};
     static constexpr std::chrono::milliseconds kAbortAfter{7000};
-    enum class Stop { Statement, Connection };
+    enum class Stop {
+        Statement,
+        Connection
+    };
     using StopFunction = std::function<void(Stop)>;
 
     // Must be made before any other thread exists: threads inherit the blocked signals.
