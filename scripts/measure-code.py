@@ -54,8 +54,6 @@ def public_members(path):
                 continue
             if s.startswith("template") or (re.match(r"(using|friend|static_assert|enum|class|struct)\b", s) and "(" not in s):
                 continue
-            if re.search(r"= delete;", s):
-                continue
             count += 1
         yield f"{path}:{name}", count
 

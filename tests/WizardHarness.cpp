@@ -97,7 +97,7 @@ Wizard::Wizard(const TestPackage& package, const TestDatabase* db, WizardSetting
         settings.Password = TestServer::get().password;
     }
     frm = std::make_unique<TMainFrm>(view, settings, package.folder());
-    frm->SetGuardPolicy(TMainFrm::GuardPolicy::TakeAtRun); // as the window holds it
+    frm->SetGuardPolicy(GuardPolicy::TakeAtRun); // as the window holds it
     if (db) {
         Connection probe;
         db->configure(probe);

@@ -176,7 +176,7 @@ void Connection::CancelRunningStatement() noexcept
     cancel({fb_cancel_raise});
 }
 
-Connection::WireState Connection::ReadWireState()
+WireState Connection::ReadWireState()
 {
     Query q(*this);
     q.SetSQL("SELECT RDB$GET_CONTEXT('SYSTEM', 'WIRE_ENCRYPTED'), MON$AUTH_METHOD FROM MON$ATTACHMENTS "

@@ -45,6 +45,12 @@ protected:
 // The one database connection. Local connections open the file through the embedded engine;
 // client/server connections go to Server over TCP/IP. The after-connect handler runs inside
 // Connect, and an error it raises leaves Connect (the connection stays open).
+// A client/server link: whether it is encrypted and how the login was checked.
+struct WireState {
+    bool encrypted = false;
+    std::string authMethod;
+};
+
 class Connection {
 public:
     Connection();
@@ -88,7 +94,6 @@ public:
 
     Firebird::IAttachment* attachment() const; // EIB_ConnectionError when not connected
     Transaction& DefaultTransaction() { return *default_; }
-    int dialect() const { return SQLDialect; }
 
     // Safe from another thread: stops the statement running on this connection, which fails with
     // isc::cancelled (a termination signal). Raised while no statement runs, the cancel would fail
@@ -99,10 +104,6 @@ public:
     // (a stalled network does not carry a cancel). The call fails with a lost connection.
     void AbortConnection() noexcept;
     // After a client/server connect: whether the link is encrypted and how the login was checked.
-    struct WireState {
-        bool encrypted = false;
-        std::string authMethod;
-    };
     WireState ReadWireState();
     // The database's shutdown mode as the engine reports it: 0 online, otherwise shut down (a
     // restore that did not end leaves its database so).
@@ -110,11 +111,6 @@ public:
     // Another thread: runs `f` while the client library attaches (before the connection stands,
     // not while AfterConnect works on it) and returns true; the attach cannot return before `f`
     // has. false, without running it, at any other time.
-    bool Connecting() const
-    {
-        const std::lock_guard lock(attachingMutex_);
-        return attaching_;
-    }
     template <typename F>
     bool WhileAttaching(F&& f)
     {
@@ -145,6 +141,12 @@ private:
     mutable std::mutex attachingMutex_;
     bool attaching_ = false;
 };
+
+// Whether the client library is attaching the connection right now (another thread may ask).
+inline bool Attaching(Connection& connection)
+{
+    return connection.WhileAttaching([] {});
+}
 
 // A connect that failed for a reason of the wizard's own settings, named in the message: it gave up
 // after ConnectTimeout (the client itself reports that as a rejected connection), or the server

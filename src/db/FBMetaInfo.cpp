@@ -81,7 +81,7 @@ bool TFBMetaInfo::RecordExists(const std::string& table, const std::string& colu
             storedColumn = field;
     if (storedColumn.empty())
         return false;
-    const int dialect = connection_.dialect();
+    const int dialect = connection_.SQLDialect;
     return count(connection_,
                  "Select count(*) from " + IdentifierForSql(table, dialect) + " where ("
                      + IdentifierForSql(storedColumn, dialect) + " = " + std::to_string(value) + ")",

@@ -119,7 +119,7 @@ void PreparedStatement::prepare(Transaction& transaction, const std::string& sql
     fb::guarded(sql_, [&] {
         fb::Status status;
         fb::Handle<IStatement> statement(att->prepare(&status, use.handle(), 0, sql_.c_str(),
-                                                      static_cast<unsigned>(connection_.dialect()),
+                                                      static_cast<unsigned>(connection_.SQLDialect),
                                                       IStatement::PREPARE_PREFETCH_METADATA));
         const bool cursor = (statement->getFlags(&status) & IStatement::FLAG_HAS_CURSOR) != 0;
         const fb::Handle<IMessageMetadata> in(statement->getInputMetadata(&status));

@@ -88,7 +88,7 @@ void StoredProc::Prepare()
         (row[1].asInteger() == 0 ? inputs : outputs).push_back(row[0].asString());
 
     storedName_ = stored;
-    std::string sql = "EXECUTE PROCEDURE " + IdentifierForSql(stored, connection_.dialect());
+    std::string sql = "EXECUTE PROCEDURE " + IdentifierForSql(stored, connection_.SQLDialect);
     if (!inputs.empty()) {
         sql += "(";
         for (std::size_t i = 0; i < inputs.size(); ++i)

@@ -79,7 +79,7 @@ void BlockExecutor::Add(const std::vector<Value>& parameters, int32_t line)
 
 std::string BlockExecutor::blockSql(const std::vector<std::string>& types, std::size_t rows) const
 {
-    const std::string name = IdentifierForSql(procedure_.StoredName(), connection_.dialect());
+    const std::string name = IdentifierForSql(procedure_.StoredName(), connection_.SQLDialect);
     std::string declarations, body;
     for (std::size_t r = 0; r < rows; ++r) {
         std::string call = "EXECUTE PROCEDURE " + name;

@@ -320,8 +320,6 @@ inline constexpr const char* PackageFolderMissing = "Der Paketordner %s existier
 inline constexpr const char* NotAPackageFolder = "Der Ordner %s enthält kein Updatepaket (die Datei RVIMPORT.INI "
                                                  "fehlt). Bitte wählen Sie den Ordner des Updatepakets.";
 inline constexpr const char* ChoosePackageFolder = "Ordner des Updatepakets wählen";
-inline constexpr const char* WindowUsage
-    = "Aufruf: rvimport [PAKETORDNER | PAKETORDNER/RVIMPORT.INI]; ohne Fenster: rvimport --help";
 inline constexpr const char* OptionNeedsValue = "%s erwartet einen Wert";
 inline constexpr const char* UnknownOption = "Unbekannte Option: %s";
 inline constexpr const char* OptionTakesNoValue = "%s erwartet keinen Wert";

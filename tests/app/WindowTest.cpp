@@ -637,10 +637,9 @@ TEST(Window, TheWindowAnswersWhileTheServerDoesNot)
     int ticksWhileConnecting = 0; // the window's timers run while the worker waits for the server
     QTimer tick;
     tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout,
-                     [&] { ticksWhileConnecting += w.frm->Session().Database().Connecting(); });
+    QObject::connect(&tick, &QTimer::timeout, [&] { ticksWhileConnecting += Attaching(w.frm->Session().Database()); });
     tick.start();
-    ASSERT_TRUE(waitUntil([&] { return w.frm->Session().Database().Connecting(); }));
+    ASSERT_TRUE(waitUntil([&] { return Attaching(w.frm->Session().Database()); }));
     QTest::keyClick(&w.window, Qt::Key_Escape);
     EXPECT_TRUE(w.window.isVisible()); // the database is closed once the connect has returned
     ASSERT_TRUE(waitUntil([&] { return outcome.has_value() && !w.window.workerRunning(); }));

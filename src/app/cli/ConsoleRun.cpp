@@ -45,7 +45,7 @@ ConsoleRun::ConsoleRun(const UnattendedOptions& options, WizardSettings settings
     view_.onEnd = [this] { frm_.EndRequest(); };
     if (options.database || options.server)
         frm_.SetConnectionChoice(NamedDatabase(options.server, options.database));
-    frm_.SetGuardPolicy(options.check ? TMainFrm::GuardPolicy::ProbeOnly : TMainFrm::GuardPolicy::TakeAtConnect);
+    frm_.SetGuardPolicy(options.check ? GuardPolicy::ProbeOnly : GuardPolicy::TakeAtConnect);
     const std::string logWarning = frm_.OpenLog(options.logFile, err, kind);
     if (!logWarning.empty())
         std::fprintf(err, "%s\n", logWarning.c_str());
@@ -106,8 +106,6 @@ int ConsoleRun::Update()
     } else {
         outcome_ = frm_.Outcome();
     }
-    if (outcome_.state == TImportState::isFailed && frm_.State() != TImportState::isFailed)
-        frm_.SetState(TImportState::isFailed); // an error left the run without an outcome: the page says so
     return ExitStatus(outcome_);
 }
 

@@ -5,6 +5,7 @@
 #include "app/qt/DbErrorDialog.h"
 #include "app/qt/FileDialogs.h"
 #include "app/qt/WindowLook.h"
+#include "install/ConnectFrame.h"
 
 #include <stdexcept>
 
@@ -295,7 +296,7 @@ void QtWizardWindow::buildIntro(QVBoxLayout* column)
         put(column, name, new QCheckBox);
 }
 
-QPushButton* QtWizardWindow::chooserButton(Control name, const char* accessibleName, void (TMainFrm::*handler)())
+QPushButton* QtWizardWindow::chooserButton(Control name, const char* accessibleName, void (TFBConnectFrame::*handler)())
 {
     auto* button = new QPushButton("...");
     button->setAccessibleName(QString::fromUtf8(accessibleName));
@@ -303,8 +304,9 @@ QPushButton* QtWizardWindow::chooserButton(Control name, const char* accessibleN
     button->setFixedWidth(24);
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, [this, handler] {
+        // The location frame's chooser; what it raises is routed as every handler's is.
         if (frm_ && !worker_.Running())
-            (frm_->*handler)();
+            frm_->Handle([&] { (frm_->Subsystems().frame.*handler)(); });
     });
     return button;
 }
@@ -338,7 +340,8 @@ QWidget* QtWizardWindow::buildLocationFrame()
     auto* edtResult = new QLineEdit;
     add(Control::edtResult, edtResult);
     editRow->addWidget(edtResult, 1);
-    editRow->addWidget(chooserButton(Control::btnServer, str::AccessibleChooseServer, &TMainFrm::btnServerClick));
+    editRow->addWidget(
+        chooserButton(Control::btnServer, str::AccessibleChooseServer, &TFBConnectFrame::btnServerClick));
     f->addWidget(gbEdit);
 
     auto* gbFile = new QGroupBox;
@@ -352,7 +355,7 @@ QWidget* QtWizardWindow::buildLocationFrame()
     add(Control::edtDataBaseFile, edtFile);
     label1->setBuddy(edtFile); // the field is named by its caption
     fileRow->addWidget(edtFile, 1);
-    fileRow->addWidget(chooserButton(Control::btnFolder, str::AccessibleChooseFile, &TMainFrm::btnFolderClick));
+    fileRow->addWidget(chooserButton(Control::btnFolder, str::AccessibleChooseFile, &TFBConnectFrame::btnFolderClick));
     fileLayout->addLayout(fileRow);
     f->addWidget(gbFile);
     f->addStretch(1);

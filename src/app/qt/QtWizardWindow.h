@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace rv {
 
 class TMainFrm;
+class TFBConnectFrame;
 
 // The window's thread as the bridge sees it: tasks are queued to the window's object.
 class QtUiThread : public UiThread {
@@ -104,7 +105,7 @@ private:
     void buildProgress(QVBoxLayout* column);
     void buildDBCheck(QVBoxLayout* column);
     void buildInfo(QVBoxLayout* column);
-    QPushButton* chooserButton(Control name, const char* accessibleName, void (TMainFrm::*handler)());
+    QPushButton* chooserButton(Control name, const char* accessibleName, void (TFBConnectFrame::*handler)());
     // Names a control (as the program addresses it) and registers it.
     void add(Control name, QWidget* widget);
     // Names a control and puts it into the page's column.

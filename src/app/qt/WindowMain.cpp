@@ -105,7 +105,7 @@ int RunWindow(char* programName, const std::optional<std::string>& package, cons
 
     QtWizardWindow window;
     TMainFrm frm(window.controllerView(), start->settings, start->packageDir, &window.runControl());
-    frm.SetGuardPolicy(TMainFrm::GuardPolicy::TakeAtRun);
+    frm.SetGuardPolicy(GuardPolicy::TakeAtRun);
     window.setController(&frm);
     const TerminationSignals::StopWhile stopper(termination, [&](TerminationSignals::Stop stop) {
         frm.StopForSignal(stop == TerminationSignals::Stop::Connection, [&] {

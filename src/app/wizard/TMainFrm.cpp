@@ -232,7 +232,7 @@ void TMainFrm::afterConnect(Connection& connection)
 
 void TMainFrm::checkWire(Connection& connection)
 {
-    const Connection::WireState wire = connection.ReadWireState();
+    const WireState wire = connection.ReadWireState();
     log_.Write(str::Format(str::LogWire, wire.encrypted ? "ja" : "nein",
                            wire.authMethod.empty() ? str::Unknown : wire.authMethod));
     if (!wire.encrypted)
@@ -481,16 +481,6 @@ void TMainFrm::HelpButtonClick()
 {
     if (activePage_ == Page::pgDbConfig)
         Handle([&] { pgDbConfigHelpButtonClick(); });
-}
-
-void TMainFrm::btnServerClick()
-{
-    Handle([&] { FBConnectFrame->btnServerClick(); });
-}
-
-void TMainFrm::btnFolderClick()
-{
-    Handle([&] { FBConnectFrame->btnFolderClick(); });
 }
 
 void TMainFrm::ApplicationEventsIdle()

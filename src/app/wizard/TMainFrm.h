@@ -1,8 +1,9 @@
 #pragma once
-// app/ — the top layer: the wizard controller TMainFrm (state, pages, flow, close and cancel rules,
-// error routing, start-up), the unattended mode, the console view (app/console) and the Qt window
-// (app/qt). Nothing below includes app/; the work is done by the subsystems of import/, reconcile/,
-// package/ and install/, which TMainFrm owns and delegates to.
+// app/wizard — the wizard controller TMainFrm (state, pages, flow, close and cancel rules, error
+// routing, start-up), the run control, the worker, the outcomes and the view bridge; no window
+// toolkit. app/cli (the console modes) and app/qt (the window) build on it; nothing below app/
+// includes it. The work is done by the subsystems of import/, reconcile/, package/ and install/,
+// which TMainFrm owns and delegates to.
 #include "app/wizard/Outcome.h"
 #include "app/wizard/RunControl.h"
 #include "db/ImportSession.h"
@@ -31,6 +32,23 @@
 namespace rv {
 
 class TFBConnectFrame;
+
+// When the run guard is held. The console's runs take it at connect and keep it; --check only
+// probes it (taken and let go at once); the window, which may stand open for hours, probes it at
+// connect and holds it from Finish to the end of the run.
+enum class GuardPolicy {
+    TakeAtConnect,
+    ProbeOnly,
+    TakeAtRun
+};
+
+// The controller's subsystems, as the tests, the benchmarks and the screenshots reach them.
+struct WizardParts {
+    TFBConnectFrame& frame;
+    DataFileLoader& loader;
+    StockLinkReconciler& reconciler;
+    RunGuard& guard;
+};
 
 
 // The wizard controller: its state, start-up, page flow, close and cancel rules and error routing.
@@ -88,8 +106,6 @@ public:
     void StopForSignal(bool abortConnection, const std::function<void()>& endWhileAttaching);
     void ApplicationEventsIdle();
     void ApplicationEventsException(std::exception_ptr error);
-    void btnServerClick();
-    void btnFolderClick();
     // Runs an event handler and routes what it raises, as the application's exception event does.
     template <typename F>
     void Handle(F&& f)
@@ -115,14 +131,7 @@ public:
     // The cancel of the run was confirmed (and its questions count as Cancel). Any thread.
     bool CancelConfirmed() const { return control_.CancelConfirmed() || FState == TImportState::isCancelled; }
 
-    // When the run guard is held. The console's runs take it at connect and keep it; --check only
-    // probes it (taken and let go at once); the window, which may stand open for hours, probes it at
-    // connect and holds it from Finish to the end of the run. Set before FormCreate.
-    enum class GuardPolicy {
-        TakeAtConnect,
-        ProbeOnly,
-        TakeAtRun
-    };
+    // When the run guard is held (GuardPolicy). Set before FormCreate.
     void SetGuardPolicy(GuardPolicy policy) { guardPolicy_ = policy; }
     // The console names the database itself; start-up then skips the installation lookup.
     void SetConnectionChoice(std::optional<ConnectionTarget> choice) { connectionChoice_ = std::move(choice); }
@@ -135,13 +144,7 @@ public:
     ImportSession& Session() { return session_; }
     const VersionGate& Gate() const { return gate_; }
     // The subsystems themselves, for the tests, the benchmarks and the screenshots.
-    struct Parts {
-        TFBConnectFrame& frame;
-        DataFileLoader& loader;
-        StockLinkReconciler& reconciler;
-        RunGuard& guard;
-    };
-    Parts Subsystems() { return {*FBConnectFrame, loader_, reconciler_, guard_}; }
+    WizardParts Subsystems() { return {*FBConnectFrame, loader_, reconciler_, guard_}; }
 
 private:
     // `confirmed`: the cancel question counts as answered Yes.
