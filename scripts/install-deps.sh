@@ -11,6 +11,7 @@ packages=(
   dpkg-dev fakeroot lintian man-db
   desktop-file-utils shared-mime-info libglib2.0-bin systemd
   clang-format python3
+  libssl-dev minisign
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,7 @@
 #include "app/cli/Check.h"
 #include "app/cli/CommandLine.h"
 #include "app/cli/Rehearsal.h"
+#include "app/cli/SealPackage.h"
 #include "app/cli/Restore.h"
 #include "app/cli/Unattended.h"
 #include "app/cli/ValidatePackage.h"
@@ -46,7 +47,10 @@ int main(int argc, char** argv)
     case rv::ProgramMode::Version: std::printf("rvimport %s\n", rv::TvlVersionInfo().FileVersion.c_str()); return 0;
     case rv::ProgramMode::Help: std::fputs(rv::str::UnattendedUsage, stdout); return 0;
     case rv::ProgramMode::ValidatePackage:
-        return rv::RunValidatePackage(line.packageToValidate, line.run.json, stdout, stderr);
+        return rv::RunValidatePackage(line.packageToValidate, line.run.json, line.run.settingsFile, folder, stdout,
+                                      stderr);
+    case rv::ProgramMode::SealPackage:
+        return rv::RunSealPackage(line.packageToValidate, line.sealExpires, stdout, stderr);
     case rv::ProgramMode::Restore: return rv::RunRestore(line, folder, stdout, stderr, signals);
     case rv::ProgramMode::Rehearse: return rv::RunRehearsal(line.run, line.rehearse, folder, stdout, stderr, signals);
     case rv::ProgramMode::Check: return rv::RunCheck(line.run, folder, stdout, stderr, signals);

@@ -321,7 +321,8 @@ std::vector<PackageFinding> CheckPackage(const std::string& packageDir)
     return Checker(packageDir).Run();
 }
 
-std::string PackageCheckJson(const std::vector<PackageFinding>& findings, int status)
+std::string PackageCheckJson(const std::vector<PackageFinding>& findings, int status,
+                             const std::function<void(JsonWriter&)>& more)
 {
     const auto errors
         = std::count_if(findings.begin(), findings.end(), [](const PackageFinding& f) { return f.error; });
@@ -342,6 +343,8 @@ std::string PackageCheckJson(const std::vector<PackageFinding>& findings, int st
         j.EndObject();
     }
     j.EndArray();
+    if (more)
+        more(j);
     j.EndObject();
     return j.Text();
 }

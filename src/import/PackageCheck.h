@@ -1,7 +1,10 @@
 #pragma once
 #include "package/PackageFindings.h"
 
+#include "support/Json.h"
+
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,8 @@ std::vector<PackageFinding> CheckPackage(const std::string& packageDir);
 int ReportPackageCheck(const std::vector<PackageFinding>& findings, std::FILE* out);
 // The findings as one JSON object: status, counts and every finding with file, line, column, kind
 // ("Fehler" or "Hinweis") and text.
-std::string PackageCheckJson(const std::vector<PackageFinding>& findings, int status);
+// `more`: keys of the caller's own (the seal).
+std::string PackageCheckJson(const std::vector<PackageFinding>& findings, int status,
+                             const std::function<void(JsonWriter&)>& more = {});
 
 } // namespace rv

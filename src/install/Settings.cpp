@@ -10,9 +10,45 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <stdexcept>
+#include <utility>
 #include <system_error>
 
 namespace rv {
+
+namespace {
+
+// A key that is no key, or a RequireSeal that means nothing, is an error: the seal is a matter of
+// security, and a silent default would turn it off.
+SealPolicy readSealPolicy(const IniProfile& ini, const std::string& fileName)
+{
+    SealPolicy policy;
+    const std::string keys = ini.ReadString("Package", "TrustedKeys");
+    try {
+        policy.trustedKeys = ParseMinisignKeys(keys);
+    } catch (const std::invalid_argument& e) {
+        throw EFileError(str::Format(str::BadTrustedKey, fileName, e.what()));
+    }
+    const std::string require = ini.ReadString("Package", "RequireSeal", policy.trustedKeys.empty() ? "no" : "yes");
+    bool known = false;
+    for (const auto& [word, value] : {std::pair{"yes", true},
+                                      {"no", false},
+                                      {"ja", true},
+                                      {"nein", false},
+                                      {"true", true},
+                                      {"false", false},
+                                      {"1", true},
+                                      {"0", false}})
+        if (::strcasecmp(require.c_str(), word) == 0) {
+            policy.requireSeal = value;
+            known = true;
+        }
+    if (!known)
+        throw EFileError(str::Format(str::BadPackageSetting, fileName, "RequireSeal", require));
+    return policy;
+}
+
+} // namespace
 
 WizardSettings ReadSettingsFile(const std::string& fileName)
 {
@@ -49,6 +85,7 @@ WizardSettings ReadSettingsFile(const std::string& fileName)
     s.LogFile = ini.ReadString("Log", "File");
     s.BackupFolder = ini.ReadString("Backup", "Folder");
     s.BackupKeep = ini.ReadInteger("Backup", "Keep", s.BackupKeep);
+    s.Seal = readSealPolicy(ini, fileName);
     struct stat st;
     if (!s.Password.empty() && ::stat(MapPath(fileName).c_str(), &st) == 0 && (st.st_mode & S_IROTH) != 0) {
         s.Password.clear();

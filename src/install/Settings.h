@@ -1,5 +1,6 @@
 #pragma once
 #include "db/Connection.h"
+#include "package/SealCheck.h"
 
 #include <string>
 
@@ -21,6 +22,9 @@ struct WizardSettings {
     std::string BackupFolder; // [Backup] Folder: where the backup before an update goes; empty: none
     int BackupKeep = 3; // [Backup] Keep: backups of the database kept after an update; 0: all
     std::string LogFile; // [Log] File: the run log; empty: the default place
+    // [Package] TrustedKeys (minisign public keys, by comma or blank) and RequireSeal (yes or no;
+    // yes when keys are set): the keys a package's seal must be signed with.
+    SealPolicy Seal;
     std::string FileName; // where the settings came from; empty for the built-in defaults
     // Why the file's password is not used (a file everybody can read); empty when nothing was refused.
     std::string PasswordRefused;

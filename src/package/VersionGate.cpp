@@ -30,31 +30,50 @@ std::string VersionGate::ReadPackageValue(const std::string& section, const std:
     return Package().Profile().ReadString(section, key);
 }
 
+void VersionGate::CheckSeal()
+{
+    failed_ = sealFault_ = packageFault_ = false;
+    failureCause_.clear();
+    try {
+        checkSeal(UpdatePackage(packageDir_));
+    } catch (...) {
+        failed(std::current_exception());
+    }
+}
+
 void VersionGate::ibdbAfterConnect(Connection& connection)
 {
     failed_ = false;
     packageFault_ = false;
+    sealFault_ = false;
     failureCause_.clear();
     package_.reset(); // read anew at every connect, once
     port_.Log(str::Format(str::LogConnected, connection.ConnectionString()));
     try {
         checkVersions(connection);
     } catch (...) {
-        // The connection stands; the package (its own errors) or the database's configuration
-        // could not be read. Nothing was changed.
-        failed_ = true;
-        try {
-            throw;
-        } catch (const EFileError&) {
-            packageFault_ = true;
-        } catch (const EConvertError&) {
-            packageFault_ = true;
-        } catch (...) {
-        }
-        failureCause_ = ErrorText(std::current_exception());
-        port_.Log(std::string(str::CauseHeading) + " " + failureCause_);
-        throw;
+        failed(std::current_exception());
     }
+}
+
+void VersionGate::failed(std::exception_ptr error)
+{
+    // The connection stands; the package (its seal, its own errors) or the database's
+    // configuration could not be read. Nothing was changed.
+    failed_ = true;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ESealBroken&) {
+        sealFault_ = true;
+    } catch (const EFileError&) {
+        packageFault_ = true;
+    } catch (const EConvertError&) {
+        packageFault_ = true;
+    } catch (...) {
+    }
+    failureCause_ = ErrorText(error);
+    port_.Log(std::string(str::CauseHeading) + " " + failureCause_);
+    std::rethrow_exception(error);
 }
 
 void VersionGate::checkVersions(Connection& connection)
@@ -94,6 +113,21 @@ void VersionGate::checkVersions(Connection& connection)
                           std::to_string(session_.CurDataVersion()), std::to_string(dataVers), edition_,
                           pending.empty() ? "-" : pending)
               + (reconcilePending_ ? str::LogReconcilePending : ""));
+}
+
+void VersionGate::checkSeal(const UpdatePackage& package)
+{
+    bool shown = false;
+    sealReport_ = seal_.Check(package, SealProgressInTenths([&](int percent) {
+                                  shown = true;
+                                  port_.ShowText(Control::lblStepinfo,
+                                                 str::Format(str::SealProgressText, std::to_string(percent)));
+                              }));
+    if (shown)
+        port_.ShowText(Control::lblStepinfo, str::IntroStepinfo);
+    if (sealReport_.state == SealState::Broken)
+        throw ESealBroken(sealReport_.cause);
+    port_.Log(SealLogLine(sealReport_));
 }
 
 bool VersionGate::readReconcilePending(Connection& connection) const

@@ -4,6 +4,7 @@
 // gate reads configuration values) and support/.
 #include "db/ImportSession.h"
 #include "package/PackageModel.h"
+#include "package/SealCheck.h"
 #include "support/RunPort.h"
 
 #include <cstdint>
@@ -20,7 +21,14 @@ class VersionGate {
 public:
     // packageDir ends with its separator.
     VersionGate(ImportSession& session, RunPort& port, const std::string& packageDir);
+    // The keys a seal must be signed with, and whether a package must be sealed. Set before the
+    // first connect.
+    void SetSealPolicy(SealPolicy policy) { seal_.SetPolicy(std::move(policy)); }
 
+    // The package's seal, before anything else after a connect (before the run guard is taken)
+    // and again at Finish: a package whose seal does not hold raises ESealBroken, and the gate
+    // counts as failed with it. Large packages show their progress: the hashing reads every file.
+    void CheckSeal();
     void ibdbAfterConnect(Connection& connection);
     void checkVersions(Connection& connection);
     std::string ReadPackageValue(const std::string& section, const std::string& key) const;
@@ -45,10 +53,18 @@ public:
     // database's configuration could not be read.
     bool Failed() const { return failed_; }
     bool PackageFault() const { return packageFault_; }
+    // The package's seal does not hold (or is missing where the settings require one): refused
+    // before anything was compared or changed.
+    bool SealFault() const { return sealFault_; }
+    // The seal as the last gate found it.
+    const SealReport& Seal() const { return sealReport_; }
     const std::string& FailureCause() const { return failureCause_; }
 
 private:
     bool readReconcilePending(Connection& connection) const;
+    void checkSeal(const UpdatePackage& package);
+    // A failure of the gate after the connect: recorded for the caller, logged, and raised on.
+    void failed(std::exception_ptr error);
     // A package file whose own structure is broken (no version list, a list cut short, an entry the
     // run cannot read) is refused as unreadable before anything is compared: a download cut off
     // must never pass for a package with nothing to do.
@@ -67,6 +83,9 @@ private:
     int32_t structureVersion_ = 0, packageStructureVersion_ = 0;
     bool failed_ = false;
     bool packageFault_ = false;
+    bool sealFault_ = false;
+    SealCheck seal_;
+    SealReport sealReport_;
     std::string failureCause_;
 };
 

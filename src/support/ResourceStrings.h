@@ -360,6 +360,11 @@ inline constexpr const char* LogWriteFailed
     = "Das Protokoll %s kann nicht weitergeschrieben werden (%s); es ist unvollständig";
 inline constexpr const char* LogIncomplete = "Protokoll (unvollständig, Schreibfehler): %s";
 inline constexpr const char* CauseHeading = "Ursache:";
+inline constexpr const char* SealRefusedText
+    = "Das Update-Paket wird nicht eingespielt: es ist nicht so, wie es versiegelt wurde. An der Datenbank wurde "
+      "nichts geändert.\n\nUrsache:\n%s";
+inline constexpr const char* SealRefusedConsole
+    = "Das Update-Paket wird nicht eingespielt, sein Siegel hält nicht; an der Datenbank wurde nichts geändert";
 inline constexpr const char* GateFailed
     = "Die Verbindung zur Datenbank steht, aber die Versionen können nicht geprüft werden; an der Datenbank "
       "wurde nichts geändert.\n\nUrsache:\n%s";
@@ -517,6 +522,7 @@ inline constexpr const char* Unknown = "unbekannt";
 // The link to the server.
 inline constexpr const char* ConnectTimedOut = "Zeitüberschreitung beim Verbinden (ConnectTimeout = %s s): %s";
 inline constexpr const char* BadSetting = "%s: [Database] %s = %s ist kein gültiger Wert";
+inline constexpr const char* BadPackageSetting = "%s: [Package] %s = %s ist kein gültiger Wert";
 inline constexpr const char* LogWire = "Verbindung: Verschlüsselung %s, Anmeldung %s";
 inline constexpr const char* WireUnencrypted
     = "Die Verbindung zum Server ist nicht verschlüsselt: Daten und Skripte gehen im Klartext über das Netz "
@@ -533,5 +539,62 @@ inline constexpr const char* FieldFailed = "Feld %s: %s";
 inline constexpr const char* LogCancelledAt = "%s: abgebrochen nach Zeile %s; der nächste Lauf setzt bei Zeile %s fort";
 inline constexpr const char* LogSignalWhileConnecting = "Abbruch durch ein Signal während des Verbindens";
 inline constexpr const char* LogConnectionAborted = "Die Verbindung wurde nach dem Signal getrennt";
+
+// The seal of a package (RVIMPORT.SEAL and its minisign signature)
+inline constexpr const char* SealBroken = "Das Siegel des Update-Pakets hält nicht: %s: %s";
+inline constexpr const char* SealRequired
+    = "Das Update-Paket ist nicht versiegelt (RVIMPORT.SEAL fehlt), die Einstellungen verlangen ein Siegel "
+      "([Package] RequireSeal)";
+inline constexpr const char* SealWhatSize = "Größe geändert (versiegelt %s Bytes, vorhanden %s Bytes)";
+inline constexpr const char* SealWhatContent = "Inhalt geändert (die SHA-256-Prüfsumme weicht vom Siegel ab)";
+inline constexpr const char* SealWhatMissing = "die versiegelte Datei fehlt";
+inline constexpr const char* SealWhatNotSealed = "die Datei gehört zum Paket, ist aber nicht versiegelt";
+inline constexpr const char* SealWhatSignature
+    = "Signatur ungültig: RVIMPORT.SEAL wurde nach dem Signieren verändert oder nicht mit diesem Schlüssel signiert";
+inline constexpr const char* SealWhatComment = "der vertrauenswürdige Kommentar wurde nach dem Signieren verändert";
+inline constexpr const char* SealWhatUnknownKey
+    = "signiert mit dem Schlüssel %s, der nicht zu den vertrauenswürdigen Schlüsseln ([Package] TrustedKeys) gehört";
+inline constexpr const char* SealWhatUnsigned
+    = "die Signatur fehlt; die Einstellungen nennen vertrauenswürdige Schlüssel ([Package] TrustedKeys)";
+inline constexpr const char* SealWhatExpired = "das Siegel galt bis %s und ist abgelaufen";
+inline constexpr const char* SealWhatVersions = "die Versionen (%s) weichen von denen des Siegels ab (%s)";
+inline constexpr const char* SealFileUnreadable = "Die Datei %s kann nicht gelesen werden: %s";
+inline constexpr const char* SealManifestBad = "Zeile %s: %s";
+inline constexpr const char* SealManifestFormat = "kein Siegel dieses Formats (erste Zeile \"rvimport-seal 1\")";
+inline constexpr const char* SealManifestDate = "das Ablaufdatum ist kein Datum JJJJ-MM-TT";
+inline constexpr const char* SealManifestFileLine = "eine Zeile \"file SHA256 GRÖSSE PFAD\" erwartet";
+inline constexpr const char* SealManifestPath = "der Pfad liegt nicht im Paketordner";
+inline constexpr const char* SealManifestUnknownLine = "unbekannte Zeile";
+inline constexpr const char* SealManifestNoVersions = "die Zeile \"versions\" fehlt";
+inline constexpr const char* MinisignNotFormat = "%s hat nicht das Format von minisign";
+inline constexpr const char* MinisignKeyText = "Der Schlüssel";
+inline constexpr const char* MinisignSignatureText = "Die Signatur";
+inline constexpr const char* MinisignCommentText = "Die Signatur des vertrauenswürdigen Kommentars";
+inline constexpr const char* MinisignNotEd25519
+    = "%s ist kein Ed25519-Schlüssel oder keine Ed25519-Signatur von minisign";
+inline constexpr const char* MinisignSignatureFileText = "Die Signaturdatei";
+inline constexpr const char* MinisignIncomplete = "Die Signaturdatei ist unvollständig";
+inline constexpr const char* BadTrustedKey
+    = "In %s ist [Package] TrustedKeys kein öffentlicher Schlüssel von minisign: %s";
+inline constexpr const char* LogSealVerified
+    = "Siegel: gültig, Schlüssel-ID %s, vertrauenswürdiger Kommentar: %s; %s Dateien geprüft in %s s";
+inline constexpr const char* LogSealUnverified
+    = "Siegel: alle %s Dateien unversehrt (%s s); die Signatur wurde nicht geprüft, da keine vertrauenswürdigen "
+      "Schlüssel eingestellt sind ([Package] TrustedKeys); Schlüssel-ID %s, vertrauenswürdiger Kommentar: %s";
+inline constexpr const char* LogUnsealed = "Das Update-Paket ist nicht versiegelt (kein RVIMPORT.SEAL)";
+inline constexpr const char* SealProgressText = "Das Update-Paket wird geprüft: %s %";
+inline constexpr const char* CheckSealVerified = "Versiegelt, Schlüssel-ID %s, vertrauenswürdiger Kommentar: %s";
+inline constexpr const char* CheckSealUnverified
+    = "Versiegelt, alle Dateien unversehrt; die Signatur (Schlüssel-ID %s) wurde nicht geprüft: keine "
+      "vertrauenswürdigen Schlüssel eingestellt";
+inline constexpr const char* CheckUnsealed = "Das Paket ist nicht versiegelt (kein RVIMPORT.SEAL)";
+inline constexpr const char* SealRefusedErrors = "Das Paket wird nicht versiegelt: %s Fehler";
+inline constexpr const char* SealWritten = "Siegel geschrieben: %s (%s Dateien)";
+inline constexpr const char* SealSignWith = "Signieren mit:";
+inline constexpr const char* SealOutsidePackage
+    = "Die Datei %s liegt außerhalb des Paketordners und kann nicht versiegelt werden";
+inline constexpr const char* SealNotWritten = "Das Siegel %s kann nicht geschrieben werden: %s";
+inline constexpr const char* ExpiresNoDate = "--expires erwartet ein Datum JJJJ-MM-TT, nicht: %s";
+inline constexpr const char* SealOldSignatureRemoved = "Die alte Signatur %s passte nicht mehr und wurde entfernt";
 
 } // namespace rv::str

@@ -69,4 +69,24 @@ inline std::string FixedPoint(double value, int decimals)
     return r.ec == std::errc() ? std::string(buffer, r.ptr) : std::string("?");
 }
 
+// A text from outside (a trusted comment, a name in a package) for a log line or a terminal: its
+// control characters stand as \xNN, so that none moves the cursor, clears the screen or starts a line.
+inline std::string EscapeControls(std::string_view text)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += digits[byte >> 4];
+            out += digits[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace rv

@@ -1,5 +1,6 @@
 #include "app/cli/CommandLine.h"
 
+#include "package/SealManifest.h"
 #include "support/ResourceStrings.h"
 
 #include <getopt.h>
@@ -17,6 +18,7 @@ enum Opt : int {
     oRehearse,
     oRestore,
     oValidate,
+    oSeal,
     oHelp,
     oVersion,
     oConfirmBackup,
@@ -33,6 +35,7 @@ enum Opt : int {
     oScratch,
     oLogicalCopy,
     oReplace,
+    oExpires,
 };
 
 const option kOptions[] = {
@@ -41,6 +44,8 @@ const option kOptions[] = {
     {"rehearse", no_argument, nullptr, oRehearse},
     {"restore", required_argument, nullptr, oRestore},
     {"validate-package", required_argument, nullptr, oValidate},
+    {"seal-package", required_argument, nullptr, oSeal},
+    {"expires", required_argument, nullptr, oExpires},
     {"help", no_argument, nullptr, oHelp},
     {"version", no_argument, nullptr, oVersion},
     {"confirm-backup", no_argument, nullptr, oConfirmBackup},
@@ -85,7 +90,8 @@ bool takes(ProgramMode mode, int opt)
         return among(run) || among({oConfirmBackup, oConfirmNoUsers, oBackup, oUnattended, oCheck});
     case ProgramMode::Rehearse: return among(run) || among({oScratch, oLogicalCopy});
     case ProgramMode::Restore: return among({oDatabase, oServer, oSettings, oReplace});
-    case ProgramMode::ValidatePackage: return opt == oJson;
+    case ProgramMode::ValidatePackage: return opt == oJson || opt == oSettings;
+    case ProgramMode::SealPackage: return opt == oExpires;
     default: return false;
     }
 }
@@ -98,6 +104,7 @@ ProgramMode modeOf(int opt)
     case oRehearse: return ProgramMode::Rehearse;
     case oRestore: return ProgramMode::Restore;
     case oValidate: return ProgramMode::ValidatePackage;
+    case oSeal: return ProgramMode::SealPackage;
     default: return ProgramMode::Window;
     }
 }
@@ -148,7 +155,13 @@ void take(Parsed& p, int opt, const char* value)
     case oLogicalCopy: p.line.rehearse.logicalCopy = true; break;
     case oReplace: p.line.restore.replace = true; break;
     case oRestore: p.line.restore.backupFile = value; break;
-    case oValidate: p.line.packageToValidate = value; break;
+    case oValidate:
+    case oSeal: p.line.packageToValidate = value; break;
+    case oExpires:
+        if (!IsSealDate(value))
+            throw EUsage(str::Format(str::ExpiresNoDate, value));
+        p.line.sealExpires = value;
+        break;
     default: break;
     }
     p.given.push_back(opt);

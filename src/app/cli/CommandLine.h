@@ -14,6 +14,7 @@ enum class ProgramMode {
     Rehearse,
     Restore,
     ValidatePackage,
+    SealPackage,
     Help,
     Version
 };
@@ -51,7 +52,8 @@ struct CommandLine {
     UnattendedOptions run; // the console run's options; --restore uses its database, server and settings
     RehearseOptions rehearse;
     RestoreOptions restore;
-    std::string packageToValidate; // --validate-package DIR
+    std::string packageToValidate; // --validate-package DIR, --seal-package DIR
+    std::optional<std::string> sealExpires; // --expires DATE with --seal-package
     std::optional<std::string> windowPackage; // the window's one argument
 };
 

@@ -90,6 +90,8 @@ std::optional<int> ConsoleRun::Start()
     // Most refusals printed their message on the way; these say it here.
     if (start == StartOutcome::GateFailedPackage)
         std::fprintf(err_, "%s\n", str::PackageUnreadable);
+    else if (start == StartOutcome::SealRefused)
+        std::fprintf(err_, "%s\n", str::SealRefusedConsole);
     else if (start == StartOutcome::NoInstallation || start == StartOutcome::NoConnection)
         std::fprintf(err_, "%s\n",
                      str::Format(str::NoConnectionBecause,
@@ -199,6 +201,12 @@ void WriteOutcome(JsonWriter& j, const RunOutcome& outcome, int status)
     j.EndArray();
     j.Key("log").StringOrNull(outcome.logFile);
     j.Key("backup").StringOrNull(outcome.backupFile);
+    j.Key("seal");
+    if (!outcome.seal.checked) {
+        j.Null(); // no connect came as far as the package
+        return;
+    }
+    WriteSealJson(j, outcome.seal);
 }
 
 } // namespace rv

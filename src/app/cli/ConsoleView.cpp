@@ -39,6 +39,13 @@ void ConsoleView::SetText(Control control, const std::string& text)
     if (texts_[control] == text)
         return;
     texts_[control] = text;
+    // The intro's line tells the console nothing but a large package's check as it goes.
+    if (control == Control::lblStepinfo && text != str::IntroStepinfo) {
+        endProgressLine();
+        std::fprintf(out_, "%s\n", text.c_str());
+        std::fflush(out_);
+        return;
+    }
     static constexpr Control shown[] = {Control::lblImportVers, Control::lblImportCaption, Control::lblImportGroup,
                                         Control::lblImportInfo, Control::lblDBCheckInfo,   Control::lblCurDataVers1};
     for (Control name : shown)

@@ -7,6 +7,8 @@
 #include "install/InstallTarget.h"
 #include "install/Settings.h"
 #include "maintenance/ScratchCopy.h"
+#include "package/FieldList.h"
+#include "package/SealCheck.h"
 #include "support/LocalTime.h"
 #include "support/PathMap.h"
 #include "support/ResourceStrings.h"
@@ -21,9 +23,10 @@ namespace {
 
 class Rehearsal {
 public:
-    Rehearsal(ConsoleRun& run, const WizardSettings& settings, const ConnectionTarget& database,
-              std::optional<std::string> scratch, bool logicalCopy, TerminationSignals& signals)
-        : run_(run), frm_(run.Frm()), signals_(signals),
+    Rehearsal(ConsoleRun& run, const WizardSettings& settings, const std::string& packageDir,
+              const ConnectionTarget& database, std::optional<std::string> scratch, bool logicalCopy,
+              TerminationSignals& signals)
+        : run_(run), frm_(run.Frm()), signals_(signals), seal_(settings.Seal), packageDir_(AddBackslash(packageDir)),
           copy_(settings, database, std::move(scratch), logicalCopy,
                 CopyVoice{[this](const std::string& text) { say(text); },
                           [this](const std::string& text) { frm_.LogLine(text); },
@@ -34,6 +37,7 @@ public:
     int Run();
 
 private:
+    std::optional<int> checkSeal();
     std::optional<int> openDatabase();
     int end(int status);
     int copyFailed(const std::string& cause);
@@ -54,10 +58,32 @@ private:
     ConsoleRun& run_;
     TMainFrm& frm_;
     TerminationSignals& signals_;
+    SealCheck seal_;
+    std::string packageDir_;
     ScratchCopy copy_;
     double updateSeconds_ = 0;
     std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
 };
+
+// The package's seal before the copy, which a broken one would make for nothing. The gate on the
+// copy checks it again and finds its files hashed already.
+std::optional<int> Rehearsal::checkSeal()
+{
+    SealReport report;
+    try {
+        report = seal_.Check(UpdatePackage(packageDir_), SealProgressInTenths([this](int percent) {
+                                 say(str::Format(str::SealProgressText, std::to_string(percent)));
+                             }));
+    } catch (const Exception&) {
+        return std::nullopt; // a package file that cannot be read: the gate says so
+    }
+    run_.Outcome().seal = report;
+    if (report.state != SealState::Broken)
+        return std::nullopt;
+    run_.Outcome().start = StartOutcome::SealRefused;
+    std::fprintf(run_.Err(), "%s\n", str::SealRefusedConsole);
+    return refused(report.cause, kExitSealBroken);
+}
 
 int Rehearsal::noConnection(const std::exception& e)
 {
@@ -134,6 +160,8 @@ int Rehearsal::copyFailed(const std::string& cause)
 
 int Rehearsal::Run()
 {
+    if (const std::optional<int> status = checkSeal())
+        return end(*status);
     if (const std::optional<int> status = openDatabase())
         return end(*status);
     const std::string database = copy_.Real().ConnectionString(), scratch = copy_.ScratchName();
@@ -203,7 +231,7 @@ int RunRehearsal(const UnattendedOptions& options, const RehearseOptions& rehear
         std::fprintf(err, "%s\n", str::Format(str::NoConnectionBecause, str::InstallationNotFound).c_str());
         return console.End(kExitNoConnection);
     }
-    return Rehearsal(console, settings, *database, rehearse.scratch, rehearse.logicalCopy, signals).Run();
+    return Rehearsal(console, settings, packageDir, *database, rehearse.scratch, rehearse.logicalCopy, signals).Run();
 }
 
 } // namespace rv

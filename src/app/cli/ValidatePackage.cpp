@@ -2,26 +2,84 @@
 
 #include "app/wizard/ExitStatus.h"
 #include "import/PackageCheck.h"
+#include "install/Settings.h"
+#include "package/FieldList.h"
+#include "package/SealCheck.h"
+#include "support/Json.h"
+#include "support/PathMap.h"
 #include "support/ResourceStrings.h"
+#include "support/Text.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 namespace rv {
 
-int RunValidatePackage(const std::string& folder, bool json, std::FILE* out, std::FILE* err)
+namespace {
+
+// The seal as the check reports it: one that does not hold is an error, a package without one a
+// note, and one that holds is said on its own line. Nothing for a package file that cannot be read
+// (the findings say so).
+std::optional<SealReport> checkSeal(const std::string& dir, const SealPolicy& policy,
+                                    std::vector<PackageFinding>& findings, std::FILE* to)
+{
+    std::optional<SealReport> report;
+    try {
+        report = SealCheck(policy).Check(UpdatePackage(dir));
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+    const std::string sealFile = MapPath(dir + kSealFile);
+    switch (report->state) {
+    case SealState::Broken: findings.push_back({sealFile, 0, 0, true, report->cause}); break;
+    case SealState::Unsealed:
+        findings.push_back({MapPath(dir + "RVIMPORT.INI"), 0, 0, false, str::CheckUnsealed});
+        break;
+    case SealState::Verified:
+        std::fprintf(
+            to, "%s: %s\n", sealFile.c_str(),
+            str::Format(str::CheckSealVerified, report->keyId, EscapeControls(report->trustedComment)).c_str());
+        break;
+    case SealState::Unverified:
+        std::fprintf(to, "%s: %s\n", sealFile.c_str(),
+                     str::Format(str::CheckSealUnverified, report->keyId.empty() ? "-" : report->keyId).c_str());
+        break;
+    }
+    return report;
+}
+
+} // namespace
+
+int RunValidatePackage(const std::string& folder, bool json, const std::string& settingsFile,
+                       const std::string& programDir, std::FILE* out, std::FILE* err)
 {
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) {
         std::fprintf(err, "%s\n%s\n", str::Format(str::PackageFolderMissing, folder).c_str(), str::CheckUsage);
         return kExitUsage;
     }
-    const std::vector<PackageFinding> findings = CheckPackage(folder);
+    SealPolicy policy;
+    try {
+        policy = LoadSettings(settingsFile, AddBackslash(programDir)).Seal;
+    } catch (const std::exception& e) {
+        std::fprintf(err, "%s\n", e.what());
+        return kExitUsage;
+    }
+    std::vector<PackageFinding> findings = CheckPackage(folder);
     // With --json the lines are for the person (the error output), the object for the machine.
-    const int status = ReportPackageCheck(findings, json ? err : out);
+    std::FILE* human = json ? err : out;
+    const std::optional<SealReport> seal = checkSeal(AddBackslash(folder), policy, findings, human);
+    const int status = ReportPackageCheck(findings, human);
     if (json)
-        std::fprintf(out, "%s\n", PackageCheckJson(findings, status).c_str());
+        std::fprintf(out, "%s\n", PackageCheckJson(findings, status, [&](JsonWriter& j) {
+                                      j.Key("seal");
+                                      if (seal)
+                                          WriteSealJson(j, *seal);
+                                      else
+                                          j.Null();
+                                  }).c_str());
     return status;
 }
 

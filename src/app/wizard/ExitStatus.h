@@ -10,5 +10,6 @@ constexpr int kExitPackageUnreadable = 4; // before any change: the package file
 constexpr int kExitBackupFailed = 5; // the backup before an update, or a restore: nothing was changed
 constexpr int kExitCancelled = 9; // as the state isCancelled
 constexpr int kExitRunGuard = 13; // another run holds the database: nothing was changed
+constexpr int kExitSealBroken = 14; // the package's seal does not hold, or a required one is missing
 
 } // namespace rv

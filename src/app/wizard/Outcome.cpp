@@ -87,6 +87,7 @@ int ExitStatus(const RunOutcome& outcome)
     case StartOutcome::GateFailedDatabase: return static_cast<int>(TImportState::isFailed);
     case StartOutcome::RunGuardHeld: return kExitRunGuard;
     case StartOutcome::Stopped: return kExitCancelled;
+    case StartOutcome::SealRefused: return kExitSealBroken;
     case StartOutcome::Connected: break;
     }
     if (outcome.backupFailed)

@@ -1,5 +1,6 @@
 #pragma once
 #include "import/DataFileLoader.h"
+#include "package/SealCheck.h"
 #include "support/ImportState.h"
 
 #include <cstdint>
@@ -20,6 +21,7 @@ enum class StartOutcome {
     GateFailedDatabase, // connected, but the database's configuration could not be read
     RunGuardHeld, // another run is at work on the database
     Stopped, // a termination signal stopped the guard or the version gate
+    SealRefused, // connected, but the package's seal does not hold (or is missing where required)
 };
 
 // The kind of run, as the run log's first line names it and --json's "mode" says.
@@ -46,6 +48,7 @@ struct RunOutcome {
     std::string backupFile; // the backup made before the update
     std::string logFile;
     bool logIncomplete = false; // a line of the log could not be written
+    SealReport seal; // the package's seal, as the last check found it
 };
 
 // The final page's title for a final state.

@@ -39,6 +39,7 @@ TMainFrm::TMainFrm(WizardView& view, WizardSettings settings, std::string exeDir
     loader_.Format = NumberFormat{settings_.DecimalSeparator, settings_.ThousandsSeparator};
     backup_.Settings = BackupSettings{settings_.BackupFolder, settings_.BackupKeep};
     session_.Config().OnDroppedError = [this](const std::string& text) { Warn(text); };
+    gate_.SetSealPolicy(settings_.Seal);
     log_.OnWriteError = [this](const std::string& text) { view_.ShowWarning(text); };
 }
 
@@ -196,6 +197,8 @@ StartOutcome TMainFrm::connectFailure(const std::exception_ptr& error)
         return StartOutcome::NoConnection;
     // Connected, but the versions cannot be checked: no update until a connect succeeds.
     reportGateFailure();
+    if (gate_.SealFault())
+        return StartOutcome::SealRefused;
     return gate_.PackageFault() ? StartOutcome::GateFailedPackage : StartOutcome::GateFailedDatabase;
 }
 
@@ -216,6 +219,8 @@ void TMainFrm::afterConnect(Connection& connection)
         throw EConnectFailed(
             str::Format(str::DatabaseShutDown, target, "(MON$SHUTDOWN_MODE " + std::to_string(mode) + ")"));
     }
+    // The seal before the guard: a package refused for it leaves even the import log untouched.
+    gate_.CheckSeal();
     if (guardPolicy_ == GuardPolicy::TakeAtConnect) {
         guard_.Take();
         log_.Write(str::Format(str::LogRunGuard, std::to_string(guard_.Attachment())));
@@ -307,6 +312,7 @@ RunOutcome TMainFrm::Outcome() const
     outcome.backupFile = backup_.File();
     outcome.logFile = log_.File();
     outcome.logIncomplete = log_.Incomplete();
+    outcome.seal = gate_.Seal();
     return outcome;
 }
 
@@ -460,6 +466,13 @@ RunOutcome TMainFrm::FinishButtonClick()
 bool TMainFrm::takeGuardForRun()
 {
     try {
+        // The package again, as it lies now: it may have been changed while the window stood open.
+        gate_.CheckSeal();
+    } catch (const ESealBroken&) {
+        reportGateFailure();
+        return false;
+    }
+    try {
         guard_.Take();
     } catch (const std::exception& e) {
         if (!dynamic_cast<const ERunGuardHeld*>(&e) && !dynamic_cast<const ERunGuardUnavailable*>(&e))
@@ -514,7 +527,8 @@ void TMainFrm::runInterrupted(const std::exception_ptr& error)
 void TMainFrm::reportGateFailure()
 {
     SetCause(gate_.FailureCause());
-    view_.MessageBox(str::Format(str::GateFailed, gate_.FailureCause()), MsgIcon::Error, MsgButtons::Ok);
+    view_.MessageBox(str::Format(gate_.SealFault() ? str::SealRefusedText : str::GateFailed, gate_.FailureCause()),
+                     MsgIcon::Error, MsgButtons::Ok);
 }
 
 // --- closing -------------------------------------------------------------------------------

@@ -1,0 +1,263 @@
+#include "package/SealCheck.h"
+
+#include "package/PackageFiles.h"
+#include "package/SealCrypto.h"
+#include "support/PathMap.h"
+#include "support/ResourceStrings.h"
+#include "support/Text.h"
+#include "support/TextDecoding.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+
+namespace rv {
+
+namespace {
+
+[[noreturn]] void refuse(const std::string& file, const std::string& what)
+{
+    throw ESealBroken(str::Format(str::SealBroken, file, what));
+}
+
+bool sameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool sameFile(const FileState& a, const FileState& b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && sameTime(a.modified, b.modified)
+        && sameTime(a.changed, b.changed);
+}
+
+bool stateOf(const std::string& diskPath, FileState& state)
+{
+    struct stat st;
+    if (::stat(diskPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    state = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return true;
+}
+
+// The hashes of this process, by path on disk, each with the file it was taken of.
+struct Hashed {
+    FileState state;
+    std::string sha256;
+};
+std::mutex hashedLock;
+std::map<std::string, Hashed> hashed;
+
+std::string hashOf(const std::string& diskPath, const FileState& state, const BytesRead& onRead)
+{
+    {
+        const std::lock_guard lock(hashedLock);
+        const auto known = hashed.find(diskPath);
+        if (known != hashed.end() && sameFile(known->second.state, state))
+            return known->second.sha256;
+    }
+    std::string sha = Sha256OfFile(diskPath, onRead);
+    // Changed while it was read: the hash stands for no one state of the file.
+    FileState after;
+    if (!stateOf(diskPath, after) || !sameFile(after, state))
+        return {};
+    const std::lock_guard lock(hashedLock);
+    hashed[diskPath] = {state, sha};
+    return sha;
+}
+
+std::string today()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
+std::string joined(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words)
+        text += (text.empty() ? "" : " ") + word;
+    return text.empty() ? "-" : text;
+}
+
+void checkVersions(const UpdatePackage& package, const SealManifest& manifest)
+{
+    std::vector<std::string> listed;
+    for (const VersionEntry& version : package.Versions())
+        listed.push_back(version.number.Text());
+    if (listed != manifest.versions)
+        refuse("RVIMPORT.INI", str::Format(str::SealWhatVersions, joined(listed), joined(manifest.versions)));
+}
+
+} // namespace
+
+SealProgress SealProgressInTenths(std::function<void(int percent)> show)
+{
+    // Below this size the check passes too quickly for a progress display to help.
+    constexpr uint64_t kShownFrom = 64ull << 20;
+    return [show = std::move(show), shown = -1](uint64_t done, uint64_t total) mutable {
+        if (total < kShownFrom)
+            return;
+        const int percent = static_cast<int>(done * 10 / total) * 10;
+        if (percent > shown) {
+            shown = percent;
+            show(percent);
+        }
+    };
+}
+
+std::string SealLogLine(const SealReport& seal)
+{
+    const std::string seconds = FixedPoint(seal.seconds, 2);
+    switch (seal.state) {
+    case SealState::Broken: return {};
+    case SealState::Unsealed: return str::LogUnsealed;
+    case SealState::Verified:
+        return str::Format(str::LogSealVerified, seal.keyId, EscapeControls(seal.trustedComment),
+                           std::to_string(seal.filesChecked), seconds);
+    case SealState::Unverified:
+        return str::Format(str::LogSealUnverified, std::to_string(seal.filesChecked), seconds,
+                           seal.keyId.empty() ? "-" : seal.keyId,
+                           seal.trustedComment.empty() ? "-" : EscapeControls(seal.trustedComment));
+    }
+    return {};
+}
+
+void WriteSealJson(JsonWriter& j, const SealReport& seal)
+{
+    j.BeginObject();
+    j.Key("state").String(JsonNameOf(seal.state));
+    j.Key("keyId").StringOrNull(seal.keyId);
+    j.Key("trustedComment").StringOrNull(seal.trustedComment);
+    j.Key("filesChecked").Number(int64_t{seal.filesChecked});
+    j.Key("seconds").Number(seal.seconds);
+    j.Key("cause").StringOrNull(seal.cause);
+    j.EndObject();
+}
+
+const char* JsonNameOf(SealState state)
+{
+    switch (state) {
+    case SealState::Unsealed: return "unsealed";
+    case SealState::Verified: return "verified";
+    case SealState::Unverified: return "unverified";
+    case SealState::Broken: return "broken";
+    }
+    return "";
+}
+
+SealReport SealCheck::Check(const UpdatePackage& package, const SealProgress& progress)
+{
+    const auto started = std::chrono::steady_clock::now();
+    SealReport report;
+    report.checked = true;
+    const std::string& dir = package.Folder();
+    try {
+        if (!FileExists(dir + kSealFile)) {
+            if (policy_.requireSeal)
+                throw ESealBroken(str::SealRequired);
+            return report;
+        }
+        const std::string text = ReadFileBytes(MapPath(dir + kSealFile));
+        checkSignature(dir, text, report);
+        SealManifest manifest;
+        try {
+            manifest = ParseSealManifest(text);
+        } catch (const std::invalid_argument& e) {
+            refuse(kSealFile, e.what());
+        }
+        if (manifest.expires && today() > *manifest.expires)
+            refuse(kSealFile, str::Format(str::SealWhatExpired, *manifest.expires));
+        checkFiles(package, manifest, progress, report);
+        checkVersions(package, manifest);
+    } catch (const ESealBroken& e) {
+        report.state = SealState::Broken;
+        report.cause = e.what();
+    } catch (const EFileError& e) {
+        report.state = SealState::Broken;
+        report.cause = str::Format(str::SealBroken, kSealFile, e.what());
+    }
+    report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return report;
+}
+
+void SealCheck::checkSignature(const std::string& dir, const std::string& manifestText, SealReport& report) const
+{
+    report.state = SealState::Unverified;
+    const bool signedSeal = FileExists(dir + kSealSignatureFile);
+    if (!signedSeal && policy_.trustedKeys.empty())
+        return;
+    if (!signedSeal)
+        refuse(kSealSignatureFile, str::SealWhatUnsigned);
+    MinisignSignature signature;
+    try {
+        signature = ParseMinisignSignature(ReadFileBytes(MapPath(dir + kSealSignatureFile)));
+    } catch (const std::invalid_argument& e) {
+        if (policy_.trustedKeys.empty())
+            return; // nothing to check it with; the files still are
+        refuse(kSealSignatureFile, e.what());
+    }
+    report.keyId = KeyIdText(signature.keyId);
+    report.trustedComment = signature.trustedComment;
+    if (policy_.trustedKeys.empty())
+        return;
+    const auto key = std::find_if(policy_.trustedKeys.begin(), policy_.trustedKeys.end(),
+                                  [&](const MinisignKey& k) { return k.id == signature.keyId; });
+    if (key == policy_.trustedKeys.end())
+        refuse(kSealSignatureFile, str::Format(str::SealWhatUnknownKey, report.keyId));
+    switch (VerifyMinisign(*key, signature, manifestText)) {
+    case SignatureCheck::ContentInvalid: refuse(kSealSignatureFile, str::SealWhatSignature);
+    case SignatureCheck::CommentInvalid: refuse(kSealSignatureFile, str::SealWhatComment);
+    case SignatureCheck::Valid: break;
+    }
+    report.state = SealState::Verified;
+}
+
+void SealCheck::checkFiles(const UpdatePackage& package, const SealManifest& manifest, const SealProgress& progress,
+                           SealReport& report)
+{
+    const std::string& dir = package.Folder();
+    // Sizes and presence first, and what the seal leaves out: a file cut short is refused before a
+    // gigabyte is read.
+    std::set<std::string> sealed;
+    std::vector<std::pair<const SealedFile*, FileState>> files;
+    uint64_t total = 0;
+    for (const SealedFile& file : manifest.files) {
+        FileState state;
+        if (!stateOf(MapPath(dir + file.path), state))
+            refuse(file.path, str::SealWhatMissing);
+        if (static_cast<uint64_t>(state.size) != file.size)
+            refuse(file.path, str::Format(str::SealWhatSize, std::to_string(file.size), std::to_string(state.size)));
+        sealed.insert(MapPath(dir + file.path));
+        files.emplace_back(&file, state);
+        total += file.size;
+    }
+    for (const std::string& used : FilesOfPackage(package))
+        if (!sealed.count(used)) {
+            const std::string inside = PathInPackage(used, dir);
+            refuse(inside.empty() ? used : inside, str::SealWhatNotSealed);
+        }
+    uint64_t done = 0;
+    for (const auto& [file, state] : files) {
+        const std::string sha = hashOf(MapPath(dir + file->path), state, [&](uint64_t read) {
+            if (progress)
+                progress(done + read, total);
+        });
+        if (sha != file->sha256)
+            refuse(file->path, str::SealWhatContent);
+        done += file->size;
+        ++report.filesChecked;
+    }
+}
+
+
+} // namespace rv
