@@ -2,6 +2,7 @@
 // whole, or the run refuses it before anything changes.
 #include "JsonOutput.h"
 #include "ProgramRunner.h"
+#include "SealMaker.h"
 #include "TestDatabase.h"
 #include "UnattendedSetup.h"
 #include "WizardHarness.h"
@@ -19,53 +20,6 @@ namespace rv {
 namespace {
 
 using namespace test;
-
-constexpr const char* kMinisign = "/usr/bin/minisign";
-
-// A maker's key pair, made by minisign itself in the test's own folder, without a password.
-struct MakerKey {
-    TempDir dir{"rvkey"};
-    std::string publicKey; // the Base64 line of the ".pub" file, as [Package] TrustedKeys takes it
-    MakerKey()
-    {
-        const auto made
-            = RunProgramFile(kMinisign, {"-G", "-W", "-f", "-p", dir.file("maker.pub"), "-s", dir.file("maker.sec")});
-        if (made.status != 0)
-            throw std::runtime_error("minisign -G: " + made.output);
-        std::istringstream pub(ReadFile(dir.file("maker.pub")));
-        std::getline(pub, publicKey); // the untrusted comment
-        std::getline(pub, publicKey);
-    }
-    ProgramResult sign(const TestPackage& package, const std::string& comment = "Datenupdate 83") const
-    {
-        return RunProgramFile(kMinisign,
-                              {"-S", "-s", dir.file("maker.sec"), "-m", package.path("RVIMPORT.SEAL"), "-t", comment});
-    }
-    bool verifies(const TestPackage& package) const
-    {
-        return RunProgramFile(kMinisign, {"-V", "-p", dir.file("maker.pub"), "-m", package.path("RVIMPORT.SEAL")})
-                   .status
-            == 0;
-    }
-};
-
-bool minisignPresent()
-{
-    return std::filesystem::exists(kMinisign);
-}
-
-// Seals the package with the program and signs it with the key.
-void sealAndSign(const TestPackage& package, const MakerKey& key, const std::vector<std::string>& more = {})
-{
-    std::vector<std::string> args{"--seal-package", package.folder()};
-    args.insert(args.end(), more.begin(), more.end());
-    const auto sealed = RunProgram(args);
-    ASSERT_EQ(sealed.status, 0) << sealed.output;
-    ASSERT_NE(sealed.output.find("minisign -Sm '" + package.path("RVIMPORT.SEAL") + "'"), std::string::npos)
-        << sealed.output;
-    const auto signature = key.sign(package);
-    ASSERT_EQ(signature.status, 0) << signature.output;
-}
 
 const std::vector<std::string> kData{"HERSTELLER", "TEILE", "TEILE_MAP", "SYS_CONFIG", "IMPORT_LOG", "INIT_LOG"};
 

@@ -1,6 +1,7 @@
 // The real window on Qt's offscreen platform, driven as a person would.
 #include "Forwarder.h"
 #include "ProgramRunner.h"
+#include "SealMaker.h"
 #include "WizardHarness.h"
 #include "support/ResourceStrings.h"
 #include "app/qt/DbErrorDialog.h"
@@ -10,6 +11,7 @@
 #include "db/FbApi.h"
 #include "db/IBErrors.h"
 #include "install/Settings.h"
+#include "package/Minisign.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -343,6 +345,58 @@ TEST(Window, AWholeRunFromTheLocationPageToTheEnd)
     w.window.close();
     EXPECT_TRUE(w.frm->RunState().Closed());
     EXPECT_FALSE(w.window.isVisible());
+}
+
+// A sealed package whose file was cut short: the message box names the file, and the window stays
+// on its page; once the file is whole again it goes on.
+TEST(Window, ADamagedSealedPackageStaysOnItsPage)
+{
+    if (!minisignPresent())
+        GTEST_SKIP() << "minisign is not installed";
+    const MakerKey key;
+    auto package = TestPackage::Example();
+    sealAndSign(*package, key);
+    const std::string whole = ReadFile(package->path("DV82/TEILE.TXT"));
+    package->write("DV82/TEILE.TXT", whole.substr(0, whole.size() / 2));
+    TestDatabase db;
+    db.setConfig(10102, "80");
+    db.setConfig(10001, "P");
+    WizardSettings settings;
+    settings.Seal.trustedKeys = ParseMinisignKeys(key.publicKey);
+    settings.Seal.requireSeal = true;
+    Window w(*package, nullptr, settings);
+    w.frm->SetGuardPolicy(GuardPolicy::TakeAtRun); // as the program's window holds it
+    ASSERT_TRUE(w.start());
+    w.confirmIntro();
+    ASSERT_EQ(w.window.shownPage(), Page::pgDbConfig);
+    w.click(btnHelp); // the single-user file
+    QTest::keyClicks(w.control<QLineEdit>("edtDataBaseFile"), QString::fromStdString(db.file()));
+    {
+        ModalAnswer answer(QMessageBox::Ok);
+        w.click(btnNext);
+        ASSERT_EQ(answer.texts.size(), 1u);
+        const std::string text = answer.texts[0].toStdString();
+        EXPECT_NE(text.find("DV82/TEILE.TXT: Größe geändert"), std::string::npos) << text;
+        EXPECT_NE(text.find("nichts geändert"), std::string::npos) << text;
+    }
+    EXPECT_EQ(w.window.shownPage(), Page::pgDbConfig);
+
+    package->write("DV82/TEILE.TXT", whole);
+    w.click(btnNext);
+    EXPECT_EQ(w.window.shownPage(), Page::pgUpdateInfo);
+    EXPECT_EQ(w.control<QListWidget>("JvInstallLabel")->count(), 3);
+    EXPECT_EQ(w.frm->Outcome().seal.state, SealState::Verified);
+
+    // Changed while the window stood open: Finish checks the package again, and changes nothing.
+    ASSERT_TRUE(package->replace("DV83/update.sql", "'dv83'", "'dv84'"));
+    {
+        ModalAnswer answer(QMessageBox::Ok);
+        w.click(btnFinish);
+        ASSERT_EQ(answer.texts.size(), 1u);
+        EXPECT_NE(answer.texts[0].toStdString().find("DV83/update.sql: Inhalt geändert"), std::string::npos);
+    }
+    EXPECT_EQ(w.window.shownPage(), Page::pgUpdateInfo);
+    EXPECT_EQ(db.scalar("select count(*) from hersteller"), 0);
 }
 
 TEST(Window, AFailureShowsItsCauseUnderThePageText)
