@@ -192,7 +192,8 @@ inline constexpr const char* UnattendedUsage
       "       rvimport --rehearse [--package DIR] [--settings FILE] [--database FILE]\n"
       "                 [--server HOST [--database PATH]] [--scratch PATH] [--logical-copy]\n"
       "                 [--skip-bad-fields] [--log FILE] [--quiet] [--json]\n"
-      "       rvimport --validate-package DIR [--json]\n"
+      "       rvimport --validate-package DIR [--settings FILE] [--json]\n"
+      "       rvimport --seal-package DIR [--expires JJJJ-MM-TT]\n"
       "       rvimport [PAKETORDNER | PAKETORDNER/RVIMPORT.INI]   (das Fenster)\n"
       "       rvimport --version | --help\n"
       "\n"
@@ -230,6 +231,10 @@ inline constexpr const char* UnattendedUsage
       "                       Pfad, den der Server schreiben darf)\n"
       "  --logical-copy       mit --rehearse: die Kopie als Datensicherung und\n"
       "                       Wiederherstellung statt als Kopie der Seiten anlegen\n"
+      "  --seal-package DIR   das Siegel RVIMPORT.SEAL eines Updatepakets schreiben (SHA-256\n"
+      "                       jeder Datei; ein Paket mit Fehlern wird nicht versiegelt) und\n"
+      "                       den Befehl minisign -Sm ausgeben, der es signiert\n"
+      "  --expires DATUM      mit --seal-package: letzter Tag, an dem das Siegel gilt\n"
       "  --validate-package DIR  ein Updatepaket ohne Datenbank prüfen; Befunde als\n"
       "                       DATEI:ZEILE: Fehler|Hinweis: Text (Exit-Status 0 ohne Fehler,\n"
       "                       1 mit Fehlern)\n"
@@ -242,7 +247,8 @@ inline constexpr const char* UnattendedUsage
       "oder die Kopie eines Probelaufs fehlgeschlagen, 6 fehlgeschlagen, 8 Datenbank veraltet,\n"
       "9 abgebrochen, 10 Daten zu alt, 11 Gruppe fehlgeschlagen, 12 Skript fehlgeschlagen,\n"
       "13 ein anderer Lauf arbeitet auf der Datenbank oder ein anderer Probelauf an ihrer\n"
-      "Kopie (nichts wurde geändert)\n";
+      "Kopie (nichts wurde geändert), 14 das Siegel des Updatepakets hält nicht oder fehlt,\n"
+      "obwohl [Package] RequireSeal es verlangt (nichts wurde geändert)\n";
 inline constexpr const char* CheckStructure = "Strukturversion der Datenbank: %s (das Paket braucht %s)";
 inline constexpr const char* CheckData = "Datenversion: %s, Ausgabe %s";
 inline constexpr const char* CheckReconcilePending = "Der Abgleich der Lagerverknüpfungen steht aus";
@@ -326,7 +332,7 @@ inline constexpr const char* OptionTakesNoValue = "%s erwartet keinen Wert";
 inline constexpr const char* UnexpectedArgument = "Unerwartetes Argument: %s";
 inline constexpr const char* ModesExclude = "%s und %s schließen einander aus";
 inline constexpr const char* OptionNeedsMode
-    = "%s gilt nur mit --unattended, --check, --rehearse, --restore oder --validate-package";
+    = "%s gilt nur mit --unattended, --check, --rehearse, --restore, --validate-package oder --seal-package";
 inline constexpr const char* OptionNotForMode = "%s gilt nicht mit %s";
 inline constexpr const char* UsageErrorLine = "rvimport: %s (siehe rvimport --help)";
 inline constexpr const char* ConfirmFlagsMissing

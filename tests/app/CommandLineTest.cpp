@@ -74,6 +74,12 @@ TEST(CommandLine, OneTypedValuePerMode)
              EXPECT_EQ(c.packageToValidate, "/p");
              EXPECT_TRUE(c.run.json);
          }},
+        {{"--seal-package=/p", "--expires", "2027-06-30"},
+         ProgramMode::SealPackage,
+         [](const CommandLine& c) {
+             EXPECT_EQ(c.packageToValidate, "/p");
+             EXPECT_EQ(c.sealExpires, "2027-06-30");
+         }},
         {{"--rehearse", "--help"}, ProgramMode::Help, {}},
         {{"--restore", "/b.fbk", "-h"}, ProgramMode::Help, {}},
         {{"--validate-package", "--help"}, ProgramMode::Help, {}}, // the value is missing, --help still wins
@@ -109,6 +115,9 @@ TEST(CommandLine, AUsageErrorNamesWhatIsWrong)
         {{"--package=/p"}, str::Format(str::OptionNeedsMode, "--package")},
         {{"a", "b"}, str::Format(str::UnexpectedArgument, "b")},
         {{"--check", "ordner"}, str::Format(str::UnexpectedArgument, "ordner")},
+        {{"--seal-package=/p", "--expires=30.06.2027"}, str::Format(str::ExpiresNoDate, "30.06.2027")},
+        {{"--seal-package=/p", "--json"}, str::Format(str::OptionNotForMode, "--json", "--seal-package")},
+        {{"--expires=2027-06-30"}, str::Format(str::OptionNeedsMode, "--expires")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
