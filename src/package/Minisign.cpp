@@ -34,14 +34,16 @@ std::string withoutCarriageReturn(std::string line)
 
 std::string KeyIdText(const MinisignKeyId& id)
 {
-    // minisign reads the eight bytes as a little-endian number.
+    // minisign reads the eight bytes as a little-endian number and prints it in hex, unpadded.
     static const char digits[] = "0123456789ABCDEF";
     std::string text;
     for (auto it = id.rbegin(); it != id.rend(); ++it) {
         text += digits[*it >> 4];
         text += digits[*it & 0xF];
     }
-    return text;
+    // printed as a number, without leading zeros
+    const auto first = text.find_first_not_of('0');
+    return first == std::string::npos ? "0" : text.substr(first);
 }
 
 MinisignKey ParseMinisignKey(const std::string& base64)

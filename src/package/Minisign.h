@@ -12,7 +12,7 @@ namespace rv {
 
 using MinisignKeyId = std::array<uint8_t, 8>;
 
-// The key id as minisign prints it: 16 upper-case hex digits.
+// The key id as minisign prints it: upper-case hex digits of a number, without leading zeros.
 std::string KeyIdText(const MinisignKeyId& id);
 
 struct MinisignKey {

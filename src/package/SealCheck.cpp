@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <map>
 #include <mutex>
 #include <set>
@@ -69,6 +71,21 @@ std::string hashOf(const std::string& diskPath, const FileState& state, const By
     const std::lock_guard lock(hashedLock);
     hashed[diskPath] = {state, sha};
     return sha;
+}
+
+// A seal lists a line per file and a signature is four lines: what is larger is not read whole.
+constexpr std::uintmax_t kLargestManifest = 16u << 20, kLargestSignature = 64u << 10;
+
+std::string boundedRead(const std::string& path, std::uintmax_t largest)
+{
+    const std::string name = path.substr(path.find_last_of("/\\") + 1);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(MapPath(path), ec))
+        refuse(name, str::SealNotRegular);
+    const std::uintmax_t size = std::filesystem::file_size(MapPath(path), ec);
+    if (!ec && size > largest)
+        refuse(name, str::Format(str::SealFileTooLarge, std::to_string(size)));
+    return ReadFileBytes(MapPath(path));
 }
 
 std::string today()
@@ -162,12 +179,14 @@ SealReport SealCheck::Check(const UpdatePackage& package, const SealProgress& pr
     report.checked = true;
     const std::string& dir = package.Folder();
     try {
-        if (!FileExists(dir + kSealFile)) {
+        std::error_code ec;
+        // Whatever stands at the seal's place is taken for one (a FIFO or a folder is refused there).
+        if (!std::filesystem::exists(std::filesystem::symlink_status(MapPath(dir + kSealFile), ec))) {
             if (policy_.requireSeal)
                 throw ESealBroken(str::SealRequired);
             return report;
         }
-        const std::string text = ReadFileBytes(MapPath(dir + kSealFile));
+        const std::string text = boundedRead(dir + kSealFile, kLargestManifest);
         checkSignature(dir, text, report);
         SealManifest manifest;
         try {
@@ -200,7 +219,7 @@ void SealCheck::checkSignature(const std::string& dir, const std::string& manife
         refuse(kSealSignatureFile, str::SealWhatUnsigned);
     MinisignSignature signature;
     try {
-        signature = ParseMinisignSignature(ReadFileBytes(MapPath(dir + kSealSignatureFile)));
+        signature = ParseMinisignSignature(boundedRead(dir + kSealSignatureFile, kLargestSignature));
     } catch (const std::invalid_argument& e) {
         if (policy_.trustedKeys.empty())
             return; // nothing to check it with; the files still are

@@ -6,6 +6,7 @@
 #include "support/ResourceStrings.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <openssl/evp.h>
@@ -50,9 +51,13 @@ std::string hex(const unsigned char* bytes, unsigned size)
 
 std::string Sha256OfFile(const std::string& path, const BytesRead& onRead)
 {
-    const FileDescriptor file(::open(MapPath(path).c_str(), O_RDONLY | O_CLOEXEC));
+    // Not blocking on a FIFO put in a file's place, and only a regular file is read.
+    const FileDescriptor file(::open(MapPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file.valid())
         throw EFileError(str::Format(str::SealFileUnreadable, path, std::strerror(errno)));
+    struct stat st;
+    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw EFileError(str::Format(str::SealFileUnreadable, path, std::strerror(EINVAL)));
     ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     const MdContext context = newDigest(EVP_sha256());
     std::vector<unsigned char> buffer(1 << 20);

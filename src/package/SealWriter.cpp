@@ -31,6 +31,9 @@ SealManifest ManifestOf(const UpdatePackage& package, std::optional<std::string>
         const std::string inside = PathInPackage(file, package.Folder());
         if (inside.empty())
             throw EFileError(str::Format(str::SealOutsidePackage, file));
+        // The manifest has a line per file: a name with a line break could not stand in it.
+        if (inside.find_first_of("\r\n") != std::string::npos)
+            throw EFileError(str::Format(str::SealNameWithBreak, file));
         SealedFile sealed{inside, 0, {}};
         sealed.sha256 = Sha256OfFile(file, [&](uint64_t read) {
             sealed.size = read;

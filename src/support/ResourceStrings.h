@@ -599,6 +599,10 @@ inline constexpr const char* SealWritten = "Siegel geschrieben: %s (%s Dateien)"
 inline constexpr const char* SealSignWith = "Signieren mit:";
 inline constexpr const char* SealOutsidePackage
     = "Die Datei %s liegt außerhalb des Paketordners und kann nicht versiegelt werden";
+inline constexpr const char* SealNameWithBreak
+    = "Der Name der Datei %s enthält einen Zeilenumbruch und kann nicht versiegelt werden";
+inline constexpr const char* SealNotRegular = "keine gewöhnliche Datei";
+inline constexpr const char* SealFileTooLarge = "zu groß für diese Datei (%s Bytes)";
 inline constexpr const char* SealNotWritten = "Das Siegel %s kann nicht geschrieben werden: %s";
 inline constexpr const char* ExpiresNoDate = "--expires erwartet ein Datum JJJJ-MM-TT, nicht: %s";
 inline constexpr const char* SealOldSignatureRemoved = "Die alte Signatur %s passte nicht mehr und wurde entfernt";

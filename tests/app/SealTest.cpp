@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -127,6 +129,13 @@ const std::vector<Damage>& damages()
          },
          {"nicht versiegelt", "RequireSeal"},
          false},
+        {"a FIFO in the seal's place, which must not hold the run",
+         [](const TestPackage& p, const MakerKey&, const MakerKey&) {
+             std::filesystem::remove(p.path("RVIMPORT.SEAL"));
+             ASSERT_EQ(::mkfifo(p.path("RVIMPORT.SEAL").c_str(), 0644), 0);
+         },
+         {"RVIMPORT.SEAL", "keine gewöhnliche Datei"},
+         false},
         {"the signature missing where keys are set",
          [](const TestPackage& p, const MakerKey&, const MakerKey&) {
              std::filesystem::remove(p.path("RVIMPORT.SEAL.minisig"));
@@ -227,7 +236,7 @@ TEST(Seal, AWholeSealedPackageRunsAsUnsealed)
     EXPECT_EQ(seal["filesChecked"].toInt(), 10); // the package file, 3 descriptions, 5 data files, 1 script
     EXPECT_EQ(seal["trustedComment"].toString(), "Datenupdate 83");
     const std::string keyId = seal["keyId"].toString().toStdString();
-    ASSERT_EQ(keyId.size(), 16u);
+    ASSERT_FALSE(keyId.empty());
     EXPECT_NE(ReadFile(trusted.dir.file("maker.pub")).find("public key " + keyId), std::string::npos);
     EXPECT_NE(ReadFile(TestRunLog()).find("Siegel: gültig, Schlüssel-ID " + keyId), std::string::npos);
     const std::vector<std::string> data{"HERSTELLER", "TEILE", "TEILE_MAP", "INIT_LOG"};

@@ -90,8 +90,6 @@ std::optional<int> ConsoleRun::Start()
     // Most refusals printed their message on the way; these say it here.
     if (start == StartOutcome::GateFailedPackage)
         std::fprintf(err_, "%s\n", str::PackageUnreadable);
-    else if (start == StartOutcome::SealRefused)
-        std::fprintf(err_, "%s\n", str::SealRefusedConsole);
     else if (start == StartOutcome::NoInstallation || start == StartOutcome::NoConnection)
         std::fprintf(err_, "%s\n",
                      str::Format(str::NoConnectionBecause,

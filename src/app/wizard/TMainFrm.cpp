@@ -526,7 +526,7 @@ void TMainFrm::runInterrupted(const std::exception_ptr& error)
 
 void TMainFrm::reportGateFailure()
 {
-    SetCause(gate_.FailureCause());
+    cause_ = gate_.FailureCause(); // the gate logged it
     view_.MessageBox(str::Format(gate_.SealFault() ? str::SealRefusedText : str::GateFailed, gate_.FailureCause()),
                      MsgIcon::Error, MsgButtons::Ok);
 }
