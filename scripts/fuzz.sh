@@ -18,4 +18,4 @@ run() {
 }
 export -f run
 export seconds
-printf '%s\n' Ini RegFile Numbers LineReader Script VersionInfo | xargs -P "$jobs" -I{} bash -c 'run {}'
+printf '%s\n' Ini RegFile Numbers LineReader Script VersionInfo Seal | xargs -P "$jobs" -I{} bash -c 'run {}'
