@@ -67,7 +67,10 @@ WizardSettings ReadSettingsFile(const std::string& fileName)
         throw EFileError(str::Format(str::BadSetting, fileName, "ConnectTimeout", std::to_string(s.ConnectTimeout)));
     // The wire encryption is a matter of security: a value that means nothing is an error, not a
     // silent default.
-    const std::string wireCrypt = ini.ReadString("Database", "WireCrypt", s.WireCrypt);
+    // An empty value, as the example file's "WireCrypt=" leaves it, is the default.
+    std::string wireCrypt = ini.ReadString("Database", "WireCrypt", s.WireCrypt);
+    if (wireCrypt.empty())
+        wireCrypt = s.WireCrypt;
     bool known = false;
     for (const char* value : {"Required", "Enabled", "Disabled"})
         if (::strcasecmp(wireCrypt.c_str(), value) == 0) {

@@ -3,6 +3,7 @@
 #include "support/Text.h"
 #include "support/TextDecoding.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -113,7 +114,17 @@ JsonWriter& JsonWriter::Number(int64_t value)
 JsonWriter& JsonWriter::Number(double value)
 {
     separate();
-    text_ += std::isfinite(value) ? FixedPoint(value, 3) : "null";
+    if (!std::isfinite(value)) {
+        text_ += "null";
+    } else if (std::fabs(value) < 1e15) {
+        text_ += FixedPoint(value, 3); // durations: milliseconds, the same digits in every locale
+    } else {
+        // Too many digits for a fixed point: the shortest form that reads back the same, which
+        // JSON takes with its exponent ("1e+61").
+        char buffer[32];
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+        text_.append(buffer, r.ptr);
+    }
     return *this;
 }
 

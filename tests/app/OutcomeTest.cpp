@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace rv {
 namespace {
 
@@ -78,6 +81,27 @@ TEST(Outcome, TheExitStatusTheLogsEndAndTheJsonComeFromOneValue)
         }
         EXPECT_EQ(json["warnings"].toArray().size(), static_cast<qsizetype>(c.outcome.warnings.size()));
         EXPECT_EQ(json["backup"].isNull(), c.outcome.backupFile.empty());
+    }
+}
+
+// Every number the writer prints is JSON, however large: durations in milliseconds, what does not
+// fit a fixed point with its exponent, and what is no number as null.
+TEST(Outcome, EveryNumberOfTheJsonIsOne)
+{
+    for (const double value : {0.0, 1.5, 0.0004, 3001.04, -2.25, 9.99e14, 1e15, 1e61, -1e300, 1.7976931348623157e308,
+                               std::nan(""), std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(value);
+        JsonWriter j;
+        j.BeginObject();
+        j.Key("n").Number(value);
+        j.EndObject();
+        const QJsonObject json = JsonOf(j.Text());
+        ASSERT_TRUE(json.contains("n")) << j.Text();
+        if (!std::isfinite(value))
+            EXPECT_TRUE(json["n"].isNull()) << j.Text();
+        else
+            EXPECT_NEAR(json["n"].toDouble(), value, std::fabs(value) < 1e15 ? 0.0005 : std::fabs(value) * 1e-15)
+                << j.Text();
     }
 }
 

@@ -318,5 +318,41 @@ TEST(StartupConnection, ARefusedLoginEndsSilentlyAndABadRegistryIsShown)
     }
 }
 
+// The settings a dealer writes by hand: an empty WireCrypt is the default, a value that means
+// nothing is an error; the seal's keys must be minisign keys, and RequireSeal follows them.
+TEST(Settings, WireCryptAndTheSealsKeys)
+{
+    const std::string key = "RWSupiXRAem8N2yqiTZJGo+tIMDLJqxdLC2q3bKN3PJ59wxe1YItH++z";
+    const struct {
+        std::string text;
+        std::string wireCrypt; // empty: refused
+        std::size_t keys;
+        bool requireSeal;
+    } cases[] = {
+        {"", "Enabled", 0, false},
+        {"[Database]\nWireCrypt=\n", "Enabled", 0, false},
+        {"[Database]\nWireCrypt=required\n", "Required", 0, false},
+        {"[Database]\nWireCrypt=Sometimes\n", "", 0, false},
+        {"[Package]\nTrustedKeys=" + key + "\n", "Enabled", 1, true},
+        {"[Package]\nTrustedKeys=" + key + ", " + key + "\nRequireSeal=nein\n", "Enabled", 2, false},
+        {"[Package]\nRequireSeal=yes\n", "Enabled", 0, true},
+        {"[Package]\nRequireSeal=vielleicht\n", "", 0, false},
+        {"[Package]\nTrustedKeys=RWkein-Schluessel\n", "", 0, false},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        dir.write("rvimport.conf", c.text);
+        if (c.wireCrypt.empty()) {
+            EXPECT_THROW(ReadSettingsFile(dir.file("rvimport.conf")), EFileError);
+            continue;
+        }
+        const WizardSettings s = ReadSettingsFile(dir.file("rvimport.conf"));
+        EXPECT_EQ(s.WireCrypt, c.wireCrypt);
+        EXPECT_EQ(s.Seal.trustedKeys.size(), c.keys);
+        EXPECT_EQ(s.Seal.requireSeal, c.requireSeal);
+    }
+}
+
 } // namespace
 } // namespace rv
