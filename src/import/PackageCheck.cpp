@@ -338,7 +338,7 @@ std::string PackageCheckJson(const std::vector<PackageFinding>& findings, int st
         j.Key("file").String(f.file);
         j.Key("line").Number(int64_t{f.line});
         j.Key("column").Number(int64_t{f.column});
-        j.Key("kind").String(f.error ? str::CheckError : str::CheckNote);
+        j.Key("kind").String(f.error ? "error" : "note"); // stable English values for a machine
         j.Key("text").String(f.message);
         j.EndObject();
     }

@@ -20,7 +20,7 @@ std::vector<PackageFinding> CheckPackage(const std::string& packageDir);
 // exit status: 0 without errors, 1 with.
 int ReportPackageCheck(const std::vector<PackageFinding>& findings, std::FILE* out);
 // The findings as one JSON object: status, counts and every finding with file, line, column, kind
-// ("Fehler" or "Hinweis") and text.
+// ("error" or "note"; the lines for the person say Fehler and Hinweis) and text.
 // `more`: keys of the caller's own (the seal).
 std::string PackageCheckJson(const std::vector<PackageFinding>& findings, int status,
                              const std::function<void(JsonWriter&)>& more = {});

@@ -180,7 +180,7 @@ TEST_P(UnattendedRun, JsonForEveryMode)
     bool named = false;
     for (const QJsonValue& f : j["findings"].toArray())
         named = named
-            || (f["kind"].toString() == "Fehler" && f["file"].toString().endsWith("DV81/HERST.TXT")
+            || (f["kind"].toString() == "error" && f["file"].toString().endsWith("DV81/HERST.TXT")
                 && f["line"].toInt() == 2 && f["column"].toInt() == 1);
     EXPECT_TRUE(named) << validated.output;
 }
