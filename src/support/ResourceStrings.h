@@ -393,7 +393,7 @@ inline constexpr const char* LogConnected = "Verbunden mit %s";
 inline constexpr const char* LogVersions
     = "Strukturversion %s (Paket %s), Datenversion %s (Paket ab %s), Ausgabe %s, anstehende Versionen: %s";
 inline constexpr const char* LogReconcilePending = ", Abgleich der Lagerverknüpfungen steht aus";
-inline constexpr const char* LogNoConnection = "Keine Verbindung: %s";
+inline constexpr const char* LogNoConnection = "Keine Verbindung zu %s: %s";
 inline constexpr const char* LogError = "Fehler: %s";
 inline constexpr const char* LogReconcileStart = "Abgleich der Lagerverknüpfungen gestartet";
 inline constexpr const char* LogReconcileDone = "Abgleich der Lagerverknüpfungen fertig, %s s";

@@ -281,10 +281,13 @@ TEST(Unattended, UsageAndConnectionErrors)
     TempDir dir;
     dir.write("not-a-database.fdb", std::string(8192, 'x'));
     for (const std::string& file : {dir.file("missing.fdb"), dir.file("not-a-database.fdb")}) {
-        const auto r = RunProgram(
-            {"--unattended", "--confirm-backup", "--confirm-no-users", "--package", p->folder(), "--database", file});
+        const auto r = RunProgram({"--unattended", "--confirm-backup", "--confirm-no-users", "--package", p->folder(),
+                                   "--database", file, "--json"});
         EXPECT_EQ(r.status, 3) << r.output;
         EXPECT_NE(r.output.find("Datenbankfehler"), std::string::npos) << r.output;
+        // The cause for a monitor, and the target in the log.
+        EXPECT_FALSE(JsonOf(r.output)["cause"].toString().isEmpty()) << r.output;
+        EXPECT_NE(ReadFile(TestRunLog()).find("Keine Verbindung zu " + file + ": "), std::string::npos);
     }
     // A refused login on the server: the password is never shown.
     TestDatabase remote(ConfigScheme::ConfigTable, true);

@@ -89,7 +89,8 @@ int Rehearsal::noConnection(const std::exception& e)
 {
     std::fprintf(run_.Err(), "%s\n%s\n", ErrorText(e).c_str(),
                  str::Format(str::NoConnectionBecause, str::SeeErrorAbove).c_str());
-    frm_.LogLine(str::Format(str::LogNoConnection, ErrorText(e)));
+    frm_.LogLine(str::Format(str::LogNoConnection, copy_.Real().ConnectionString(), ErrorText(e)));
+    run_.Outcome().cause = ErrorText(e);
     return kExitNoConnection;
 }
 

@@ -129,8 +129,10 @@ void TMainFrm::startupConnection()
         } catch (...) {
             SetPageEnabled(Page::pgDbConfig, true);
             startOutcome_ = connectFailure(std::current_exception());
-            if (startOutcome_ == StartOutcome::NoConnection)
+            if (startOutcome_ == StartOutcome::NoConnection) {
+                logNoConnection(std::current_exception());
                 throw; // its message says why
+            }
         }
         return;
     }
@@ -161,7 +163,7 @@ void TMainFrm::startupConnection()
         SetPageEnabled(Page::pgDbConfig, true);
         startOutcome_ = connectFailure(std::current_exception());
         if (startOutcome_ == StartOutcome::NoConnection)
-            log_.Write(str::Format(str::LogNoConnection, ErrorText(std::current_exception())));
+            logNoConnection(std::current_exception());
     }
 }
 
@@ -202,6 +204,13 @@ StartOutcome TMainFrm::connectFailure(const std::exception_ptr& error)
     return gate_.PackageFault() ? StartOutcome::GateFailedPackage : StartOutcome::GateFailedDatabase;
 }
 
+void TMainFrm::logNoConnection(const std::exception_ptr& error)
+{
+    // The cause of the outcome too: a monitor reads why in the JSON, not only in the log.
+    cause_ = ErrorText(error);
+    log_.Write(str::Format(str::LogNoConnection, session_.Database().ConnectionString(), cause_));
+}
+
 void TMainFrm::connectFromInstallation()
 {
     session_.Database().SetTarget(InstallationTarget(FInstallInfo, FConnectSection));
@@ -211,6 +220,7 @@ void TMainFrm::connectFromInstallation()
 void TMainFrm::afterConnect(Connection& connection)
 {
     guardRefusal_.clear();
+    cause_.clear(); // an earlier connect's failure is no cause of this one
     // A database left shut down (a restore that did not end) must not be updated or judged by its
     // half-filled configuration.
     if (const int mode = connection.ShutdownMode(); mode != 0) {
@@ -465,6 +475,7 @@ RunOutcome TMainFrm::FinishButtonClick()
 
 bool TMainFrm::takeGuardForRun()
 {
+    cause_.clear(); // an earlier Finish's refusal is no cause of this run
     try {
         // The package again, as it lies now: it may have been changed while the window stood open.
         gate_.CheckSeal();
@@ -698,7 +709,7 @@ void TMainFrm::pgDbConfigNextButtonClick(bool& stop)
             reportGateFailure();
             return;
         }
-        log_.Write(str::Format(str::LogNoConnection, ErrorText(std::current_exception())));
+        logNoConnection(std::current_exception());
         std::string text = str::ConnectFailed;
         try {
             throw;

@@ -191,6 +191,8 @@ private:
     // What a failed connect of start-up comes to: another run's guard, a failed gate (its cause
     // shown), or no connection.
     StartOutcome connectFailure(const std::exception_ptr& error);
+    // A connect that failed: its target and error into the log, the error the outcome's cause.
+    void logNoConnection(const std::exception_ptr& error);
     // A client/server link: its encryption and login method into the log, a warning when either
     // leaves the data or the password open on the network.
     void checkWire(Connection& connection);
