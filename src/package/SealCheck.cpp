@@ -248,16 +248,22 @@ void SealCheck::checkFiles(const UpdatePackage& package, const SealManifest& man
     // Sizes and presence first, and what the seal leaves out: a file cut short is refused before a
     // gigabyte is read.
     std::set<std::string> sealed;
-    std::vector<std::pair<const SealedFile*, FileState>> files;
+    struct Found {
+        const SealedFile* file;
+        std::string disk; // its path on disk
+        FileState state;
+    };
+    std::vector<Found> files;
     uint64_t total = 0;
     for (const SealedFile& file : manifest.files) {
-        FileState state;
-        if (!stateOf(MapPath(dir + file.path), state))
+        Found found{&file, MapPath(dir + file.path), {}};
+        if (!stateOf(found.disk, found.state))
             refuse(file.path, str::SealWhatMissing);
-        if (static_cast<uint64_t>(state.size) != file.size)
-            refuse(file.path, str::Format(str::SealWhatSize, std::to_string(file.size), std::to_string(state.size)));
-        sealed.insert(MapPath(dir + file.path));
-        files.emplace_back(&file, state);
+        if (static_cast<uint64_t>(found.state.size) != file.size)
+            refuse(file.path,
+                   str::Format(str::SealWhatSize, std::to_string(file.size), std::to_string(found.state.size)));
+        sealed.insert(found.disk);
+        files.push_back(std::move(found));
         total += file.size;
     }
     for (const std::string& used : FilesOfPackage(package))
@@ -266,8 +272,8 @@ void SealCheck::checkFiles(const UpdatePackage& package, const SealManifest& man
             refuse(inside.empty() ? used : inside, str::SealWhatNotSealed);
         }
     uint64_t done = 0;
-    for (const auto& [file, state] : files) {
-        const std::string sha = hashOf(MapPath(dir + file->path), state, [&](uint64_t read) {
+    for (const auto& [file, disk, state] : files) {
+        const std::string sha = hashOf(disk, state, [&](uint64_t read) {
             if (progress)
                 progress(done + read, total);
         });

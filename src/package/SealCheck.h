@@ -78,7 +78,6 @@ public:
     SealCheck() = default;
     explicit SealCheck(SealPolicy policy) : policy_(std::move(policy)) {}
     void SetPolicy(SealPolicy policy) { policy_ = std::move(policy); }
-    const SealPolicy& Policy() const { return policy_; }
 
     // The report; Broken with its cause rather than an error, for the package check to report.
     SealReport Check(const UpdatePackage& package, const SealProgress& progress = {});
