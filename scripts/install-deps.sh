@@ -12,6 +12,7 @@ packages=(
   desktop-file-utils shared-mime-info libglib2.0-bin systemd
   clang-format python3
   libssl-dev minisign
+  tzdata util-linux
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -153,6 +153,7 @@ bool BackupStep::BackUpBeforeFirstChange()
     port_.ShowProgress(Control::SingleStep, 0);
     port_.ProcessEvents();
     const auto start = std::chrono::steady_clock::now();
+    port_.Report(StepEvent{"backup", "started", file});
     try {
         std::error_code ec;
         fs::create_directories(Settings.Folder, ec); // a folder that cannot be made fails below, named
@@ -160,9 +161,12 @@ bool BackupStep::BackUpBeforeFirstChange()
     } catch (const EServiceCancelled&) {
         if (port_.State() == TImportState::isImporting)
             port_.SetState(TImportState::isCancelled);
+        port_.Report(StepEvent{"backup", "cancelled", file, SecondsSince(start)});
         return false;
     } catch (const std::exception& e) {
-        if (port_.State() != TImportState::isImporting)
+        const bool cancelled = port_.State() != TImportState::isImporting;
+        port_.Report(StepEvent{"backup", cancelled ? "cancelled" : "failed", file, SecondsSince(start)});
+        if (cancelled)
             return false; // cancelled while the service was asked: the cancel is the outcome
         failed_ = true;
         port_.SetCause(str::Format(str::BackupFailed, file, ErrorText(e)));
@@ -171,8 +175,10 @@ bool BackupStep::BackUpBeforeFirstChange()
     }
     file_ = file;
     std::error_code ec;
-    const std::string seconds = FixedPoint(SecondsSince(start), 1);
-    port_.Log(str::Format(str::LogBackup, file, std::to_string(fs::file_size(file, ec)), seconds));
+    const double took = SecondsSince(start);
+    const auto bytes = fs::file_size(file, ec);
+    port_.Report(StepEvent{"backup", "ended", file, took, ec ? -1 : static_cast<int64_t>(bytes)});
+    port_.Log(str::Format(str::LogBackup, file, std::to_string(ec ? 0 : bytes), FixedPoint(took, 1)));
     log.Set(importlog::kReconcileVersion, importlog::kBackupMade, 1);
     port_.ShowProgress(Control::SingleStep, 100);
     return true;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 #include "db/Value.h"
 #include "import/LineReader.h"
@@ -179,6 +180,10 @@ void DataFileLoader::LoadDataFile(const std::string& path, const FileEntry& file
         session_.SetRecNo(s);
         session_.AddRecDone(s);
         FLineCount = reader.LineCount();
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(fileName_, ec);
+        fileBytes_ = ec ? 0 : static_cast<int64_t>(size);
+        port_.Report(FileStarted{session_.CurDataVersion(), fileName_, FLineCount, s});
         descriptors_.clear();
         for (const FieldDescriptor& field : fields)
             descriptors_.push_back({field});
@@ -186,13 +191,22 @@ void DataFileLoader::LoadDataFile(const std::string& path, const FileEntry& file
         inBlocks_ = sendsBlocks();
         loadLines(reader, fileId, s);
         block_.reset();
+        versionBytesDone_ += fileBytes_;
         port_.ShowProgress(Control::SingleStep, 0);
     } catch (...) {
         block_.reset();
         if (!port_.Stopped(std::current_exception()))
             port_.SetState(TImportState::isFailed);
+        port_.Report(FileEnded{session_.CurDataVersion(), fileName_, last_.lines, last_.seconds, "failed"});
         throw;
     }
+}
+
+void DataFileLoader::reportProgress(int32_t line, bool barStep)
+{
+    const int64_t fileShare = FLineCount > 0 ? fileBytes_ * line / FLineCount : 0;
+    port_.Report(LoadProgress{session_.CurDataVersion(), fileName_, line, FLineCount, session_.RecDone(),
+                              session_.RecTotal(), versionBytesDone_ + fileShare, versionBytes_, barStep});
 }
 
 void DataFileLoader::loadLines(LineReader& reader, int32_t fileId, int32_t first)
@@ -203,6 +217,10 @@ void DataFileLoader::loadLines(LineReader& reader, int32_t fileId, int32_t first
     int32_t i = first;
     int commits = 0;
     const auto started = std::chrono::steady_clock::now();
+    last_ = {fileName_, session_.CurDataVersion(), 0, 0.0};
+    // A reader that follows the run hears at least once a second how far it is, between the bars'
+    // steps; the clock is read every few lines only.
+    auto reported = started;
     while (i <= FLineCount && port_.State() == TImportState::isImporting) {
         ImportLine(reader.Line(i), i);
         const bool commitPoint = i % kCommitInterval == 0 || i == FLineCount;
@@ -219,7 +237,12 @@ void DataFileLoader::loadLines(LineReader& reader, int32_t fileId, int32_t first
         if (port_.State() == TImportState::isImporting && (recNo % step == 0 || recNo == FLineCount)) {
             port_.ShowProgress(Control::SingleStep, ProgressPercent(FLineCount, recNo));
             port_.ShowProgress(Control::AllSteps, ProgressPercent(session_.RecTotal(), session_.RecDone()));
+            reportProgress(i - 1, true);
+            reported = std::chrono::steady_clock::now();
             port_.ProcessEvents();
+        } else if ((i & 63) == 0 && std::chrono::steady_clock::now() - reported >= std::chrono::seconds(1)) {
+            reportProgress(i - 1, false);
+            reported = std::chrono::steady_clock::now();
         }
         port_.Checkpoint();
         recNo = WrappingAdd(recNo, 1);
@@ -238,6 +261,11 @@ void DataFileLoader::loadLines(LineReader& reader, int32_t fileId, int32_t first
                               std::to_string(std::max(i - kResumeMargin + 1, 1))));
     }
     logFile(fileId, first, i - first, commits, std::chrono::steady_clock::now() - started);
+    const TImportState state = port_.State();
+    port_.Report(FileEnded{session_.CurDataVersion(), fileName_, last_.lines, last_.seconds,
+                           state == TImportState::isImporting   ? "loaded"
+                           : state == TImportState::isCancelled ? "cancelled"
+                                                                : "failed"});
 }
 
 void DataFileLoader::logFile(int32_t fileId, int32_t first, int32_t lines, int commits,

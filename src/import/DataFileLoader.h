@@ -51,6 +51,13 @@ public:
     // Loads the file through the file entry's procedure, as its field descriptors say; the entry's
     // file id keys the import log under the session's current data version.
     void LoadDataFile(const std::string& path, const FileEntry& file, const std::vector<FieldDescriptor>& fields);
+    // A version begins whose existing data files hold `bytes`: the stand-in measure of its progress
+    // where the package does not count its lines.
+    void BeginVersion(int64_t bytes)
+    {
+        versionBytes_ = bytes;
+        versionBytesDone_ = 0;
+    }
     // What the last LoadDataFile loaded: the lines of this run and the time they took.
     const LoadedFile& LastFile() const { return last_; }
 
@@ -84,6 +91,8 @@ private:
     void setParameter(Descriptor& d, const std::string& value);
     bool sendsBlocks() const;
     void loadLines(LineReader& reader, int32_t fileId, int32_t first);
+    // The progress of line `line` for a reader that follows the run.
+    void reportProgress(int32_t line, bool barStep);
     // The run log's line of a file: where it started, lines, commits, time and rate.
     void logFile(int32_t fileId, int32_t first, int32_t lines, int commits, std::chrono::steady_clock::duration took);
 
@@ -94,6 +103,9 @@ private:
     bool inBlocks_ = false; // the current file goes to the server in blocks
     std::unique_ptr<BlockExecutor> block_; // made on its first line
     int32_t FLineCount = 0;
+    int64_t fileBytes_ = 0;
+    int64_t versionBytes_ = 0;
+    int64_t versionBytesDone_ = 0; // of the files before the current one
 };
 
 } // namespace rv

@@ -11,6 +11,7 @@
 #include "support/Text.h"
 
 #include <ctime>
+#include <filesystem>
 #include <map>
 
 namespace rv {
@@ -38,6 +39,24 @@ std::string presentProcedure(TFBMetaInfo& meta, const std::string& name, RunPort
     return {};
 }
 
+// The bytes of a version's data files: where the package counts no lines, they measure how far the
+// version is. An entry that cannot be read counts nothing here; the run names it when it gets there.
+int64_t versionBytes(const VersionDescription& description, const std::vector<GroupEntry>& groups)
+{
+    int64_t bytes = 0;
+    try {
+        for (const GroupEntry& group : groups)
+            for (const FileEntry& file : description.Files(group)) {
+                std::error_code ec;
+                const auto size = std::filesystem::file_size(MapPath(description.DataPath(file)), ec);
+                bytes += ec ? 0 : static_cast<int64_t>(size);
+            }
+    } catch (const std::exception&) {
+        return 0;
+    }
+    return bytes;
+}
+
 } // namespace
 
 ImportRun::ImportRun(ImportSession& session, RunPort& port, const VersionGate& gate, BackupStep& backup,
@@ -63,8 +82,18 @@ void ImportRun::JvWizardFinishButtonClick()
     const std::vector<VersionEntry> versions = gate_.FVersionList();
     if (!versions.empty() && !backup_.BackUpBeforeFirstChange())
         return; // nothing was changed; the state says why
-    for (std::size_t v = 0; v < versions.size() && port_.State() == TImportState::isImporting; ++v)
-        importVersion(versions[v]);
+    for (std::size_t v = 0; v < versions.size() && port_.State() == TImportState::isImporting; ++v) {
+        const auto began = std::chrono::steady_clock::now();
+        const int32_t number = versions[v].number.Value();
+        port_.Report(VersionStarted{number, Latin1ToUtf8(versions[v].caption)});
+        try {
+            importVersion(versions[v]);
+        } catch (...) {
+            reportVersionEnd(number, began);
+            throw;
+        }
+        reportVersionEnd(number, began);
+    }
 
     if (port_.State() == TImportState::isImporting && reconcile_) {
         port_.SetState(TImportState::isDbCheck);
@@ -76,6 +105,16 @@ void ImportRun::JvWizardFinishButtonClick()
         showTimes();
         port_.SetState(TImportState::isFinished);
     }
+}
+
+void ImportRun::reportVersionEnd(int32_t version, std::chrono::steady_clock::time_point began)
+{
+    const bool applied = !versionsApplied_.empty() && versionsApplied_.back() == version;
+    port_.Report(VersionEnded{version,
+                              applied                                            ? "applied"
+                              : port_.State() == TImportState::isCancelled ? "cancelled"
+                                                                                 : "failed",
+                              SecondsSince(began)});
 }
 
 void ImportRun::importVersion(const VersionEntry& entry)
@@ -140,6 +179,7 @@ void ImportRun::importGroups(const VersionDescription& description)
     for (const GroupEntry& group : groups)
         total = WrappingAdd(total, group.RecordCount()); // a count that is no number raises here
     session_.SetRecTotal(total);
+    loader_.BeginVersion(versionBytes(description, groups));
     checkFileIds(description, groups);
     for (std::size_t g = 0; g < groups.size() && port_.State() == TImportState::isImporting; ++g) {
         port_.ShowText(Control::lblImportGroup, Latin1ToUtf8(groups[g].caption));

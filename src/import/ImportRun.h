@@ -46,6 +46,8 @@ private:
     void ExecProcedure(const std::string& name);
     // One pending version: its groups and files, script, initialisation procedures, data version.
     void importVersion(const VersionEntry& entry);
+    // The version's end for a reader that follows the run: applied, failed or cancelled.
+    void reportVersionEnd(int32_t version, std::chrono::steady_clock::time_point began);
     void importGroups(const VersionDescription& description);
     // One file id per version: the import log counts a file's lines under its version and file id,
     // so a second file under the same id would resume at the first one's count and skip its lines.

@@ -345,6 +345,11 @@ inline constexpr const char* InstallationNotFound
 inline constexpr const char* PackageUnreadable
     = "Das Updatepaket kann nicht gelesen werden; an der Datenbank wurde nichts geändert";
 inline constexpr const char* ConsoleUpdate = "  Update %s";
+// The console's progress of a version: version, share, file, line, lines, rate, time left.
+inline constexpr const char* ConsoleProgress = "Version %s: %s% – %s Zeile %s von %s – %s Zeilen/s – noch %s";
+inline constexpr const char* ConsoleTimeUnknown = "?";
+inline constexpr const char* EventsTargetBroken = "Die Ereignisse (--events) können nicht nach %s geschrieben werden: %s";
+inline constexpr const char* EventsGivenUp = "Die Ereignisse (--events) konnten nicht weiter geschrieben werden: %s";
 inline constexpr const char* ConsoleYes = "Ja";
 inline constexpr const char* ConsoleBadField = "Feld kann nicht übernommen werden, Zeile: %s -> %s";
 inline constexpr const char* ConsoleSkipped = "übersprungen";

@@ -19,9 +19,14 @@ namespace rv {
 
 namespace {
 
-std::string now()
+const char* wordOf(RunLog::Severity severity)
 {
-    return FormatLocalTime("%Y-%m-%d %H:%M:%S");
+    switch (severity) {
+    case RunLog::Severity::Warning: return "WARN ";
+    case RunLog::Severity::Error: return "ERROR";
+    case RunLog::Severity::Info: break;
+    }
+    return "INFO ";
 }
 
 class Refused : public std::runtime_error {
@@ -87,6 +92,7 @@ void RunLog::Open(const std::string& file, std::FILE* fallback)
     file_.clear();
     warning_.clear();
     writeFailed_ = false;
+    failure_.clear();
     if (file.empty()) {
         warning_ = str::LogToStandardError;
         return;
@@ -129,22 +135,23 @@ void RunLog::Open(const std::string& file, std::FILE* fallback)
     }
 }
 
-std::string RunLog::stamped(const std::string& line)
+std::string RunLog::stamped(const std::string& line, Severity severity)
 {
     // One line per entry: a message of several lines keeps its lines, indented.
-    std::string text = now() + "  ";
+    std::string text = Rfc3339() + " [" + std::to_string(::getpid()) + "] " + wordOf(severity) + " ";
+    const std::string indent(text.size(), ' ');
     for (const char c : line) {
         text += c;
         if (c == '\n')
-            text += "                     ";
+            text += indent;
     }
     text += '\n';
     return text;
 }
 
-void RunLog::Write(const std::string& line)
+void RunLog::Write(const std::string& line, Severity severity)
 {
-    const std::string text = stamped(line);
+    const std::string text = stamped(line, severity);
     std::string failure;
     {
         const std::lock_guard lock(mutex_);
@@ -176,9 +183,9 @@ void RunLog::Release()
     report(failure);
 }
 
-void RunLog::Summarise(const std::string& line)
+void RunLog::Summarise(const std::string& line, Severity severity)
 {
-    const std::string text = stamped(line);
+    const std::string text = stamped(line, severity);
     std::string failure;
     {
         const std::lock_guard lock(mutex_);
@@ -196,7 +203,7 @@ std::string RunLog::put(const std::string& text)
     if (std::fputs(text.c_str(), out_) >= 0 && std::fflush(out_) == 0)
         return {};
     writeFailed_ = true;
-    return str::Format(str::LogWriteFailed, file_.empty() ? std::string("-") : file_, std::strerror(errno));
+    return failure_ = str::Format(str::LogWriteFailed, file_.empty() ? std::string("-") : file_, std::strerror(errno));
 }
 
 void RunLog::report(const std::string& failure)

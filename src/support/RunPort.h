@@ -4,6 +4,7 @@
 // the subsystems reach the person (WizardView, RunPort), and the resource table of every text.
 #include "support/Controls.h"
 #include "support/ImportState.h"
+#include "support/RunEvent.h"
 
 #include <exception>
 #include <string>
@@ -47,6 +48,9 @@ public:
     virtual TImportState State() const = 0;
     virtual void SetState(TImportState state) = 0;
 
+    // How far the run is, for a reader that follows it (the console's progress line, the event
+    // stream); the window shows its bars instead.
+    virtual void Report(const RunEvent&) {}
     // A line of the run log (what was done, with figures); nothing the person sees.
     virtual void Log(const std::string& line) = 0;
     // An error that does not change the run's outcome (an initialisation procedure, a configuration

@@ -1,5 +1,6 @@
 #pragma once
 #include "support/Controls.h"
+#include "support/RunEvent.h"
 #include "support/RunPort.h"
 
 #include <cstdint>
@@ -40,6 +41,8 @@ public:
     virtual bool ChooseComputer(std::string& name) = 0;
     virtual bool ChooseDatabaseFile(std::string& fileName) = 0;
 
+    // What the run reports as it goes (RunEvent.h); the console follows it, the window has its bars.
+    virtual void Report(const RunEvent&) {}
     // An error that leaves the run's outcome as it is; the unattended output prints it.
     virtual void ShowWarning(const std::string&) {}
 

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <filesystem>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -124,10 +128,65 @@ TEST(RunLog, AFullDiskIsAWarningAndTheLogIsCalledIncomplete)
     const std::string warning = "Das Protokoll " + place.file("rv.log") + " kann nicht weitergeschrieben werden";
     const auto first = r.output.find(warning);
     EXPECT_NE(first, std::string::npos) << r.output;
-    EXPECT_EQ(r.output.find(warning, first + 1), std::string::npos) << r.output; // once
+    // Once on the way, and once more among the warnings of the final text, as every warning is.
+    const auto again = r.output.find(warning, first + 1);
+    EXPECT_GT(again, r.output.find("== Beenden")) << r.output;
+    EXPECT_EQ(r.output.find(warning, again + 1), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Protokoll (unvollständig, Schreibfehler): " + place.file("rv.log")), std::string::npos)
         << r.output;
     EXPECT_EQ(u.dataVersion(), 83);
+}
+
+// Every line says when in a way no time zone or clock change makes doubtful, which process wrote
+// it and how grave it is; a message of several lines keeps its lines under the first.
+TEST(RunLog, EveryLineCarriesItsTimeWithOffsetProcessAndSeverity)
+{
+    Unattended u(TestPackage::Example());
+    TempDir place("rvlog");
+    fs::permissions(place.path(), fs::perms::owner_all);
+    const std::regex line(R"(^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)([+-])(\d\d):(\d\d) \[(\d+)\] (INFO |WARN |ERROR) \S.*$)");
+    struct Case {
+        std::string zone;
+        std::vector<std::string> offsets; // winter, summer
+    };
+    for (const Case& c : {Case{"UTC", {"+00:00"}}, Case{"America/New_York", {"-05:00", "-04:00"}},
+                          Case{"Asia/Kolkata", {"+05:30"}}}) {
+        SCOPED_TRACE(c.zone);
+        const std::string log = place.file(c.zone.substr(0, 3) + ".log");
+        const auto r = RunProgram({"--check", "--package", u.package->folder(), "--database", place.file("none.fdb"),
+                                   "--log", log},
+                                  {}, {"TZ=" + c.zone});
+        ASSERT_EQ(r.status, 3) << r.output;
+        std::istringstream text(ReadFile(log));
+        std::set<std::string> severities, pids;
+        int entries = 0;
+        for (std::string l; std::getline(text, l);) {
+            if (!l.empty() && l[0] == ' ')
+                continue; // a further line of the entry above
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(l, m, line)) << l;
+            ++entries;
+            EXPECT_NE(std::find(c.offsets.begin(), c.offsets.end(), m[7].str() + m[8].str() + ":" + m[9].str()),
+                      c.offsets.end())
+                << l;
+            // The local time less its offset is the time of the run.
+            std::tm tm{};
+            tm.tm_year = std::stoi(m[1]) - 1900;
+            tm.tm_mon = std::stoi(m[2]) - 1;
+            tm.tm_mday = std::stoi(m[3]);
+            tm.tm_hour = std::stoi(m[4]);
+            tm.tm_min = std::stoi(m[5]);
+            tm.tm_sec = std::stoi(m[6]);
+            const long offset = (m[7] == "-" ? -1 : 1) * (std::stol(m[8]) * 3600 + std::stol(m[9]) * 60);
+            const std::time_t utc = ::timegm(&tm) - offset;
+            EXPECT_LT(std::labs(static_cast<long>(std::time(nullptr) - utc)), 600L) << l;
+            pids.insert(m[10]);
+            severities.insert(m[11]);
+        }
+        EXPECT_GE(entries, 3);
+        EXPECT_EQ(pids.size(), 1u);
+        EXPECT_TRUE(severities.count("INFO ") && severities.count("ERROR")) << ReadFile(log);
+    }
 }
 
 } // namespace

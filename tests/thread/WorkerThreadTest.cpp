@@ -330,7 +330,7 @@ TEST(WorkerThread, ASignalDuringTheGateEndsTheConsoleRunAsCancelled)
     options.confirmBackup = options.confirmNoUsers = true;
     options.logFile = f.package->path("run.log");
     const FilePtr out(std::tmpfile()), err(std::tmpfile());
-    ConsoleRun run(options, WizardSettings{}, f.package->folder(), out.get(), err.get(), signals, RunKind::Unattended);
+    ConsoleRun run(options, ConsolePrepared{}, f.package->folder(), out.get(), err.get(), signals, RunKind::Unattended);
     Connection probe;
     f.db.configure(probe);
     run.Frm().SetConnectionChoice(probe.Target());

@@ -36,6 +36,7 @@ enum Opt : int {
     oLogicalCopy,
     oReplace,
     oExpires,
+    oEvents,
 };
 
 const option kOptions[] = {
@@ -62,6 +63,7 @@ const option kOptions[] = {
     {"scratch", required_argument, nullptr, oScratch},
     {"logical-copy", no_argument, nullptr, oLogicalCopy},
     {"replace", no_argument, nullptr, oReplace},
+    {"events", required_argument, nullptr, oEvents},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -83,7 +85,7 @@ bool takes(ProgramMode mode, int opt)
         return false;
     };
     const std::initializer_list<int> run
-        = {oPackage, oSettings, oDatabase, oServer, oLog, oQuiet, oJson, oSkipBadFields};
+        = {oPackage, oSettings, oDatabase, oServer, oLog, oQuiet, oJson, oSkipBadFields, oEvents};
     switch (mode) {
     case ProgramMode::Unattended:
     case ProgramMode::Check:
@@ -151,6 +153,11 @@ void take(Parsed& p, int opt, const char* value)
         r.confirmBackup = true;
         break; // the wizard makes the backup itself
     case oLog: r.logFile = value; break;
+    case oEvents:
+        if (*value == '\0')
+            throw EUsage(str::Format(str::OptionNeedsValue, "--events"));
+        r.events = value;
+        break;
     case oScratch: p.line.rehearse.scratch = value; break;
     case oLogicalCopy: p.line.rehearse.logicalCopy = true; break;
     case oReplace: p.line.restore.replace = true; break;

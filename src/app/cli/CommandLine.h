@@ -34,6 +34,8 @@ struct UnattendedOptions {
     std::optional<std::string> server;
     std::optional<std::string> backupDir; // --backup: overrides [Backup] Folder
     std::string logFile; // --log: overrides [Log] File
+    // --events: JSON Lines while the run goes, to a file, "-" the error output, or "fd:N".
+    std::string events;
 };
 
 struct RehearseOptions {

@@ -20,29 +20,23 @@ FilePtr nowhereIf(bool quiet)
 
 } // namespace
 
-ConsoleRun::ConsoleRun(const UnattendedOptions& options, WizardSettings settings, const std::string& packageDir,
+ConsoleRun::ConsoleRun(const UnattendedOptions& options, ConsolePrepared prepared, const std::string& packageDir,
                        std::FILE* out, std::FILE* err, TerminationSignals& signals, RunKind kind)
     : options_(options), kind_(kind), out_(out), err_(err), nowhere_(nowhereIf(options.quiet)),
       // --json: the standard output holds the object alone; the text for the person goes to the error output.
       human_(nowhere_           ? nowhere_.get()
                  : options.json ? err
                                 : out),
-      view_(human_, err, options.skipBadFields), hotline_(settings.Hotline),
-      frm_(view_, std::move(settings), packageDir), signals_(signals)
+      packageDir_(packageDir), view_(human_, err, options.skipBadFields), events_(std::move(prepared.events)),
+      hotline_(prepared.settings.Hotline), frm_(view_, std::move(prepared.settings), packageDir), signals_(signals)
 {
     view_.endRequested = [this] { return signals_.Take(); };
     stopper_.emplace(signals_, [this](TerminationSignals::Stop stop) {
-        frm_.StopForSignal(stop == TerminationSignals::Stop::Connection, [this] {
-            frm_.SetState(TImportState::isCancelled);
-            const RunOutcome cancelled = frm_.Outcome();
-            frm_.LogEnd(cancelled, kExitCancelled);
-            printFinalPage(cancelled, human_);
-            std::fflush(out_);
-            std::fflush(err_);
-            std::_Exit(kExitCancelled);
-        });
+        frm_.StopForSignal(stop == TerminationSignals::Stop::Connection, [this] { endWhileAttaching(); });
     });
     view_.onEnd = [this] { frm_.EndRequest(); };
+    if (events_)
+        view_.onEvent = [this](const RunEvent& event) { events_->Event(event); };
     if (options.database || options.server)
         frm_.SetConnectionChoice(NamedDatabase(options.server, options.database));
     frm_.SetGuardPolicy(options.check ? GuardPolicy::ProbeOnly : GuardPolicy::TakeAtConnect);
@@ -53,28 +47,68 @@ ConsoleRun::ConsoleRun(const UnattendedOptions& options, WizardSettings settings
 
 ConsoleRun::~ConsoleRun() = default;
 
+void ConsoleRun::endWhileAttaching()
+{
+    frm_.SetState(TImportState::isCancelled);
+    RunOutcome cancelled = frm_.Outcome();
+    cancelled.cause = str::LogSignalWhileConnecting;
+    frm_.LogEnd(cancelled, kExitCancelled);
+    printFinalPage(cancelled, human_);
+    if (options_.json || events_) {
+        const std::string object = json(cancelled, kExitCancelled, {});
+        if (options_.json)
+            std::fprintf(out_, "%s\n", object.c_str());
+        if (events_) {
+            StartEvents();
+            events_->End(object);
+        }
+    }
+    std::fflush(out_);
+    std::fflush(err_);
+    std::_Exit(kExitCancelled);
+}
+
 int ConsoleRun::RunMode(const UnattendedOptions& options, const std::string& programDir, std::FILE* out, std::FILE* err,
                         TerminationSignals& termination, RunKind kind, const std::function<int(ConsoleRun&)>& mode)
 {
-    const std::optional<WizardSettings> settings = Settings(options, programDir, err);
-    if (!settings)
+    std::optional<ConsolePrepared> prepared = Prepare(options, programDir, out, err);
+    if (!prepared)
         return kExitUsage;
-    ConsoleRun run(options, *settings, PackageFolder(options, programDir), out, err, termination, kind);
+    ConsoleRun run(options, std::move(*prepared), PackageFolder(options, programDir), out, err, termination, kind);
     return mode(run);
 }
 
-std::optional<WizardSettings> ConsoleRun::Settings(const UnattendedOptions& options, const std::string& programDir,
-                                                   std::FILE* err)
+std::optional<ConsolePrepared> ConsoleRun::Prepare(const UnattendedOptions& options, const std::string& programDir,
+                                                   std::FILE* out, std::FILE* err)
 {
     try {
-        WizardSettings settings = LoadSettings(options.settingsFile, programDir + "/");
+        ConsolePrepared prepared{LoadSettings(options.settingsFile, programDir + "/"), nullptr};
         if (options.backupDir)
-            settings.BackupFolder = *options.backupDir;
-        return settings;
+            prepared.settings.BackupFolder = *options.backupDir;
+        if (!options.events.empty())
+            prepared.events = std::make_unique<EventStream>(options.events);
+        return prepared;
     } catch (const std::exception& e) {
         std::fprintf(err, "%s\n", e.what());
+        if (options.json)
+            std::fprintf(out, "%s\n", UsageJson(e.what()).c_str());
         return std::nullopt;
     }
+}
+
+void ConsoleRun::StartEvents()
+{
+    if (!events_ || events_->Started())
+        return;
+    const bool connected = outcome_.start == StartOutcome::Connected;
+    std::string database;
+    if (frm_.Session().Database().Connected() || connected)
+        database = frm_.Session().Database().ConnectionString();
+    else if (options_.database || options_.server)
+        database = (options_.server ? *options_.server + ":" : std::string()) + options_.database.value_or("");
+    events_->Start({JsonNameOf(kind_), database, packageDir_,
+                    connected ? std::optional(pending_) : std::nullopt,
+                    connected ? std::optional(dataVersion_) : std::nullopt});
 }
 
 std::optional<int> ConsoleRun::Start()
@@ -85,8 +119,10 @@ std::optional<int> ConsoleRun::Start()
         for (const VersionEntry& entry : frm_.Gate().FVersionList())
             pending_.push_back(entry.number.Value());
         dataVersion_ = frm_.Session().CurDataVersion();
+        StartEvents();
         return std::nullopt;
     }
+    StartEvents();
     // Most refusals printed their message on the way; these say it here.
     if (start == StartOutcome::GateFailedPackage)
         std::fprintf(err_, "%s\n", str::PackageUnreadable);
@@ -111,9 +147,18 @@ int ConsoleRun::Update()
 
 int ConsoleRun::End(int status, const std::function<void(JsonWriter&)>& more)
 {
+    if (events_ && !events_->Failure().empty())
+        Warn(str::Format(str::EventsGivenUp, events_->Failure()));
     frm_.LogEnd(outcome_, status);
+    if (!options_.json && !events_)
+        return status;
+    const std::string object = json(outcome_, status, more);
     if (options_.json)
-        std::fprintf(out_, "%s\n", json(status, more).c_str());
+        std::fprintf(out_, "%s\n", object.c_str());
+    if (events_) {
+        StartEvents();
+        events_->End(object);
+    }
     return status;
 }
 
@@ -125,7 +170,7 @@ void ConsoleRun::Close(int status)
 
 void ConsoleRun::SetCause(const std::string& cause)
 {
-    frm_.LogLine(std::string(str::CauseHeading) + " " + cause);
+    frm_.LogLine(std::string(str::CauseHeading) + " " + cause, RunLog::Severity::Error);
     outcome_.cause = cause;
 }
 
@@ -141,14 +186,15 @@ void ConsoleRun::printFinalPage(const RunOutcome& outcome, std::FILE* to)
 }
 
 // The machine-readable end of a run.
-std::string ConsoleRun::json(int status, const std::function<void(JsonWriter&)>& more) const
+std::string ConsoleRun::json(const RunOutcome& outcome, int status,
+                             const std::function<void(JsonWriter&)>& more) const
 {
     const VersionGate& gate = frm_.Gate();
-    const bool connected = outcome_.start == StartOutcome::Connected;
+    const bool connected = outcome.start == StartOutcome::Connected;
     JsonWriter j;
     j.BeginObject();
     j.Key("mode").String(JsonNameOf(kind_));
-    WriteOutcome(j, outcome_, status);
+    WriteOutcome(j, outcome, status);
     j.Key("database").BeginObject();
     j.Key("structureVersion");
     connected ? j.Number(int64_t{gate.StructureVersion()}) : j.Null();
@@ -170,6 +216,18 @@ std::string ConsoleRun::json(int status, const std::function<void(JsonWriter&)>&
     j.Key("seconds").Number(SecondsSince(started_));
     if (more)
         more(j);
+    j.EndObject();
+    return j.Text();
+}
+
+std::string UsageJson(const std::string& cause)
+{
+    RunOutcome outcome;
+    outcome.cause = cause;
+    JsonWriter j;
+    j.BeginObject();
+    j.Key("mode").Null();
+    WriteOutcome(j, outcome, kExitUsage);
     j.EndObject();
     return j.Text();
 }

@@ -5,17 +5,25 @@
 #include "app/cli/CommandLine.h"
 #include "app/wizard/ExitStatus.h"
 #include "app/cli/ConsoleView.h"
+#include "app/cli/EventStream.h"
 #include "support/FileHandle.h"
 #include "support/Json.h"
 
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace rv {
+
+// What a console run needs before it starts: its settings and its event stream.
+struct ConsolePrepared {
+    WizardSettings settings;
+    std::unique_ptr<EventStream> events; // none without --events
+};
 
 // One run of the wizard without a window (the unattended mode, --check, a rehearsal): the console
 // view and the controller with its run log, the termination signal's way into both, and the end
@@ -23,16 +31,17 @@ namespace rv {
 class ConsoleRun {
 public:
     // `kind` names the run in the log's first line and in the JSON object.
-    ConsoleRun(const UnattendedOptions& options, WizardSettings settings, const std::string& packageDir, std::FILE* out,
-               std::FILE* err, TerminationSignals& termination, RunKind kind);
+    ConsoleRun(const UnattendedOptions& options, ConsolePrepared prepared, const std::string& packageDir,
+               std::FILE* out, std::FILE* err, TerminationSignals& termination, RunKind kind);
     ~ConsoleRun();
     ConsoleRun(const ConsoleRun&) = delete;
     ConsoleRun& operator=(const ConsoleRun&) = delete;
 
     // The settings of a console run (the named file, or the program's own; --backup over [Backup]
-    // Folder); nullopt when they cannot be read (the message was printed).
-    static std::optional<WizardSettings> Settings(const UnattendedOptions& options, const std::string& programDir,
-                                                  std::FILE* err);
+    // Folder) and its --events stream; nullopt when either cannot be had (the message was printed,
+    // and under --json an object with the cause).
+    static std::optional<ConsolePrepared> Prepare(const UnattendedOptions& options, const std::string& programDir,
+                                                  std::FILE* out, std::FILE* err);
     // The package folder: --package, else the program's own.
     static std::string PackageFolder(const UnattendedOptions& options, const std::string& programDir)
     {
@@ -56,6 +65,10 @@ public:
     int Update();
     // How the run came out so far; a mode of its own (the rehearsal) adds to it before End.
     RunOutcome& Outcome() { return outcome_; }
+    // The event stream's start, where it comes before the connect (a rehearsal, before its copy).
+    void StartEvents();
+    // A step of the mode's own for the event stream (the rehearsal's copy).
+    void Report(const RunEvent& event) { view_.Report(event); }
     // Why the run failed, or a warning, after the wizard's part: logged and in the outcome.
     void SetCause(const std::string& cause);
     void Warn(const std::string& text);
@@ -67,7 +80,10 @@ public:
     void Close(int status);
 
 private:
-    std::string json(int status, const std::function<void(JsonWriter&)>& more) const;
+    std::string json(const RunOutcome& outcome, int status, const std::function<void(JsonWriter&)>& more) const;
+    // The end a termination signal forces while the client library attaches: the log's end, the
+    // final page, --json's object and the event stream's end, from the signal watcher's thread.
+    [[noreturn]] void endWhileAttaching();
     void printFinalPage(const RunOutcome& outcome, std::FILE* to);
 
     UnattendedOptions options_;
@@ -77,7 +93,9 @@ private:
     std::FILE* err_;
     FilePtr nowhere_;
     std::FILE* human_;
+    std::string packageDir_;
     ConsoleView view_;
+    std::unique_ptr<EventStream> events_;
     std::string hotline_; // the settings' number, for the final page
     TMainFrm frm_;
     TerminationSignals& signals_;
@@ -86,6 +104,10 @@ private:
     std::vector<int32_t> pending_;
     int32_t dataVersion_ = 0;
 };
+
+// --json's object for a run that never began (a usage error, settings that cannot be read): status 2
+// and the cause, in the shape of every run's object.
+std::string UsageJson(const std::string& cause);
 
 // The outcome's part of --json's object: "status", "state", "applied" (the data versions written),
 // "files" (each data file loaded: version, file, lines, seconds), "cause", "warnings", "log",

@@ -2,20 +2,72 @@
 
 #include "support/ResourceStrings.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace rv {
 
 ConsoleView::ConsoleView(std::FILE* out, std::FILE* err, bool skipBadFields)
-    : out_(out), err_(err), skipBadFields_(skipBadFields), terminal_(::isatty(::fileno(out)) != 0)
+    : out_(out), err_(err), skipBadFields_(skipBadFields), terminal_(::isatty(::fileno(out)) != 0),
+      loadProgress_(terminal_)
 {
 }
 
 void ConsoleView::endProgressLine()
 {
     if (progressOpen_) {
-        std::fputc('\n', out_);
+        std::fputs("\r\x1b[K", out_);
+        std::fflush(out_);
         progressOpen_ = false;
+    }
+}
+
+void ConsoleView::redraw(const std::string& text)
+{
+    // Cut to the terminal's width: a line that wrapped would not be redrawn in place.
+    winsize size{};
+    std::size_t columns = ::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col - 1 : 79;
+    std::string shown;
+    for (const char c : text) {
+        const bool starts = (static_cast<unsigned char>(c) & 0xC0) != 0x80; // a character, not its continuation
+        if (starts && columns-- == 0)
+            break;
+        shown += c;
+    }
+    std::fprintf(out_, "\r%s\x1b[K", shown.c_str());
+    std::fflush(out_);
+    progressOpen_ = true;
+}
+
+void ConsoleView::Report(const RunEvent& event)
+{
+    if (onEvent)
+        onEvent(event);
+    const auto now = ProgressLine::Clock::now();
+    if (std::holds_alternative<VersionStarted>(event)) {
+        loadProgress_.Begin(now);
+    } else if (const auto* started = std::get_if<FileStarted>(&event)) {
+        loading_ = true;
+        loadProgress_.FileStarted(started->firstLine);
+    } else if (const auto* ended = std::get_if<FileEnded>(&event)) {
+        loading_ = false;
+        loadProgress_.FileEnded(ended->lines);
+        endProgressLine();
+    } else if (const auto* progress = std::get_if<LoadProgress>(&event)) {
+        showLoadProgress(*progress);
+    }
+}
+
+void ConsoleView::showLoadProgress(const LoadProgress& progress)
+{
+    const std::optional<std::string> text = loadProgress_.Take(progress, ProgressLine::Clock::now());
+    if (!text)
+        return;
+    if (terminal_) {
+        redraw(*text);
+    } else {
+        std::fprintf(out_, "%s\n", text->c_str());
+        std::fflush(out_);
     }
 }
 
@@ -67,23 +119,28 @@ std::string ConsoleView::Text(Control control) const
 
 void ConsoleView::SetProgress(Control bar, int position)
 {
-    if (bar != Control::SingleStep && bar != Control::DBStep)
-        return;
+    if ((bar != Control::SingleStep && bar != Control::DBStep) || (loading_ && bar == Control::SingleStep))
+        return; // a data file's progress is the progress line's
     int& last = progress_[bar];
     if (position == last || position == 0) {
         last = position;
+        tenthShown_[bar] = 0;
         return;
     }
     last = position;
     if (terminal_) {
         const int width = 40;
         const int filled = position * width / 100;
-        std::fprintf(out_, "\r[%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                     std::string(static_cast<std::size_t>(width - filled), ' ').c_str(), position);
-        progressOpen_ = true;
-    } else {
-        std::fprintf(out_, "%d%%\n", position);
+        redraw("[" + std::string(static_cast<std::size_t>(filled), '#')
+               + std::string(static_cast<std::size_t>(width - filled), ' ') + "] " + std::to_string(position) + " %");
+        return;
     }
+    // Off a terminal a line per tenth of the way: a backup or a reconciliation of an hour leaves ten.
+    int& shown = tenthShown_[bar];
+    if (position / 10 <= shown)
+        return;
+    shown = position / 10;
+    std::fprintf(out_, "%d%%\n", position);
     std::fflush(out_);
 }
 
@@ -137,6 +194,8 @@ void ConsoleView::ShowDbError(int32_t code, const std::vector<std::string>& erro
 
 void ConsoleView::ShowWarning(const std::string& text)
 {
+    if (onEvent)
+        onEvent(WarningEvent{text});
     endProgressLine();
     std::fprintf(err_, "%s\n", str::Format(str::WarningLine, text).c_str());
     std::fflush(err_);

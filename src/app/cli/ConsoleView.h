@@ -1,4 +1,5 @@
 #pragma once
+#include "app/cli/ProgressLine.h"
 #include "support/WizardView.h"
 
 #include <cstdio>
@@ -18,6 +19,7 @@ public:
 
     std::function<bool()> endRequested; // whether the program is asked to end
     std::function<void()> onEnd; // the controller's end request
+    std::function<void(const RunEvent&)> onEvent; // every event of the run, and each warning, as it comes
 
     void SetWindowCaption(const std::string& caption) override;
     void SetPageTitle(Page page, const std::string& title) override { titles_[page] = title; }
@@ -39,6 +41,7 @@ public:
     bool ChooseComputer(std::string&) override { return false; }
     bool ChooseDatabaseFile(std::string&) override { return false; }
     void ShowWarning(const std::string& text) override;
+    void Report(const RunEvent& event) override;
     void RequestTerminate() override { terminateRequested_ = true; }
     void CloseWindow() override {}
 
@@ -48,7 +51,10 @@ public:
                         const std::vector<std::string>& timeLines);
 
 private:
+    // A line redrawn in place on the terminal ends: it is cleared, so that what follows stands alone.
     void endProgressLine();
+    void redraw(const std::string& text);
+    void showLoadProgress(const LoadProgress& progress);
 
     std::FILE* out_;
     std::FILE* err_;
@@ -60,6 +66,9 @@ private:
     std::map<Page, std::string> titles_;
     std::map<Control, std::string> texts_;
     std::map<Control, int> progress_;
+    std::map<Control, int> tenthShown_; // off a terminal: the last tenth of each bar printed
+    ProgressLine loadProgress_;
+    bool loading_ = false; // a data file is loading: its progress is the progress line's
 };
 
 } // namespace rv

@@ -89,7 +89,8 @@ int Rehearsal::noConnection(const std::exception& e)
 {
     std::fprintf(run_.Err(), "%s\n%s\n", ErrorText(e).c_str(),
                  str::Format(str::NoConnectionBecause, str::SeeErrorAbove).c_str());
-    frm_.LogLine(str::Format(str::LogNoConnection, copy_.Real().ConnectionString(), ErrorText(e)));
+    frm_.LogLine(str::Format(str::LogNoConnection, copy_.Real().ConnectionString(), ErrorText(e)),
+                 RunLog::Severity::Error);
     run_.Outcome().cause = ErrorText(e);
     return kExitNoConnection;
 }
@@ -128,8 +129,11 @@ std::optional<int> Rehearsal::openDatabase()
 
 int Rehearsal::end(int status)
 {
+    const bool made = !copy_.ScratchName().empty();
     copy_.Drop(frm_.Session().Database());
     copy_.ReleasePlace();
+    if (made)
+        run_.Report(StepEvent{"drop", "ended", copy_.DatabaseName()});
     const CopyFigures& figures = copy_.Figures();
     if (!copy_.ScratchName().empty()) {
         frm_.LogLine(str::Format(str::LogRehearsalTimes, FixedPoint(figures.backupSeconds, 1),
@@ -153,6 +157,7 @@ int Rehearsal::end(int status)
 
 int Rehearsal::copyFailed(const std::string& cause)
 {
+    run_.Report(StepEvent{"copy", "failed", copy_.ScratchName()});
     std::fprintf(run_.Err(), "%s\n", cause.c_str());
     run_.SetCause(cause);
     run_.Outcome().state = TImportState::isFailed;
@@ -161,6 +166,7 @@ int Rehearsal::copyFailed(const std::string& cause)
 
 int Rehearsal::Run()
 {
+    run_.StartEvents();
     if (const std::optional<int> status = checkSeal())
         return end(*status);
     if (const std::optional<int> status = openDatabase())
@@ -168,13 +174,16 @@ int Rehearsal::Run()
     const std::string database = copy_.Real().ConnectionString(), scratch = copy_.ScratchName();
     frm_.LogLine(str::Format(str::LogRehearsalSubject, database, scratch));
     say(str::Format(str::RehearsalStart, database, scratch));
+    run_.Report(StepEvent{"copy", "started", scratch});
     try {
         copy_.Make();
     } catch (const EServiceCancelled&) {
+        run_.Report(StepEvent{"copy", "cancelled", scratch});
         std::fprintf(run_.Err(), "%s\n", str::Format(str::RehearsalCopyCancelled, scratch).c_str());
         run_.Outcome().state = TImportState::isCancelled;
         return end(kExitCancelled);
     } catch (const ECopyInUse& e) {
+        run_.Report(StepEvent{"copy", "failed", scratch});
         std::fprintf(run_.Err(), "%s\n", e.what());
         run_.SetCause(e.what());
         return end(kExitRunGuard);
@@ -184,6 +193,9 @@ int Rehearsal::Run()
         return copyFailed(str::Format(str::RehearsalCopyFailed, scratch, ErrorText(e)));
     }
 
+    const CopyFigures& copied = copy_.Figures();
+    run_.Report(StepEvent{"copy", "ended", copy_.DatabaseName(), copied.backupSeconds + copied.restoreSeconds,
+                          copied.bytes});
     const auto started = std::chrono::steady_clock::now();
     frm_.SetConnectionChoice(copy_.CopyTarget());
     int status = 0;
@@ -211,13 +223,13 @@ int RunRehearsal(const UnattendedOptions& options, const RehearseOptions& rehear
 {
     UnattendedOptions run = options;
     run.backupDir.reset(); // the copy is updated without a backup before it: it is one
-    std::optional<WizardSettings> loaded = ConsoleRun::Settings(run, programDir, err);
-    if (!loaded)
+    std::optional<ConsolePrepared> prepared = ConsoleRun::Prepare(run, programDir, out, err);
+    if (!prepared)
         return kExitUsage;
-    WizardSettings& settings = *loaded;
-    settings.BackupFolder.clear(); // the copy is updated without a backup before it: it is one
+    prepared->settings.BackupFolder.clear(); // the copy is updated without a backup before it: it is one
+    const WizardSettings settings = prepared->settings;
     const std::string packageDir = ConsoleRun::PackageFolder(run, programDir);
-    ConsoleRun console(run, settings, packageDir, out, err, signals, RunKind::Rehearsal);
+    ConsoleRun console(run, std::move(*prepared), packageDir, out, err, signals, RunKind::Rehearsal);
     if (!FileExists(packageDir + "/RVIMPORT.INI")) { // before the copy, which would be for nothing
         std::fprintf(err, "%s\n", str::PackageFileMissing);
         return console.End(kExitUsage);

@@ -44,7 +44,7 @@ int RunRestore(const CommandLine& line, const std::string& programDir, std::FILE
     auto say = [&](std::FILE* to, const std::string& text) {
         std::fprintf(to, "%s\n", text.c_str());
         std::fflush(to);
-        log.Write(text);
+        log.Write(text, to == err ? RunLog::Severity::Error : RunLog::Severity::Info);
     };
     const RestoreRequest request{line.restore.backupFile, NamedDatabase(line.run.server, line.run.database),
                                  line.restore.replace};
@@ -60,7 +60,8 @@ int RunRestore(const CommandLine& line, const std::string& programDir, std::FILE
         say(out, str::RestoreCancelTooLate);
     say(outcome.kind == RestoreOutcome::Kind::Done ? out : err, outcome.message);
     const int status = exitStatusOf(outcome);
-    log.Write(str::Format(str::LogRestoreEnd, std::to_string(status)));
+    log.Write(str::Format(str::LogRestoreEnd, std::to_string(status)),
+              status == 0 ? RunLog::Severity::Info : RunLog::Severity::Error);
     return status;
 }
 

@@ -106,7 +106,7 @@ StartOutcome TMainFrm::FormCreate()
         return startOutcome_ = StartOutcome::NoPackage;
     }
     if (!settings_.PasswordRefused.empty()) {
-        log_.Write(str::Format(str::WarningLine, settings_.PasswordRefused));
+        log_.Write(str::Format(str::WarningLine, settings_.PasswordRefused), RunLog::Severity::Warning);
         view_.MessageBox(settings_.PasswordRefused, MsgIcon::Warning, MsgButtons::Ok);
     }
     startOutcome_ = StartOutcome::NoConnection;
@@ -190,7 +190,6 @@ StartOutcome TMainFrm::connectFailure(const std::exception_ptr& error)
         if (session_.Database().Connected())
             session_.Database().Disconnect();
         SetCause(e.what());
-        log_.Write(std::string(str::CauseHeading) + " " + e.what());
         view_.MessageBox(e.what(), MsgIcon::Error, MsgButtons::Ok);
         return StartOutcome::NoConnection;
     } catch (...) {
@@ -208,7 +207,7 @@ void TMainFrm::logNoConnection(const std::exception_ptr& error)
 {
     // The cause of the outcome too: a monitor reads why in the JSON, not only in the log.
     cause_ = ErrorText(error);
-    log_.Write(str::Format(str::LogNoConnection, session_.Database().ConnectionString(), cause_));
+    log_.Write(str::Format(str::LogNoConnection, session_.Database().ConnectionString(), cause_), RunLog::Severity::Error);
 }
 
 void TMainFrm::connectFromInstallation()
@@ -322,13 +321,15 @@ RunOutcome TMainFrm::Outcome() const
     outcome.backupFile = backup_.File();
     outcome.logFile = log_.File();
     outcome.logIncomplete = log_.Incomplete();
+    if (outcome.logIncomplete) // a monitor learns it from the warnings, as the person from the final text
+        outcome.warnings.push_back(log_.WriteFailure());
     outcome.seal = gate_.Seal();
     return outcome;
 }
 
 void TMainFrm::Warn(const std::string& text)
 {
-    log_.Write(str::Format(str::WarningLine, text));
+    log_.Write(str::Format(str::WarningLine, text), RunLog::Severity::Warning);
     warnings_.push_back(text);
     view_.ShowWarning(text);
 }
@@ -336,7 +337,7 @@ void TMainFrm::Warn(const std::string& text)
 void TMainFrm::SetCause(const std::string& cause)
 {
     cause_ = cause;
-    log_.Write(std::string(str::CauseHeading) + " " + cause);
+    log_.Write(std::string(str::CauseHeading) + " " + cause, RunLog::Severity::Error);
 }
 
 std::string TMainFrm::OpenLog(const std::string& file, std::FILE* fallback, RunKind kind)
@@ -490,7 +491,6 @@ bool TMainFrm::takeGuardForRun()
             throw;
         guardRefusal_ = e.what();
         SetCause(e.what());
-        log_.Write(std::string(str::CauseHeading) + " " + e.what());
         view_.MessageBox(e.what(), MsgIcon::Error, MsgButtons::Ok);
         return false;
     }
@@ -591,7 +591,12 @@ void TMainFrm::LogEnd(const RunOutcome& outcome, std::optional<int> status)
         }
         log_.Release(); // something went wrong: every line for the hotline
     }
-    log_.Write(line);
+    // A run that did not come to its end is an error for the log's reader; a cancel was asked for.
+    const bool ended = outcome.state == TImportState::isFinished || outcome.state == TImportState::isUpToDate
+        || (status && *status == 0) || (kind_ == RunKind::Check && status && *status == 1);
+    log_.Write(line, ended                                        ? RunLog::Severity::Info
+                     : outcome.state == TImportState::isCancelled ? RunLog::Severity::Warning
+                                                                  : RunLog::Severity::Error);
 }
 
 void TMainFrm::CloseRequest()
@@ -610,12 +615,12 @@ void TMainFrm::StopForSignal(bool abortConnection, const std::function<void()>& 
     // Inside the client library's attach nothing has changed, and it may wait for minutes: the
     // program ends there. The attach cannot return meanwhile, so nothing else runs beside the end.
     if (session_.Database().WhileAttaching([&] {
-            log_.Write(str::LogSignalWhileConnecting);
+            log_.Write(str::LogSignalWhileConnecting, RunLog::Severity::Warning);
             endWhileAttaching();
         }))
         return;
     if (abortConnection) {
-        log_.Write(str::LogConnectionAborted);
+        log_.Write(str::LogConnectionAborted, RunLog::Severity::Warning);
         session_.Database().AbortConnection();
     } else {
         session_.Database().CancelRunningStatement();
@@ -645,7 +650,7 @@ void TMainFrm::requestClose(bool confirmed)
 
 void TMainFrm::ApplicationEventsException(std::exception_ptr error)
 {
-    log_.Write(str::Format(str::LogError, ErrorText(error)));
+    log_.Write(str::Format(str::LogError, ErrorText(error)), RunLog::Severity::Error);
     try {
         std::rethrow_exception(error);
     } catch (const EIB_ISCError& e) {

@@ -136,7 +136,10 @@ public:
     // The console names the database itself; start-up then skips the installation lookup.
     void SetConnectionChoice(std::optional<ConnectionTarget> choice) { connectionChoice_ = std::move(choice); }
     // A line of the mode's own in the run log. Any thread.
-    void LogLine(const std::string& line) { log_.Write(line); }
+    void LogLine(const std::string& line, RunLog::Severity severity = RunLog::Severity::Info)
+    {
+        log_.Write(line, severity);
+    }
     // A warning: logged, kept for the final page and shown.
     void Warn(const std::string& text) override;
 
@@ -179,6 +182,7 @@ private:
         if (control_.Attention())
             ProcessEvents();
     }
+    void Report(const RunEvent& event) override { view_.Report(event); }
     void Log(const std::string& line) override { log_.Write(line); }
     bool Stopped(const std::exception_ptr& error) const override { return stoppedBySignalOrCancel(error); }
 
