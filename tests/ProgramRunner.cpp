@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +72,42 @@ ProgramResult RunProgramFile(const std::string& program, const std::vector<std::
             during(pid, result.output);
     }
     ::close(pipeFd[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+ProgramResult RunProgramOnTerminal(const std::vector<std::string>& args, unsigned short columns)
+{
+    const std::string stateHome = "XDG_STATE_HOME=" + TestStateHome();
+    winsize size{};
+    size.ws_row = 40;
+    size.ws_col = columns;
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0)
+        return {};
+    if (pid == 0) {
+        ::putenv(const_cast<char*>(stateHome.c_str()));
+        std::vector<char*> argv{const_cast<char*>(RV_PROGRAM)};
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(RV_PROGRAM, argv.data());
+        ::_exit(127);
+    }
+    ProgramResult result;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // EIO: the program closed the terminal's last handle
+        result.output.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(master);
     int status = 0;
     ::waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -26,4 +26,8 @@ ProgramResult RunProgramFile(const std::string& program, const std::vector<std::
                              const std::function<void(int pid, const std::string& output)>& during = {},
                              const std::vector<std::string>& environment = {});
 
+// The program on a pseudo-terminal of the given width, as a person at a terminal starts it: what
+// the terminal was sent, escape sequences and carriage returns included.
+ProgramResult RunProgramOnTerminal(const std::vector<std::string>& args, unsigned short columns = 200);
+
 } // namespace rv::test

@@ -263,9 +263,9 @@ void DataFileLoader::loadLines(LineReader& reader, int32_t fileId, int32_t first
     logFile(fileId, first, i - first, commits, std::chrono::steady_clock::now() - started);
     const TImportState state = port_.State();
     port_.Report(FileEnded{session_.CurDataVersion(), fileName_, last_.lines, last_.seconds,
-                           state == TImportState::isImporting   ? "loaded"
-                           : state == TImportState::isCancelled ? "cancelled"
-                                                                : "failed"});
+                           state == TImportState::isImporting       ? "loaded"
+                               : state == TImportState::isCancelled ? "cancelled"
+                                                                    : "failed"});
 }
 
 void DataFileLoader::logFile(int32_t fileId, int32_t first, int32_t lines, int commits,

@@ -111,9 +111,9 @@ void ImportRun::reportVersionEnd(int32_t version, std::chrono::steady_clock::tim
 {
     const bool applied = !versionsApplied_.empty() && versionsApplied_.back() == version;
     port_.Report(VersionEnded{version,
-                              applied                                            ? "applied"
-                              : port_.State() == TImportState::isCancelled ? "cancelled"
-                                                                                 : "failed",
+                              applied                                          ? "applied"
+                                  : port_.State() == TImportState::isCancelled ? "cancelled"
+                                                                               : "failed",
                               SecondsSince(began)});
 }
 

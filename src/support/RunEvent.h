@@ -79,6 +79,7 @@ struct WarningEvent {
     std::string text;
 };
 
-using RunEvent = std::variant<VersionStarted, VersionEnded, FileStarted, FileEnded, LoadProgress, StepEvent, WarningEvent>;
+using RunEvent
+    = std::variant<VersionStarted, VersionEnded, FileStarted, FileEnded, LoadProgress, StepEvent, WarningEvent>;
 
 } // namespace rv

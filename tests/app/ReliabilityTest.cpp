@@ -150,13 +150,15 @@ TEST_P(Interrupted, KilledAnywhereAndRestartedEndsAsAnUninterruptedRun)
     ASSERT_EQ(RunProgram(unattendedArgs(*p, reference.db)).status, 0);
     const std::string expected = reference.state();
 
-    // Kill points: what the output shows (file progress 9% ... the commit after line 50000 falls
-    // between 72% and 81%), the start of the second version, times after the start, and on the
-    // server, where the test may look into the database meanwhile, the moment after the second
-    // version's script has committed and before its data version is recorded.
+    // Kill points: what the output shows (the progress lines name the line reached; the commit
+    // after line 50000 falls between the lines 48600 and 54000), the start of the second version,
+    // times after the start, and on the server, where the test may look into the database
+    // meanwhile, the moment after the second version's script has committed and before its data
+    // version is recorded.
     std::vector<KillPoint> points;
     for (const char* pattern :
-         {"Import der Version 90", "9%", "72%", "81%", "T TEILE.TXT", "Import der Version 91", "18%", "90%"})
+         {"Import der Version 90", "HERST.TXT Zeile 10800 ", "HERST.TXT Zeile 48600 ", "HERST.TXT Zeile 54000 ",
+          "T TEILE.TXT", "Import der Version 91", "HERST.TXT Zeile 16200 ", "TEILE.TXT Zeile 12600 "})
         points.push_back(whenOutput(pattern));
     for (int ms : {150, 400, 700, 1100})
         points.push_back(whenElapsed(ms));

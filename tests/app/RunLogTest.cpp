@@ -144,18 +144,19 @@ TEST(RunLog, EveryLineCarriesItsTimeWithOffsetProcessAndSeverity)
     Unattended u(TestPackage::Example());
     TempDir place("rvlog");
     fs::permissions(place.path(), fs::perms::owner_all);
-    const std::regex line(R"(^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)([+-])(\d\d):(\d\d) \[(\d+)\] (INFO |WARN |ERROR) \S.*$)");
+    const std::regex line(
+        R"(^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)([+-])(\d\d):(\d\d) \[(\d+)\] (INFO |WARN |ERROR) \S.*$)");
     struct Case {
         std::string zone;
         std::vector<std::string> offsets; // winter, summer
     };
-    for (const Case& c : {Case{"UTC", {"+00:00"}}, Case{"America/New_York", {"-05:00", "-04:00"}},
-                          Case{"Asia/Kolkata", {"+05:30"}}}) {
+    for (const Case& c :
+         {Case{"UTC", {"+00:00"}}, Case{"America/New_York", {"-05:00", "-04:00"}}, Case{"Asia/Kolkata", {"+05:30"}}}) {
         SCOPED_TRACE(c.zone);
         const std::string log = place.file(c.zone.substr(0, 3) + ".log");
-        const auto r = RunProgram({"--check", "--package", u.package->folder(), "--database", place.file("none.fdb"),
-                                   "--log", log},
-                                  {}, {"TZ=" + c.zone});
+        const auto r = RunProgram(
+            {"--check", "--package", u.package->folder(), "--database", place.file("none.fdb"), "--log", log}, {},
+            {"TZ=" + c.zone});
         ASSERT_EQ(r.status, 3) << r.output;
         std::istringstream text(ReadFile(log));
         std::set<std::string> severities, pids;

@@ -106,8 +106,7 @@ void ConsoleRun::StartEvents()
         database = frm_.Session().Database().ConnectionString();
     else if (options_.database || options_.server)
         database = (options_.server ? *options_.server + ":" : std::string()) + options_.database.value_or("");
-    events_->Start({JsonNameOf(kind_), database, packageDir_,
-                    connected ? std::optional(pending_) : std::nullopt,
+    events_->Start({JsonNameOf(kind_), database, packageDir_, connected ? std::optional(pending_) : std::nullopt,
                     connected ? std::optional(dataVersion_) : std::nullopt});
 }
 
@@ -186,8 +185,7 @@ void ConsoleRun::printFinalPage(const RunOutcome& outcome, std::FILE* to)
 }
 
 // The machine-readable end of a run.
-std::string ConsoleRun::json(const RunOutcome& outcome, int status,
-                             const std::function<void(JsonWriter&)>& more) const
+std::string ConsoleRun::json(const RunOutcome& outcome, int status, const std::function<void(JsonWriter&)>& more) const
 {
     const VersionGate& gate = frm_.Gate();
     const bool connected = outcome.start == StartOutcome::Connected;

@@ -194,8 +194,8 @@ int Rehearsal::Run()
     }
 
     const CopyFigures& copied = copy_.Figures();
-    run_.Report(StepEvent{"copy", "ended", copy_.DatabaseName(), copied.backupSeconds + copied.restoreSeconds,
-                          copied.bytes});
+    run_.Report(
+        StepEvent{"copy", "ended", copy_.DatabaseName(), copied.backupSeconds + copied.restoreSeconds, copied.bytes});
     const auto started = std::chrono::steady_clock::now();
     frm_.SetConnectionChoice(copy_.CopyTarget());
     int status = 0;

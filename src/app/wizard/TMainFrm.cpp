@@ -207,7 +207,8 @@ void TMainFrm::logNoConnection(const std::exception_ptr& error)
 {
     // The cause of the outcome too: a monitor reads why in the JSON, not only in the log.
     cause_ = ErrorText(error);
-    log_.Write(str::Format(str::LogNoConnection, session_.Database().ConnectionString(), cause_), RunLog::Severity::Error);
+    log_.Write(str::Format(str::LogNoConnection, session_.Database().ConnectionString(), cause_),
+               RunLog::Severity::Error);
 }
 
 void TMainFrm::connectFromInstallation()
@@ -594,9 +595,10 @@ void TMainFrm::LogEnd(const RunOutcome& outcome, std::optional<int> status)
     // A run that did not come to its end is an error for the log's reader; a cancel was asked for.
     const bool ended = outcome.state == TImportState::isFinished || outcome.state == TImportState::isUpToDate
         || (status && *status == 0) || (kind_ == RunKind::Check && status && *status == 1);
-    log_.Write(line, ended                                        ? RunLog::Severity::Info
-                     : outcome.state == TImportState::isCancelled ? RunLog::Severity::Warning
-                                                                  : RunLog::Severity::Error);
+    log_.Write(line,
+               ended                                            ? RunLog::Severity::Info
+                   : outcome.state == TImportState::isCancelled ? RunLog::Severity::Warning
+                                                                : RunLog::Severity::Error);
 }
 
 void TMainFrm::CloseRequest()

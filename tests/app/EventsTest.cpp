@@ -1,0 +1,209 @@
+// A monitor follows a run through --events: every line a complete JSON object with its time, from
+// the start to the end, whose result is the object --json prints; whatever way the run ends.
+#include "Forwarder.h"
+#include "JsonOutput.h"
+#include "ProgramRunner.h"
+#include "UnattendedSetup.h"
+#include "db/RunGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+
+namespace rv {
+namespace {
+
+using namespace test;
+
+// Every line of the stream, parsed; a line that is no object with "event" and an RFC 3339 "time"
+// fails the test.
+std::vector<QJsonObject> eventsOf(const std::string& file)
+{
+    const std::regex time(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$)");
+    std::ifstream in(file);
+    std::vector<QJsonObject> events;
+    for (std::string line; std::getline(in, line);) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << line;
+        EXPECT_TRUE(doc.isObject()) << line;
+        const QJsonObject e = doc.object();
+        EXPECT_FALSE(e["event"].toString().isEmpty()) << line;
+        EXPECT_TRUE(std::regex_match(e["time"].toString().toStdString(), time)) << line;
+        events.push_back(e);
+    }
+    return events;
+}
+
+std::vector<std::string> kindsOf(const std::vector<QJsonObject>& events)
+{
+    std::vector<std::string> kinds;
+    for (const QJsonObject& e : events)
+        kinds.push_back(e["event"].toString().toStdString());
+    return kinds;
+}
+
+// The stream's frame: one start first, one end last with --json's object, every file and version
+// that began also ended, in order, and progress at most once a second.
+void expectWholeStream(const std::vector<QJsonObject>& events, const ProgramResult& r)
+{
+    ASSERT_GE(events.size(), 2u) << r.output;
+    const std::vector<std::string> kinds = kindsOf(events);
+    EXPECT_EQ(kinds.front(), "start");
+    EXPECT_EQ(kinds.back(), "end");
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "start"), 1);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "end"), 1);
+    EXPECT_EQ(events.back()["result"].toObject(), JsonOf(r.output)) << r.output;
+    EXPECT_EQ(events.back()["result"].toObject()["status"].toInt(), r.status);
+    std::string openVersion, openFile;
+    QString lastProgress;
+    for (const QJsonObject& e : events) {
+        const std::string kind = e["event"].toString().toStdString();
+        const std::string version = std::to_string(e["version"].toInt());
+        if (kind == "versionStart") {
+            EXPECT_EQ(openVersion, "");
+            openVersion = version;
+        } else if (kind == "versionEnd") {
+            EXPECT_EQ(openVersion, version);
+            EXPECT_EQ(openFile, "");
+            openVersion.clear();
+        } else if (kind == "fileStart") {
+            EXPECT_EQ(openVersion, version);
+            openFile = e["file"].toString().toStdString();
+        } else if (kind == "fileEnd") {
+            EXPECT_EQ(openFile, e["file"].toString().toStdString());
+            openFile.clear();
+        } else if (kind == "progress") {
+            EXPECT_EQ(openFile, e["file"].toString().toStdString());
+            EXPECT_LE(e["line"].toInteger(), e["lines"].toInteger());
+            // Seconds apart: the times' second part (ss.mmm) differs by at least one second.
+            if (!lastProgress.isEmpty())
+                EXPECT_NE(lastProgress.left(19), e["time"].toString().left(19));
+            lastProgress = e["time"].toString();
+        }
+    }
+    EXPECT_EQ(openVersion, "");
+    EXPECT_EQ(openFile, "");
+}
+
+const QJsonObject* firstOf(const std::vector<QJsonObject>& events, const char* kind)
+{
+    for (const QJsonObject& e : events)
+        if (e["event"].toString() == kind)
+            return &e;
+    return nullptr;
+}
+
+TEST(Events, ASuccessfulRunFromStartToEnd)
+{
+    Unattended u(TestPackage::Example());
+    TempDir place("rvevents");
+    const std::string file = place.file("run.jsonl");
+    const auto r = u.run({"--json", "--events", file, "--backup", place.file("backup")});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::vector<QJsonObject> events = eventsOf(file);
+    expectWholeStream(events, r);
+    const QJsonObject& start = events.front();
+    EXPECT_EQ(start["mode"].toString(), "unattended");
+    EXPECT_EQ(start["database"].toString().toStdString(), u.db.file());
+    EXPECT_EQ(start["package"].toString().toStdString(), u.package->folder());
+    EXPECT_EQ(start["dataVersion"].toInt(), 80);
+    EXPECT_EQ(start["pending"].toArray(), QJsonArray({81, 82, 83}));
+    const std::vector<std::string> kinds = kindsOf(events);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "versionEnd"), 3);
+    // The backup's steps come before the first version.
+    const QJsonObject* backup = firstOf(events, "step");
+    ASSERT_NE(backup, nullptr);
+    EXPECT_EQ((*backup)["step"].toString(), "backup");
+    EXPECT_EQ((*backup)["phase"].toString(), "started");
+    EXPECT_LT(std::find(kinds.begin(), kinds.end(), "step"), std::find(kinds.begin(), kinds.end(), "versionStart"));
+    for (const QJsonObject& e : events)
+        if (e["event"] == "versionEnd")
+            EXPECT_EQ(e["result"].toString(), "applied");
+        else if (e["event"] == "fileEnd")
+            EXPECT_EQ(e["result"].toString(), "loaded");
+
+    // "-": the same stream on the error output, beside the person's text.
+    Unattended again(TestPackage::Example());
+    const auto onErr = again.run({"--events", "-", "--quiet"});
+    EXPECT_EQ(onErr.status, 0) << onErr.output;
+    EXPECT_EQ(onErr.output.rfind("{\"event\":\"start\"", 0), 0u) << onErr.output;
+    EXPECT_NE(onErr.output.find("{\"event\":\"end\""), std::string::npos) << onErr.output;
+}
+
+// The ends that are not a success: a data line that fails, a termination signal in the middle of
+// a file, a database whose guard another run holds, a connection that is cut while the run loads.
+TEST(Events, EveryOtherEndClosesTheStreamToo)
+{
+    struct Case {
+        const char* name;
+        bool onServer;
+        int status;
+        std::string fileResult; // of the last file, "" when none began
+    };
+    for (const Case& c : {Case{"failing line", false, 11, "failed"}, Case{"SIGTERM mid-file", false, 9, "cancelled"},
+                          Case{"guard held", true, 13, ""}, Case{"connection cut", true, 11, "failed"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        auto package = name == "failing line" ? TestPackage::Example() : TestPackage::Manufacturers(150000);
+        if (name == "failing line") {
+            std::string bad = ManufacturerLines(1, 800);
+            bad.replace(399 * 48, 6, "    -5"); // line 400: a key the procedure refuses
+            package->write("DV82/HERST.TXT", bad);
+        }
+        Unattended u(std::move(package), c.onServer);
+        Forwarder forwarder;
+        std::vector<std::string> args = u.args();
+        if (name == "connection cut")
+            std::replace(args.begin(), args.end(), TestServer::get().host, forwarder.server());
+        std::unique_ptr<Connection> other;
+        std::optional<RunGuard> guard;
+        if (name == "guard held") {
+            other = u.db.open();
+            guard.emplace(*other);
+            guard->Take();
+        }
+        TempDir place("rvevents");
+        const std::string file = place.file("run.jsonl");
+        args.insert(args.end(), {"--json", "--events", file});
+        bool done = false;
+        const auto r = RunProgram(args, [&](int pid, const std::string&) {
+            if (done || (name != "SIGTERM mid-file" && name != "connection cut"))
+                return;
+            std::ifstream in(file);
+            std::stringstream text;
+            text << in.rdbuf();
+            if (text.str().find("\"event\":\"progress\"") == std::string::npos)
+                return;
+            if (name == "connection cut")
+                forwarder.cut();
+            else
+                ::kill(pid, SIGTERM);
+            done = true;
+        });
+        EXPECT_EQ(r.status, c.status) << r.output;
+        const std::vector<QJsonObject> events = eventsOf(file);
+        expectWholeStream(events, r);
+        const QJsonObject result = events.back()["result"].toObject();
+        EXPECT_FALSE(result["cause"].toString().isEmpty() && c.status != 9) << r.output;
+        const QJsonObject* fileEnd = nullptr;
+        for (const QJsonObject& e : events)
+            if (e["event"] == "fileEnd")
+                fileEnd = &e;
+        if (c.fileResult.empty()) {
+            EXPECT_EQ(fileEnd, nullptr);
+            EXPECT_EQ(events.front()["pending"], QJsonValue()); // refused before the versions were read
+        } else {
+            ASSERT_NE(fileEnd, nullptr);
+            EXPECT_EQ((*fileEnd)["result"].toString().toStdString(), c.fileResult);
+        }
+    }
+}
+
+} // namespace
+} // namespace rv
