@@ -32,7 +32,8 @@ install(FILES packaging/rvimport.conf.example packaging/copyright ${RV_GENERATED
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/rvimport)
 # Scheduled runs: systemd units (the nightly update with its timer, a check for monitoring) and a cron line.
 install(FILES packaging/examples/rvimport-update.service packaging/examples/rvimport-update.timer
-              packaging/examples/rvimport-check.service packaging/examples/rvimport.cron
+              packaging/examples/rvimport-check.service packaging/examples/rvimport-failed@.service
+              packaging/examples/rvimport.cron
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/rvimport/examples)
 install(FILES packaging/rvimport.conf.example DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/ravendix
         RENAME rvimport.conf)

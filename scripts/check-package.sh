@@ -84,7 +84,16 @@ done
 step "the example units"
 examples=/usr/share/doc/rvimport/examples
 systemd-analyze verify --man=no "$examples/rvimport-update.service" "$examples/rvimport-update.timer" \
-    "$examples/rvimport-check.service" || fail "the example units do not verify"
+    "$examples/rvimport-check.service" "$examples/rvimport-failed@.service" || fail "the example units do not verify"
+# The sandbox's score: systemd's exposure level, 0 (locked down) to 10 (nothing); above 3.0 fails.
+for unit in rvimport-update.service rvimport-check.service; do
+    score=$(systemd-analyze security --offline=yes --no-pager "$examples/$unit" 2>&1 |
+            sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+    echo "$unit: exposure $score"
+    [ -n "$score" ] && awk -v s="$score" 'BEGIN { exit !(s <= 3.0) }' || fail "$unit scores ${score:-nothing} (above 3.0)"
+done
+step "the unattended run in the units' sandbox, on a local file and on the server"
+bash scripts/check-sandbox.sh "$program" build-deb/tools/rvmkdemo
 
 step "man -l"
 manual=$(man -l /usr/share/man/man1/rvimport.1.gz 2>/dev/null)
