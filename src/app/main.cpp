@@ -2,6 +2,7 @@
 // wizard's window, or one of the console's modes.
 #include "app/cli/Check.h"
 #include "app/cli/CommandLine.h"
+#include "app/cli/ConsoleRun.h"
 #include "app/cli/Rehearsal.h"
 #include "app/cli/SealPackage.h"
 #include "app/cli/Restore.h"
@@ -15,6 +16,7 @@
 #include "support/ResourceStrings.h"
 #include "support/VersionInfo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -40,6 +42,11 @@ int main(int argc, char** argv)
         line = rv::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const rv::EUsage& e) {
         std::fprintf(stderr, "%s\n", rv::UsageErrorLine(e).c_str());
+        // A caller that asked for JSON reads the refusal as JSON too.
+        const std::vector<std::string> args(argv + 1, argv + argc);
+        const auto end = std::find(args.begin(), args.end(), "--");
+        if (std::find(args.begin(), end, "--json") != end)
+            std::printf("%s\n", rv::UsageJson(rv::UsageErrorLine(e)).c_str());
         return rv::kExitUsage;
     }
     const std::string folder = programFolder();

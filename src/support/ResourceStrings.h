@@ -184,14 +184,14 @@ inline constexpr const char* UnattendedUsage
     = "Aufruf: rvimport --unattended --confirm-backup --confirm-no-users\n"
       "                 [--package DIR] [--settings FILE] [--database FILE]\n"
       "                 [--server HOST [--database PATH]] [--skip-bad-fields] [--backup DIR]\n"
-      "                 [--log FILE] [--quiet] [--json]\n"
+      "                 [--log FILE] [--quiet] [--json] [--events TARGET]\n"
       "       rvimport --check [--package DIR] [--settings FILE] [--database FILE]\n"
-      "                 [--server HOST [--database PATH]] [--quiet] [--json]\n"
+      "                 [--server HOST [--database PATH]] [--quiet] [--json] [--events TARGET]\n"
       "       rvimport --restore FILE (--database FILE | --server HOST [--database PATH])\n"
       "                 [--replace] [--settings FILE]\n"
       "       rvimport --rehearse [--package DIR] [--settings FILE] [--database FILE]\n"
       "                 [--server HOST [--database PATH]] [--scratch PATH] [--logical-copy]\n"
-      "                 [--skip-bad-fields] [--log FILE] [--quiet] [--json]\n"
+      "                 [--skip-bad-fields] [--log FILE] [--quiet] [--json] [--events TARGET]\n"
       "       rvimport --validate-package DIR [--settings FILE] [--json]\n"
       "       rvimport --seal-package DIR [--expires JJJJ-MM-TT]\n"
       "       rvimport [PAKETORDNER | PAKETORDNER/RVIMPORT.INI]   (das Fenster)\n"
@@ -211,6 +211,8 @@ inline constexpr const char* UnattendedUsage
       "                       anstehende Updates, Zustand, Exit-Status, Ursache, Warnungen,\n"
       "                       Protokoll, Datensicherung, Dauer; bei --validate-package die\n"
       "                       Befunde); der Text geht dann in die Fehlerausgabe\n"
+      "  --events TARGET      der Lauf als JSON Lines, während er geht: in eine Datei,\n"
+      "                       - in die Fehlerausgabe, fd:N in einen offenen Deskriptor\n"
       "  --quiet              nur Warnungen und Fehler ausgeben (und die Schlussseite\n"
       "                       eines Laufs, der nicht gelungen ist)\n"
       "  --check              nur prüfen: Versionen der Datenbank und anstehende Updates;\n"
@@ -348,7 +350,8 @@ inline constexpr const char* ConsoleUpdate = "  Update %s";
 // The console's progress of a version: version, share, file, line, lines, rate, time left.
 inline constexpr const char* ConsoleProgress = "Version %s: %s% – %s Zeile %s von %s – %s Zeilen/s – noch %s";
 inline constexpr const char* ConsoleTimeUnknown = "?";
-inline constexpr const char* EventsTargetBroken = "Die Ereignisse (--events) können nicht nach %s geschrieben werden: %s";
+inline constexpr const char* EventsTargetBroken
+    = "Die Ereignisse (--events) können nicht nach %s geschrieben werden: %s";
 inline constexpr const char* EventsGivenUp = "Die Ereignisse (--events) konnten nicht weiter geschrieben werden: %s";
 inline constexpr const char* ConsoleYes = "Ja";
 inline constexpr const char* ConsoleBadField = "Feld kann nicht übernommen werden, Zeile: %s -> %s";

@@ -205,5 +205,27 @@ TEST(Events, EveryOtherEndClosesTheStreamToo)
     }
 }
 
+// A run that never begins (a usage error, an event target that cannot be opened) still answers a
+// caller that asked for JSON with an object: status 2 and the cause.
+TEST(Events, ARefusalBeforeTheRunIsAnObjectUnderJson)
+{
+    TempDir place("rvevents");
+    struct Case {
+        std::vector<std::string> args;
+        std::string cause;
+    };
+    for (const Case& c :
+         {Case{{"--check", "--json", "--bogus"}, "--bogus"},
+          Case{{"--check", "--json", "--database", place.file("x.fdb"), "--events", place.file("missing/run.jsonl")},
+               place.file("missing/run.jsonl")}}) {
+        SCOPED_TRACE(c.cause);
+        const auto r = RunProgram(c.args);
+        EXPECT_EQ(r.status, 2) << r.output;
+        const QJsonObject j = JsonOf(r.output);
+        EXPECT_EQ(j["status"].toInt(), 2) << r.output;
+        EXPECT_NE(j["cause"].toString().toStdString().find(c.cause), std::string::npos) << r.output;
+    }
+}
+
 } // namespace
 } // namespace rv
