@@ -49,17 +49,17 @@ std::optional<Value> DataFileLoader::ConvertField(int32_t type, const std::strin
     case FieldType::Integer: {
         double n = 0;
         if (!LenientStrToFloat(value, format, n))
-            throw EConvertError(str::Format(str::NotAnInteger, value));
+            throw EConvertError(str::Format(str::NotAnInteger, EscapeControls(value))); // a NUL would end the text
         const double t = std::trunc(n);
         if (!(t >= INT32_MIN && t <= INT32_MAX))
-            throw EConvertError(str::Format(str::OutOfIntegerRange, value));
+            throw EConvertError(str::Format(str::OutOfIntegerRange, EscapeControls(value)));
         return Value::Int32(static_cast<int32_t>(t));
     }
     case FieldType::Float: {
         const std::string w = FieldValue(value, '.', 0) + format.decimalSeparator + FieldValue(value, '.', 1);
         double x = 0;
         if (!LenientStrToFloat(w, format, x))
-            throw EConvertError(str::Format(str::NotAFloat, w));
+            throw EConvertError(str::Format(str::NotAFloat, EscapeControls(w)));
         return Value::Double(x);
     }
     }

@@ -358,7 +358,9 @@ int ReportPackageCheck(const std::vector<PackageFinding>& findings, std::FILE* o
             where += ":" + std::to_string(f.line);
         if (f.line > 0 && f.column > 0)
             where += ":" + std::to_string(f.column);
-        std::fprintf(out, "%s: %s: %s\n", where.c_str(), f.error ? str::CheckError : str::CheckNote, f.message.c_str());
+        // The names and the quoted text come from the package: none may steer the terminal.
+        std::fprintf(out, "%s: %s: %s\n", EscapeControls(where).c_str(), f.error ? str::CheckError : str::CheckNote,
+                     EscapeControls(f.message, true).c_str());
         errors += f.error ? 1 : 0;
     }
     std::fprintf(out, "%s\n",

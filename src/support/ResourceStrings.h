@@ -552,6 +552,11 @@ inline constexpr const char* DataLineFailed = "%s, Zeile %s:";
 inline constexpr const char* FieldFailed = "Feld %s: %s";
 inline constexpr const char* LogCancelledAt = "%s: abgebrochen nach Zeile %s; der nächste Lauf setzt bei Zeile %s fort";
 inline constexpr const char* LogSignalWhileConnecting = "Abbruch durch ein Signal während des Verbindens";
+inline constexpr const char* ConnectStoppedBySignal
+    = "Abbruch durch ein Signal während des Verbindens; es wurde nichts geändert.";
+inline constexpr const char* GateStoppedBySignal
+    = "Abbruch durch ein Signal während der Versionsprüfung; es wurde nichts geändert.";
+inline constexpr const char* CheckStoppedBySignal = "Die Prüfung wurde durch ein Signal abgebrochen; es wurde nichts geändert.";
 inline constexpr const char* LogConnectionAborted = "Die Verbindung wurde nach dem Signal getrennt";
 
 // The seal of a package (RVIMPORT.SEAL and its minisign signature)

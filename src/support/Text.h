@@ -69,21 +69,31 @@ inline std::string FixedPoint(double value, int decimals)
     return r.ec == std::errc() ? std::string(buffer, r.ptr) : std::string("?");
 }
 
-// A text from outside (a trusted comment, a name in a package) for a log line or a terminal: its
-// control characters stand as \xNN, so that none moves the cursor, clears the screen or starts a line.
-inline std::string EscapeControls(std::string_view text)
+// A text from outside (a trusted comment, a name or caption in a package) for a log line or a
+// terminal: its control characters (C0, DEL and the C1 range, which some terminals take as escape
+// sequences too) stand as \xNN or \u00NN, so that none moves the cursor, clears the screen or
+// starts a line. `keepLineBreaks`: a message of several lines keeps them (and its tabs).
+inline std::string EscapeControls(std::string_view text, bool keepLineBreaks = false)
 {
     static const char digits[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) { // U+0080..U+009F in UTF-8
+            out += "\\u00";
+            out += digits[next >> 4];
+            out += digits[next & 0xF];
+            ++i;
+        } else if (keepLineBreaks && byte == '\r' && next == '\n') {
+            continue; // a line break as a file from another system writes it
+        } else if ((byte < 0x20 || byte == 0x7F) && !(keepLineBreaks && (byte == '\n' || byte == '\t'))) {
             out += "\\x";
             out += digits[byte >> 4];
             out += digits[byte & 0xF];
         } else {
-            out += c;
+            out += static_cast<char>(byte);
         }
     }
     return out;

@@ -571,6 +571,20 @@ TEST(BadInput, ClearErrorsAndNoHang)
         {"data file with NUL bytes",
          [](TestPackage& p) { p.write("DV81/HERST.TXT", std::string("     1Null\0Byte\r\n     2Zwei\r\n", 27)); }, 0,
          "erfolgreich"},
+        {"a number field holding a NUL byte",
+         [](TestPackage& p) { p.write("DV81/HERST.TXT", std::string(" ,5\0,5Name\r\n", 12)); }, 11,
+         "',5\\x00,5' ist kein gültiger Integerwert"}, // the whole value, the NUL shown
+        {"a caption and a file entry that would steer the terminal",
+         [](TestPackage& p) {
+             p.write("RVIMPORT.INI",
+                     "[COMMON]\nDBVERS=27\nDATAVERS=80\n[VERSIONS]\nCOUNT=1\n"
+                     "1=81;Daten\x1b[2J\x9b"
+                     "31mJanuar;DV81\\;DV81.INI\n");
+             p.write("DV81/DV81.INI",
+                     "[P]\nCOUNT=1\n1=S\x07;G;5\n[G]\nCOUNT=1\n1=10;H\x1b[1m;HERST.TXT;INS_HERSTELLER;F\n"
+                     "[F]\nCOUNT=1\n1=HERST_ID;1;6;2\n");
+         },
+         0, "Update 81 Daten\\x1b[2J\\u009b31mJanuar"},
         {"a 10 MB line", [](TestPackage& p) { p.write("DV81/HERST.TXT", "     1" + std::string(10 << 20, 'x')); }, 0,
          "erfolgreich"},
         {"data file of zero bytes", [](TestPackage& p) { p.write("DV81/HERST.TXT", ""); }, 11, "leer"},
@@ -600,6 +614,7 @@ TEST(BadInput, ClearErrorsAndNoHang)
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
         EXPECT_EQ(r.status, c.status) << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find_first_of("\x1b\x07"), std::string::npos) << r.output; // nothing steers the terminal
     }
 }
 

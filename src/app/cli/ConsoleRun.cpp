@@ -51,7 +51,8 @@ void ConsoleRun::endWhileAttaching()
 {
     frm_.SetState(TImportState::isCancelled);
     RunOutcome cancelled = frm_.Outcome();
-    cancelled.cause = str::LogSignalWhileConnecting;
+    cancelled.start = StartOutcome::Stopped;
+    cancelled.cause = kind_ == RunKind::Check ? str::CheckStoppedBySignal : str::ConnectStoppedBySignal;
     frm_.LogEnd(cancelled, kExitCancelled);
     printFinalPage(cancelled, human_);
     if (options_.json || events_) {

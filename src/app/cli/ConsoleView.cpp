@@ -1,6 +1,7 @@
 #include "app/cli/ConsoleView.h"
 
 #include "support/ResourceStrings.h"
+#include "support/Text.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -94,7 +95,7 @@ void ConsoleView::SetText(Control control, const std::string& text)
     // The intro's line tells the console nothing but a large package's check as it goes.
     if (control == Control::lblStepinfo && text != str::IntroStepinfo) {
         endProgressLine();
-        std::fprintf(out_, "%s\n", text.c_str());
+        std::fprintf(out_, "%s\n", EscapeControls(text).c_str());
         std::fflush(out_);
         return;
     }
@@ -103,10 +104,11 @@ void ConsoleView::SetText(Control control, const std::string& text)
     for (Control name : shown)
         if (control == name && text != str::Placeholder) {
             endProgressLine();
+            // Captions and file names come from the package: none may steer the terminal.
             if (control == Control::lblCurDataVers1)
-                std::fprintf(out_, "%s: %s\n", str::CurDataVersion, text.c_str());
+                std::fprintf(out_, "%s: %s\n", str::CurDataVersion, EscapeControls(text).c_str());
             else
-                std::fprintf(out_, "%s\n", text.c_str());
+                std::fprintf(out_, "%s\n", EscapeControls(text).c_str());
             std::fflush(out_);
         }
 }
@@ -146,7 +148,7 @@ void ConsoleView::SetProgress(Control bar, int position)
 
 void ConsoleView::AddListLine(Control, const std::string& line)
 {
-    std::fprintf(out_, "%s\n", str::Format(str::ConsoleUpdate, line).c_str());
+    std::fprintf(out_, "%s\n", str::Format(str::ConsoleUpdate, EscapeControls(line)).c_str());
 }
 
 void ConsoleView::ProcessMessages()
@@ -160,9 +162,10 @@ void ConsoleView::ProcessMessages()
     }
 }
 
-MsgResult ConsoleView::MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons)
+MsgResult ConsoleView::MessageBox(const std::string& message, MsgIcon icon, MsgButtons buttons)
 {
     endProgressLine();
+    const std::string text = EscapeControls(message, true);
     switch (buttons) {
     case MsgButtons::YesNo: // only the cancel question, which nothing here asks: a signal ends without it
         std::fprintf(out_, "%s %s\n", text.c_str(), str::ConsoleYes);
@@ -185,11 +188,11 @@ void ConsoleView::ShowDbError(int32_t code, const std::vector<std::string>& erro
     endProgressLine();
     std::fprintf(err_, "%s\n", str::Format(str::ConsoleDbError, std::to_string(code)).c_str());
     for (const auto& line : errorMessage)
-        std::fprintf(err_, "  %s\n", line.c_str());
+        std::fprintf(err_, "  %s\n", EscapeControls(line, true).c_str());
     for (const auto& line : sqlMessage)
-        std::fprintf(err_, "  %s\n", line.c_str());
+        std::fprintf(err_, "  %s\n", EscapeControls(line, true).c_str());
     for (const auto& line : sql)
-        std::fprintf(err_, "  SQL: %s\n", line.c_str());
+        std::fprintf(err_, "  SQL: %s\n", EscapeControls(line, true).c_str());
 }
 
 void ConsoleView::ShowWarning(const std::string& text)
@@ -197,7 +200,7 @@ void ConsoleView::ShowWarning(const std::string& text)
     if (onEvent)
         onEvent(WarningEvent{text});
     endProgressLine();
-    std::fprintf(err_, "%s\n", str::Format(str::WarningLine, text).c_str());
+    std::fprintf(err_, "%s\n", str::Format(str::WarningLine, EscapeControls(text, true)).c_str());
     std::fflush(err_);
 }
 
@@ -205,7 +208,7 @@ void ConsoleView::PrintFinalPage(std::FILE* to, const std::string& title, const 
                                  const std::vector<std::string>& timeLines)
 {
     endProgressLine();
-    std::fprintf(to, "== %s\n%s\n", title.c_str(), text.c_str());
+    std::fprintf(to, "== %s\n%s\n", title.c_str(), EscapeControls(text, true).c_str());
     for (const std::string& line : timeLines)
         std::fprintf(to, "%s\n", line.c_str());
     std::fflush(to);

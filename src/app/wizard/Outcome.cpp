@@ -46,7 +46,10 @@ std::string FinalTextOf(const RunOutcome& outcome, const std::string& hotlineTex
     case TImportState::isFailed: text = str::MsgFailed + hotline; break;
     case TImportState::isUpToDate: text = str::MsgUpToDate; break;
     case TImportState::isDbOutdated: text = str::MsgDbOutdated; break;
-    case TImportState::isCancelled: text = str::MsgCancelled; break;
+    case TImportState::isCancelled:
+        // Stopped before the run began (a signal while connecting or checking): the cause says where.
+        text = outcome.start == StartOutcome::Stopped && !outcome.cause.empty() ? outcome.cause : str::MsgCancelled;
+        break;
     case TImportState::isDataTooOld: text = str::MsgDataTooOld + hotline; break;
     case TImportState::isGroupFailed: text = str::MsgGroupFailed; break;
     case TImportState::isScriptFailed: text = str::MsgScriptFailed; break;

@@ -178,6 +178,8 @@ StartOutcome TMainFrm::connectFailure(const std::exception_ptr& error)
             // an aborted link has nothing left to close
         }
         log_.Write(str::LogStatementCancelled);
+        if (control_.StoppedBySignal()) // the final text says where it stopped: the person asked for nothing
+            cause_ = kind_ == RunKind::Check ? str::CheckStoppedBySignal : str::GateStoppedBySignal;
         SetState(TImportState::isCancelled);
         return StartOutcome::Stopped;
     }
