@@ -4,6 +4,9 @@
 #include "support/Text.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -50,8 +53,17 @@ private:
 RegFile::RegFile(const std::string& fileName)
 {
     std::ifstream in(fileName, std::ios::binary);
-    if (!in)
-        return;
+    if (!in) {
+        // No file is an installation without entries; a file that is there and cannot be read (its
+        // permissions, a folder in its place) is named, or the person hunts for a missing install.
+        const int error = errno;
+        std::error_code ec;
+        if (!std::filesystem::exists(fileName, ec) && !ec)
+            return;
+        throw ERegistryException(str::Format(str::RegFileUnreadable, fileName, std::strerror(error ? error : EACCES)));
+    }
+    if (std::filesystem::is_directory(fileName))
+        throw ERegistryException(str::Format(str::RegFileUnreadable, fileName, std::strerror(EISDIR)));
     std::ostringstream s;
     s << in.rdbuf();
     parse(s.str(), fileName);

@@ -161,6 +161,7 @@ inline constexpr const char* RegHeaderExpected = "Kopfzeile einer Registrierungs
 inline constexpr const char* RegBracketMissing = "']' fehlt";
 inline constexpr const char* RegNameQuoteOpen = "Anführungszeichen des Namens nicht geschlossen";
 inline constexpr const char* RegValueOrKeyExpected = "Wert oder Schlüssel erwartet";
+inline constexpr const char* RegFileUnreadable = "Die Registrierungsdatei %s kann nicht gelesen werden: %s";
 inline constexpr const char* RegEqualsExpected = "'=' erwartet";
 inline constexpr const char* RegValueQuoteOpen = "Anführungszeichen des Wertes nicht geschlossen";
 inline constexpr const char* RegBadDword = "ungültiger dword-Wert '%s'";
@@ -556,7 +557,8 @@ inline constexpr const char* ConnectStoppedBySignal
     = "Abbruch durch ein Signal während des Verbindens; es wurde nichts geändert.";
 inline constexpr const char* GateStoppedBySignal
     = "Abbruch durch ein Signal während der Versionsprüfung; es wurde nichts geändert.";
-inline constexpr const char* CheckStoppedBySignal = "Die Prüfung wurde durch ein Signal abgebrochen; es wurde nichts geändert.";
+inline constexpr const char* CheckStoppedBySignal
+    = "Die Prüfung wurde durch ein Signal abgebrochen; es wurde nichts geändert.";
 inline constexpr const char* LogConnectionAborted = "Die Verbindung wurde nach dem Signal getrennt";
 
 // The seal of a package (RVIMPORT.SEAL and its minisign signature)

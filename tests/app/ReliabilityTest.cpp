@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <netinet/in.h>
 #include <poll.h>
@@ -624,8 +627,15 @@ TEST(BadInput, DamagedSettingsRegistryAndDatabase)
     p->write("bad.reg", "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\Software\n");
     p->write("bad.conf", std::string("\xff\xfe[Installation\nRegistryFile=") + p->path("bad.reg") + "\n");
     p->write("reg.conf", "[Installation]\nRegistryFile=" + p->path("bad.reg") + "\n");
+    // A registry file that cannot be read (as root, whom no permission stops: a folder in its place)
+    // is named, not taken for an installation without entries.
+    std::filesystem::create_directory(p->path("folder.reg"));
+    p->write("folder.conf", "[Installation]\nRegistryFile=" + p->path("folder.reg") + "\n");
     for (const auto& [settings, message] : std::vector<std::pair<std::string, std::string>>{
-             {"bad.conf", "Keine Verbindung"}, {"reg.conf", "bad.reg, Zeile 2"}}) {
+             {"bad.conf", "Keine Verbindung"},
+             {"reg.conf", "bad.reg, Zeile 2"},
+             {"folder.conf",
+              "Die Registrierungsdatei " + p->path("folder.reg") + " kann nicht gelesen werden: Is a directory"}}) {
         const auto r = RunProgram({"--unattended", "--confirm-backup", "--confirm-no-users", "--package", p->folder(),
                                    "--settings", p->path(settings)});
         EXPECT_EQ(r.status, 3) << r.output;

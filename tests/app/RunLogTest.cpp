@@ -49,6 +49,8 @@ TEST(RunLog, ALinkOrAFolderOthersMayWriteIsRefused)
         EXPECT_NE(r.output.find("Protokolldatei " + c.log + " kann nicht geschrieben werden"), std::string::npos)
             << r.output;
         EXPECT_NE(r.output.find(c.why), std::string::npos) << r.output;
+        EXPECT_LT(r.output.find("Ravendix Datenimport ["), r.output.find("Protokolldatei "))
+            << r.output; // banner first
     }
     EXPECT_EQ(ReadFile(place.file("real/owned.log")), "keep\n");
     EXPECT_FALSE(fs::exists(place.file("real/new.log")));

@@ -40,6 +40,7 @@ ConsoleRun::ConsoleRun(const UnattendedOptions& options, ConsolePrepared prepare
     if (options.database || options.server)
         frm_.SetConnectionChoice(NamedDatabase(options.server, options.database));
     frm_.SetGuardPolicy(options.check ? GuardPolicy::ProbeOnly : GuardPolicy::TakeAtConnect);
+    frm_.InitTexts(); // the banner first: what follows (a log that cannot be written) stands under it
     const std::string logWarning = frm_.OpenLog(options.logFile, err, kind);
     if (!logWarning.empty())
         std::fprintf(err, "%s\n", logWarning.c_str());

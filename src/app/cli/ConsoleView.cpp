@@ -74,7 +74,11 @@ void ConsoleView::showLoadProgress(const LoadProgress& progress)
 
 void ConsoleView::SetWindowCaption(const std::string& caption)
 {
+    if (caption == caption_)
+        return; // the banner once, however often start-up sets it
+    caption_ = caption;
     std::fprintf(out_, "%s\n", caption.c_str());
+    std::fflush(out_);
 }
 
 void ConsoleView::ShowPage(Page page)

@@ -63,6 +63,7 @@ private:
     bool progressOpen_ = false;
     bool terminateRequested_ = false;
     Page lastPage_ = Page::pgIntro;
+    std::string caption_;
     std::map<Page, std::string> titles_;
     std::map<Control, std::string> texts_;
     std::map<Control, int> progress_;
