@@ -176,6 +176,16 @@ void Connection::CancelRunningStatement() noexcept
     cancel({fb_cancel_raise});
 }
 
+std::vector<std::string> WireWarnings(const WireState& wire, const std::string& wireCrypt)
+{
+    std::vector<std::string> warnings;
+    if (!wire.encrypted)
+        warnings.push_back(str::Format(str::WireUnencrypted, wireCrypt));
+    if (wire.authMethod == "Legacy_Auth")
+        warnings.push_back(str::WireLegacyLogin);
+    return warnings;
+}
+
 WireState Connection::ReadWireState()
 {
     Query q(*this);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace rv {
 
@@ -50,6 +51,11 @@ struct WireState {
     bool encrypted = false;
     std::string authMethod;
 };
+
+// What the person must hear of a link: the data cross it unencrypted (`wireCrypt` is the setting
+// asked for), or the password was checked by the legacy login, which sends it open. Empty for a
+// sound link.
+std::vector<std::string> WireWarnings(const WireState& wire, const std::string& wireCrypt);
 
 class Connection {
 public:

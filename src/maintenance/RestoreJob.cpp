@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -59,18 +60,25 @@ int32_t dataVersionOf(Connection& connection)
     return config.ReadInteger(configid::kDataVersion, 10);
 }
 
-// Who holds the database's run guard; nothing when no run does, or when there is no database to
-// hold (not there yet, or damaged: then a restore may replace it).
-std::optional<RunHolder> guardHolder(Connection& target)
-{
+// A server's database before its restore: who holds its run guard (nothing when no run does, or
+// when there is no database to hold: not there yet, or damaged, and a restore may replace it), and
+// how the link to it is, which the backup is about to cross.
+struct TargetLook {
     std::optional<RunHolder> holder;
+    std::vector<std::string> wireWarnings;
+};
+
+TargetLook lookAt(Connection& target)
+{
+    TargetLook look;
     try {
         target.Connect();
-        holder = RunGuard(target).Probe();
+        look.wireWarnings = WireWarnings(target.ReadWireState(), target.WireCrypt);
+        look.holder = RunGuard(target).Probe();
     } catch (const std::exception&) {
     }
     target.Disconnect();
-    return holder;
+    return look;
 }
 
 // What a server database is after a restore that failed once the service had begun: the old one
@@ -127,9 +135,13 @@ public:
     RestoreOutcome Run()
     {
         // A run at work on the database keeps it: nothing is dropped under it.
-        if (!local_)
-            if (const std::optional<RunHolder> holder = guardHolder(target_))
-                return {RestoreOutcome::Kind::RunGuardHeld, RunGuardHeldText(*holder)};
+        if (!local_) {
+            const TargetLook look = lookAt(target_);
+            if (look.holder)
+                return {RestoreOutcome::Kind::RunGuardHeld, RunGuardHeldText(*look.holder)};
+            for (const std::string& warning : look.wireWarnings)
+                tell_(str::Format(str::WarningLine, warning));
+        }
         try {
             return restore();
         } catch (const std::exception& e) {
@@ -188,7 +200,7 @@ private:
         if (dynamic_cast<const EServiceCancelled*>(&e))
             return {RestoreOutcome::Kind::Cancelled, e.what()};
         if (!local_ && metAnotherConnection(e)) {
-            if (const std::optional<RunHolder> holder = guardHolder(target_))
+            if (const std::optional<RunHolder> holder = lookAt(target_).holder)
                 return {RestoreOutcome::Kind::RunGuardHeld, RunGuardHeldText(*holder)};
             return {RestoreOutcome::Kind::Failed,
                     str::Format(str::RestoreFailed, str::Format(str::RestoreTargetInUse, database_))};

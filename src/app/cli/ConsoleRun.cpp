@@ -5,6 +5,7 @@
 #include "support/LocalTime.h"
 #include "support/ResourceStrings.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace rv {
@@ -178,7 +179,8 @@ void ConsoleRun::SetCause(const std::string& cause)
 void ConsoleRun::Warn(const std::string& text)
 {
     frm_.Warn(text);
-    outcome_.warnings.push_back(text);
+    if (std::find(outcome_.warnings.begin(), outcome_.warnings.end(), text) == outcome_.warnings.end())
+        outcome_.warnings.push_back(text);
 }
 
 void ConsoleRun::printFinalPage(const RunOutcome& outcome, std::FILE* to)

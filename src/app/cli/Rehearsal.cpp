@@ -110,6 +110,10 @@ std::optional<int> Rehearsal::openDatabase()
     } catch (const std::exception& e) {
         return noConnection(e);
     }
+    // The copy's backup is about to cross the link: what it lays open is said before, not after.
+    if (real.protocol == Protocol::cpTCP_IP)
+        for (const std::string& warning : WireWarnings(real.ReadWireState(), real.WireCrypt))
+            run_.Warn(warning);
     if (const int mode = real.ShutdownMode(); mode != 0)
         return refused(str::Format(str::DatabaseShutDown, real.ConnectionString(),
                                    "(MON$SHUTDOWN_MODE " + std::to_string(mode) + ")"),

@@ -11,6 +11,8 @@
 #include "support/PathMap.h"
 #include "support/VersionInfo.h"
 
+#include <algorithm>
+
 namespace rv {
 
 namespace {
@@ -252,10 +254,8 @@ void TMainFrm::checkWire(Connection& connection)
     const WireState wire = connection.ReadWireState();
     log_.Write(str::Format(str::LogWire, wire.encrypted ? "ja" : "nein",
                            wire.authMethod.empty() ? str::Unknown : wire.authMethod));
-    if (!wire.encrypted)
-        Warn(str::Format(str::WireUnencrypted, connection.WireCrypt));
-    if (wire.authMethod == "Legacy_Auth")
-        Warn(str::WireLegacyLogin);
+    for (const std::string& warning : WireWarnings(wire, connection.WireCrypt))
+        Warn(warning);
 }
 
 bool TMainFrm::refusedByGuard(const std::exception_ptr& error)
@@ -332,6 +332,9 @@ RunOutcome TMainFrm::Outcome() const
 
 void TMainFrm::Warn(const std::string& text)
 {
+    // Said once: a rehearsal hears of its link before the copy, and its update connects again.
+    if (std::find(warnings_.begin(), warnings_.end(), text) != warnings_.end())
+        return;
     log_.Write(str::Format(str::WarningLine, text), RunLog::Severity::Warning);
     warnings_.push_back(text);
     view_.ShowWarning(text);
