@@ -513,6 +513,14 @@ inline constexpr const char* RehearsalCopyInUse
 inline constexpr const char* RehearsalTempFile = "Zwischendatei der Datensicherung in %s";
 inline constexpr const char* RehearsalOutcome
     = "Probelauf beendet: %s (Exit-Status %s); die Datenbank %s wurde nicht geändert.";
+inline constexpr const char* RehearsalRanThrough = "das Update lief auf der Kopie durch";
+inline constexpr const char* RehearsalNothingPending = "auf der Kopie stand nichts an";
+inline constexpr const char* RehearsalCancelled = "abgebrochen";
+inline constexpr const char* RehearsalFailed = "fehlgeschlagen";
+inline constexpr const char* RehearsalScratchHint
+    = "Die Kopie entsteht neben der Datenbank, im Ordner %s, den der Serverprozess schreiben dürfen muss. Mit "
+      "--scratch PFAD lässt sich ein anderer Ort wählen, den der Serverprozess schreiben darf und seine Einstellung "
+      "DatabaseAccess zulässt.";
 
 // One update at a time on a database.
 inline constexpr const char* RunGuardHeld

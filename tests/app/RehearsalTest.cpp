@@ -451,5 +451,26 @@ TEST(RehearsalScratch, OneNameBesideEachDatabase)
         EXPECT_EQ(ScratchNameFor(database), scratch) << database;
 }
 
+// A server that may not write beside the database cannot make the copy there: the rehearsal says
+// where it tried, how to choose another place, and ends in words, not with a state's name.
+TEST(RehearsalCopy, AFolderTheServerMayNotWriteNamesItAndTheWayOut)
+{
+    Unattended u(TestPackage::Example(), true);
+    const fs::path folder = fs::path(u.db.file()).parent_path();
+    const auto open = fs::status(folder).permissions();
+    fs::permissions(folder,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+                        | fs::perms::others_exec);
+    const auto r = RunProgram(rehearse(u, {"--logical-copy"}));
+    fs::permissions(folder, open);
+    EXPECT_EQ(r.status, 5) << r.output;
+    EXPECT_NE(r.output.find("im Ordner " + folder.string() + ", den der Serverprozess schreiben"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("--scratch PFAD"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Probelauf beendet: fehlgeschlagen (Exit-Status 5)"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("isFailed"), std::string::npos) << r.output;
+    EXPECT_LT(r.output.find("--scratch PFAD"), r.output.find("Probelauf beendet")) << r.output; // the cause first
+}
+
 } // namespace
 } // namespace rv

@@ -21,12 +21,31 @@ namespace rv {
 
 namespace {
 
+// How the rehearsal came out, in words for the person (the exit status stands beside it).
+const char* outcomeWord(TImportState state)
+{
+    switch (state) {
+    case TImportState::isFinished: return str::RehearsalRanThrough;
+    case TImportState::isUpToDate: return str::RehearsalNothingPending;
+    case TImportState::isCancelled: return str::RehearsalCancelled;
+    default: return str::RehearsalFailed;
+    }
+}
+
+// The folder of a path on the server, as the server writes it.
+std::string folderOf(const std::string& path)
+{
+    const std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(0, cut);
+}
+
 class Rehearsal {
 public:
     Rehearsal(ConsoleRun& run, const WizardSettings& settings, const std::string& packageDir,
               const ConnectionTarget& database, std::optional<std::string> scratch, bool logicalCopy,
               TerminationSignals& signals)
         : run_(run), frm_(run.Frm()), signals_(signals), seal_(settings.Seal), packageDir_(AddBackslash(packageDir)),
+          explicitScratch_(scratch.has_value()),
           copy_(settings, database, std::move(scratch), logicalCopy,
                 CopyVoice{[this](const std::string& text) { say(text); },
                           [this](const std::string& text) { frm_.LogLine(text); },
@@ -60,6 +79,7 @@ private:
     TerminationSignals& signals_;
     SealCheck seal_;
     std::string packageDir_;
+    bool explicitScratch_; // --scratch named the copy's place
     ScratchCopy copy_;
     double updateSeconds_ = 0;
     std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
@@ -143,7 +163,7 @@ int Rehearsal::end(int status)
         frm_.LogLine(str::Format(str::LogRehearsalTimes, FixedPoint(figures.backupSeconds, 1),
                                  FixedPoint(figures.restoreSeconds, 1), FixedPoint(updateSeconds_, 1),
                                  FixedPoint(SecondsSince(began_), 1)));
-        say(str::Format(str::RehearsalOutcome, StateName(run_.Outcome().state), std::to_string(status),
+        say(str::Format(str::RehearsalOutcome, outcomeWord(run_.Outcome().state), std::to_string(status),
                         copy_.DatabaseName()));
     }
     return run_.End(status, [&](JsonWriter& j) {
@@ -194,7 +214,10 @@ int Rehearsal::Run()
     } catch (const ERehearsalRefused& e) {
         return copyFailed(e.what());
     } catch (const std::exception& e) {
-        return copyFailed(str::Format(str::RehearsalCopyFailed, scratch, ErrorText(e)));
+        std::string cause = str::Format(str::RehearsalCopyFailed, scratch, ErrorText(e));
+        if (copy_.Real().protocol == Protocol::cpTCP_IP && !explicitScratch_) // where it went, and how to choose
+            cause += "\n" + str::Format(str::RehearsalScratchHint, folderOf(scratch));
+        return copyFailed(cause);
     }
 
     const CopyFigures& copied = copy_.Figures();
