@@ -80,6 +80,11 @@ for name in RVIMPORT.INI rvimport.ini Rvimport.Ini; do
            sed -n 's/.*standard::content-type: //p')
     [ "$type" = application/x-ravendix-update-package ] || fail "$name has the type '$type'"
 done
+# The type's icon is the program's, and the package installs it.
+icon=$(XDG_DATA_DIRS="$mime" XDG_DATA_HOME="$mime" gio info -a standard::icon "$work/types/RVIMPORT.INI" |
+       sed -n 's/.*standard::icon: \([^,]*\).*/\1/p')
+[ "$icon" = rvimport ] || fail "the package file's icon is '$icon'"
+ls /usr/share/icons/hicolor/*/apps/rvimport.png >/dev/null || fail "the icon rvimport is not installed"
 
 step "the example units"
 examples=/usr/share/doc/rvimport/examples
