@@ -135,24 +135,29 @@ std::string_view LineReader::next()
 {
     // The line's break and the character after it must be in the buffer (a pair may follow); a
     // line that crosses the end of the buffer is scanned again after the buffer is refilled.
+    std::size_t scanned = 0; // of the line, known to hold no break
+    auto kept = [this](std::size_t length) { return keep_ > 0 ? std::min(length, keep_) : length; };
     for (;;) {
         const char* start = buffer_.data() + begin_;
         const char* stop = buffer_.data() + end_;
-        const char* brk = std::find_if(start, stop, isBreak);
+        const char* brk = std::find_if(start + scanned, stop, isBreak);
         if (brk != stop && (brk + 1 != stop || eof_)) {
             const std::size_t lineEnd = static_cast<std::size_t>(brk - buffer_.data());
             std::size_t following = lineEnd + 1;
             if (following < end_ && isPair(*brk, buffer_[following]))
                 ++following;
-            const std::string_view line(start, lineEnd - begin_);
+            const std::string_view line(start, kept(lineEnd - begin_));
             begin_ = following;
             return line;
         }
         if (eof_) { // a last line without a break
-            const std::string_view line(start, end_ - begin_);
+            const std::string_view line(start, kept(end_ - begin_));
             begin_ = end_;
             return line;
         }
+        if (brk == stop && keep_ > 0 && end_ - begin_ > keep_)
+            end_ = begin_ + keep_; // the line's rest is dropped as it is read, up to its break
+        scanned = brk == stop ? end_ - begin_ : static_cast<std::size_t>(brk - start);
         fill(); // moves the unread part to the front
     }
 }

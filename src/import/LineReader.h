@@ -29,6 +29,11 @@ public:
     // caller that needs no count before it starts.
     std::optional<std::string_view> ReadNext();
 
+    // Lines longer than `bytes` come back cut to their first `bytes` (0: whole), and the rest of such a
+    // line is read past without being kept: a reader that looks at the first columns only (the
+    // package check) holds no more than that of a line of hundreds of megabytes.
+    void KeepAtMost(std::size_t bytes) { keep_ = bytes; }
+
     // Counts the lines of a block of text by the same rules (exposed for tests).
     static std::size_t CountLines(const char* data, std::size_t size);
 
@@ -44,6 +49,7 @@ private:
     bool eof_ = false;
     int lineCount_ = -1;
     int lineNo_ = 0; // number of the last line read
+    std::size_t keep_ = 0; // KeepAtMost; 0: whole lines
 };
 
 } // namespace rv

@@ -207,6 +207,7 @@ private:
         int64_t lines = 0;
         try {
             LineReader reader(path);
+            reader.KeepAtMost(static_cast<std::size_t>(lastColumn) + 1); // the columns the fields read, no more
             int n = 0;
             while (const std::optional<std::string_view> read = reader.ReadNext()) {
                 const std::string_view line = *read;

@@ -338,6 +338,30 @@ TEST(LineReader, LinesAndBadFiles)
     EXPECT_EQ(longLine.Line(1).size(), 10u * 1024 * 1024);
 }
 
+// A reader that keeps the first columns only: long lines come back cut, every break as the whole
+// reader sees it, also where a pair of breaks falls on either side of a buffer's end.
+TEST(LineReader, KeepingTheFirstColumnsOfLongLines)
+{
+    TempDir dir;
+    const std::string mega(3 * 1024 * 1024 + 1, 'y'); // crosses the buffer's end several times
+    const std::pair<std::string, std::vector<std::string>> files[] = {
+        {"abcdefgh\r\nij\nklmnopq", {"abcd", "ij", "klmn"}},
+        {"x" + mega + "\r\nshort\n", {"xyyy", "shor"}},
+        {"x" + mega + "\n\r" + mega + "\r\n\r\n", {"xyyy", "yyyy", ""}},
+        {"x" + mega, {"xyyy"}},
+        {std::string("ab\0cdef\n", 8), {std::string("ab\0c", 4)}},
+    };
+    for (const auto& [content, lines] : files) {
+        dir.write("f.txt", content);
+        LineReader reader(dir.file("f.txt"));
+        reader.KeepAtMost(4);
+        std::vector<std::string> read;
+        while (const std::optional<std::string_view> line = reader.ReadNext())
+            read.emplace_back(*line);
+        EXPECT_EQ(read, lines) << content.substr(0, 20);
+    }
+}
+
 TEST(Loader, FieldText)
 {
     EXPECT_EQ(DataFileLoader::FieldText("ABC", 2, 5), "BC");
