@@ -2,6 +2,7 @@
 // cut, a closed terminal, a server that insists on encryption. The run ends within seconds with
 // what is true, and the next run finishes the work.
 #include "Forwarder.h"
+#include "JsonOutput.h"
 #include "ProgramRunner.h"
 #include "UnattendedSetup.h"
 
@@ -94,7 +95,9 @@ TEST(Link, ASignalEndsTheRunWithinTenSecondsWhateverTheLinkDoes)
         auto look = s.u.db.open(); // the test's own view of what the server has committed
         Clock::time_point signalled{};
         const Clock::time_point started = Clock::now();
-        const auto r = RunProgram(s.args(), [&](int pid, const std::string& out) {
+        std::vector<std::string> args = s.args();
+        args.push_back("--json"); // a monitor gets its object on every way out, a signal while connecting too
+        const auto r = RunProgram(args, [&](int pid, const std::string& out) {
             if (signalled != Clock::time_point{})
                 return;
             bool now = false;
@@ -117,6 +120,12 @@ TEST(Link, ASignalEndsTheRunWithinTenSecondsWhateverTheLinkDoes)
         EXPECT_EQ(r.status, 9) << r.output;
         EXPECT_NE(r.output.find("== Abbruch"), std::string::npos) << r.output;
         EXPECT_NE(runLog().rfind("Ende: isCancelled"), std::string::npos);
+        const QJsonObject j = JsonOf(r.output);
+        EXPECT_EQ(j["status"].toInt(), 9) << r.output;
+        EXPECT_EQ(j["state"].toString(), "isCancelled") << r.output;
+        if (c.stall == Stall::Never) {
+            EXPECT_NE(j["cause"].toString().toStdString().find("während des Verbindens"), std::string::npos);
+        }
         if (c.stall == Stall::AtOutput) { // a cancel does not cross a stalled link: the connection was aborted
             EXPECT_NE(runLog().rfind("Die Verbindung wurde nach dem Signal getrennt"), std::string::npos);
         }

@@ -154,14 +154,14 @@ TEST_P(Interrupted, KilledAnywhereAndRestartedEndsAsAnUninterruptedRun)
     const std::string expected = reference.state();
 
     // Kill points: what the output shows (the progress lines name the line reached; the commit
-    // after line 50000 falls between the lines 48600 and 54000), the start of the second version,
+    // after line 50000 falls between the lines 48600 and 59400), the start of the second version,
     // times after the start, and on the server, where the test may look into the database
     // meanwhile, the moment after the second version's script has committed and before its data
     // version is recorded.
     std::vector<KillPoint> points;
     for (const char* pattern :
-         {"Import der Version 90", "HERST.TXT Zeile 10800 ", "HERST.TXT Zeile 48600 ", "HERST.TXT Zeile 54000 ",
-          "T TEILE.TXT", "Import der Version 91", "HERST.TXT Zeile 16200 ", "TEILE.TXT Zeile 12600 "})
+         {"Import der Version 90", "HERST.TXT Zeile 10800 ", "HERST.TXT Zeile 48600 ", "HERST.TXT Zeile 59400 ",
+          "T TEILE.TXT", "Import der Version 91", "HERST.TXT Zeile 16200 ", "TEILE.TXT Zeile 12000 "})
         points.push_back(whenOutput(pattern));
     for (int ms : {150, 400, 700, 1100})
         points.push_back(whenElapsed(ms));
@@ -477,7 +477,7 @@ TEST(LostServer, TheRunFailsWithTheErrorAndANewRunResumes)
     const auto started = std::chrono::steady_clock::now();
     bool cut = false;
     const auto lost = RunProgram(args, [&](int, const std::string& out) {
-        if (!cut && out.find("27%") != std::string::npos) {
+        if (!cut && out.find("HERST.TXT Zeile 27000 ") != std::string::npos) { // before the first commit
             forwarder.cut();
             cut = true;
         }

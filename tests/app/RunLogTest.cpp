@@ -1,6 +1,7 @@
 // The run log goes only where the user put it: never through a symbolic link, never into a folder
 // that others may write; a log that cannot be written any further says so, once, and the final
 // text calls it incomplete.
+#include "JsonOutput.h"
 #include "ProgramRunner.h"
 #include "UnattendedSetup.h"
 
@@ -137,6 +138,15 @@ TEST(RunLog, AFullDiskIsAWarningAndTheLogIsCalledIncomplete)
     EXPECT_NE(r.output.find("Protokoll (unvollständig, Schreibfehler): " + place.file("rv.log")), std::string::npos)
         << r.output;
     EXPECT_EQ(u.dataVersion(), 83);
+
+    // A monitor reads it among the warnings of --json's object.
+    Unattended next(TestPackage::Example());
+    const auto j = next.run({"--log", place.file("rv.log"), "--json"});
+    EXPECT_EQ(j.status, 0) << j.output;
+    const QJsonArray warnings = JsonOf(j.output)["warnings"].toArray();
+    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [&](const QJsonValue& w) {
+        return w.toString().toStdString().find(warning) != std::string::npos;
+    })) << j.output;
 }
 
 // Every line says when in a way no time zone or clock change makes doubtful, which process wrote
