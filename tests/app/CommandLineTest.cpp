@@ -49,11 +49,12 @@ TEST(CommandLine, OneTypedValuePerMode)
         {{"--unattended", "--confirm-backup", "--confirm-no-users", "--check"},
          ProgramMode::Check,
          [](const CommandLine& c) { EXPECT_TRUE(c.run.check); }},
-        {{"--json", "--check", "--server=db.example", "--quiet"},
+        {{"--json", "--check", "--server=db.example", "--quiet", "--events=fd:3"},
          ProgramMode::Check,
          [](const CommandLine& c) {
              EXPECT_EQ(*c.run.server, "db.example");
              EXPECT_TRUE(c.run.json && c.run.quiet);
+             EXPECT_EQ(c.run.events, "fd:3");
          }},
         {{"--rehearse", "--scratch=/tmp/x.fdb", "--logical-copy"},
          ProgramMode::Rehearse,
@@ -118,6 +119,9 @@ TEST(CommandLine, AUsageErrorNamesWhatIsWrong)
         {{"--seal-package=/p", "--expires=30.06.2027"}, str::Format(str::ExpiresNoDate, "30.06.2027")},
         {{"--seal-package=/p", "--json"}, str::Format(str::OptionNotForMode, "--json", "--seal-package")},
         {{"--expires=2027-06-30"}, str::Format(str::OptionNeedsMode, "--expires")},
+        {{"--check", "--events="}, str::Format(str::OptionNeedsValue, "--events")},
+        {{"--validate-package=/p", "--events", "-"},
+         str::Format(str::OptionNotForMode, "--events", "--validate-package")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
