@@ -13,6 +13,7 @@ packages=(
   clang-format python3
   libssl-dev minisign
   tzdata util-linux
+  ansible-core
 )
 missing=()
 for p in "${packages[@]}"; do

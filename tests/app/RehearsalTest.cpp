@@ -333,12 +333,13 @@ TEST_P(Rehearsal, ASecondRehearsalOnTheSameCopyWaitsItsTurn)
     ProgramResult second;
     int firstPid = 0;
     const auto first = RunProgram(rehearse(u), [&](int pid, const std::string& out) {
-        if (!tried
-            && (out.find("Datensicherung von") != std::string::npos
-                || out.find("Kopie der Datenbankseiten") != std::string::npos)) {
+        if (!tried && out.find("Import der Version 90") != std::string::npos) { // the first works on its copy
             tried = true;
             firstPid = pid;
+            // The first holds still while the second tries: on a fast machine it would be done first.
+            ::kill(pid, SIGSTOP);
             second = RunProgram(rehearse(u));
+            ::kill(pid, SIGCONT);
         }
     });
     ASSERT_TRUE(tried) << first.output;
