@@ -57,15 +57,7 @@ void ConsoleRun::endWhileAttaching()
     cancelled.cause = kind_ == RunKind::Check ? str::CheckStoppedBySignal : str::ConnectStoppedBySignal;
     frm_.LogEnd(cancelled, kExitCancelled);
     printFinalPage(cancelled, human_);
-    if (options_.json || events_) {
-        const std::string object = json(cancelled, kExitCancelled, {});
-        if (options_.json)
-            std::fprintf(out_, "%s\n", object.c_str());
-        if (events_) {
-            StartEvents();
-            events_->End(object);
-        }
-    }
+    writeEnd(cancelled, kExitCancelled, {});
     std::fflush(out_);
     std::fflush(err_);
     std::_Exit(kExitCancelled);
@@ -152,16 +144,21 @@ int ConsoleRun::End(int status, const std::function<void(JsonWriter&)>& more)
     if (events_ && !events_->Failure().empty())
         Warn(str::Format(str::EventsGivenUp, events_->Failure()));
     frm_.LogEnd(outcome_, status);
+    writeEnd(outcome_, status, more);
+    return status;
+}
+
+void ConsoleRun::writeEnd(const RunOutcome& outcome, int status, const std::function<void(JsonWriter&)>& more)
+{
     if (!options_.json && !events_)
-        return status;
-    const std::string object = json(outcome_, status, more);
+        return;
+    const std::string object = json(outcome, status, more);
     if (options_.json)
         std::fprintf(out_, "%s\n", object.c_str());
     if (events_) {
         StartEvents();
         events_->End(object);
     }
-    return status;
 }
 
 void ConsoleRun::Close(int status)

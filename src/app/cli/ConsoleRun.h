@@ -81,6 +81,9 @@ public:
 
 private:
     std::string json(const RunOutcome& outcome, int status, const std::function<void(JsonWriter&)>& more) const;
+    // The machine's end of a run: --json's object on the standard output, and the event stream's end
+    // with the same object.
+    void writeEnd(const RunOutcome& outcome, int status, const std::function<void(JsonWriter&)>& more);
     // The end a termination signal forces while the client library attaches: the log's end, the
     // final page, --json's object and the event stream's end, from the signal watcher's thread.
     [[noreturn]] void endWhileAttaching();
