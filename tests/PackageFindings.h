@@ -30,14 +30,15 @@ inline void ExpectEncodedOnce(const std::vector<PackageFinding>& findings)
     }
 }
 
-// A finding in the file whose name ends so, at the line, of the kind, whose message holds the part.
+// A finding in the file whose name ends so, at the line (any line: -1), of the kind, whose message
+// holds the part.
 inline bool HasFinding(const std::vector<PackageFinding>& findings, const std::string& fileEnd, int line, bool error,
                        const std::string& part)
 {
     return std::any_of(findings.begin(), findings.end(), [&](const PackageFinding& f) {
         return f.file.size() >= fileEnd.size()
-            && f.file.compare(f.file.size() - fileEnd.size(), fileEnd.size(), fileEnd) == 0 && f.line == line
-            && f.error == error && f.message.find(part) != std::string::npos;
+            && f.file.compare(f.file.size() - fileEnd.size(), fileEnd.size(), fileEnd) == 0
+            && (line < 0 || f.line == line) && f.error == error && f.message.find(part) != std::string::npos;
     });
 }
 

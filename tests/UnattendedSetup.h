@@ -40,6 +40,14 @@ struct Unattended {
             a.insert(a.end(), {"--settings", package->path("rvimport.conf")});
         return a;
     }
+    // The same target and package for --check, which takes no confirmations.
+    std::vector<std::string> checkArgs() const
+    {
+        std::vector<std::string> a = args();
+        a[0] = "--check";
+        a.erase(a.begin() + 1, a.begin() + 3);
+        return a;
+    }
     ProgramResult run(const std::function<void(int, const std::string&)>& during = {}) const
     {
         return RunProgram(args(), during);

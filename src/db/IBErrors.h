@@ -50,7 +50,17 @@ constexpr int32_t read_only_database = 335544765;
 constexpr int32_t wirecrypt_incompatible = 335545064;
 constexpr int32_t shutdown = 335544528; // the database is shut down
 constexpr int32_t obj_in_use = 335544453; // "object ... is in use": another connection holds it
-constexpr int32_t gbak_db_in_use = 336330835; // the restore could not drop a database another connection uses
+constexpr int32_t gbak_db_in_use = 336330985; // the restore could not drop a database another connection uses
+// Why a restore could not read its backup. (336330835, "Exiting before completion due to errors",
+// ends every failing restore and says nothing of its cause.)
+constexpr int32_t gbak_unexp_eof = 336330802; // the backup ends too early
+constexpr int32_t gbak_read_error = 336330972; // the backup could not be read to its end
+constexpr int32_t gbak_inv_bkup_ver = 336330796; // a backup format this engine does not know
+constexpr int32_t gbak_inv_bkup_ver2 = 336331096;
+constexpr int32_t gbak_missing_bkup_desc = 336330797; // no backup description: not a backup
+constexpr int32_t gbak_bkup_corrupt = 336331019;
+constexpr int32_t gbak_invalid_data = 336331094;
+constexpr int32_t gbak_invalid_metadata = 336331093;
 constexpr int32_t cancelled = 335544794; // a statement cancelled through the engine (a termination signal)
 } // namespace isc
 

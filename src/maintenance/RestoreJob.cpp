@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -66,6 +67,7 @@ int32_t dataVersionOf(Connection& connection)
 struct TargetLook {
     std::optional<RunHolder> holder;
     std::vector<std::string> wireWarnings;
+    bool exists = true; // false: the server found no file by that name
 };
 
 TargetLook lookAt(Connection& target)
@@ -75,10 +77,34 @@ TargetLook lookAt(Connection& target)
         target.Connect();
         look.wireWarnings = WireWarnings(target.ReadWireState(), target.WireCrypt);
         look.holder = RunGuard(target).Probe();
+    } catch (const EIB_ISCError& e) {
+        look.exists = !e.Has(isc::io_error);
     } catch (const std::exception&) {
     }
     target.Disconnect();
     return look;
+}
+
+// Why the service could not read the backup, in the person's words; empty where the engine's own
+// text is all there is to say.
+std::string backupCause(const std::exception& e, const std::string& backupFile)
+{
+    const auto* server = dynamic_cast<const EIB_ISCError*>(&e);
+    if (!server)
+        return {};
+    const auto any = [server](std::initializer_list<int32_t> codes) {
+        for (const int32_t code : codes)
+            if (server->Has(code))
+                return true;
+        return false;
+    };
+    if (any({isc::gbak_inv_bkup_ver, isc::gbak_inv_bkup_ver2}))
+        return str::Format(str::RestoreBackupNewer, backupFile);
+    if (any({isc::gbak_unexp_eof, isc::gbak_read_error}))
+        return str::Format(str::RestoreBackupCut, backupFile);
+    if (any({isc::gbak_missing_bkup_desc, isc::gbak_bkup_corrupt, isc::gbak_invalid_data, isc::gbak_invalid_metadata}))
+        return str::Format(str::RestoreNoBackup, backupFile);
+    return {};
 }
 
 // What a server database is after a restore that failed once the service had begun: the old one
@@ -137,6 +163,7 @@ public:
         // A run at work on the database keeps it: nothing is dropped under it.
         if (!local_) {
             const TargetLook look = lookAt(target_);
+            existedBefore_ = look.exists;
             if (look.holder)
                 return {RestoreOutcome::Kind::RunGuardHeld, RunGuardHeldText(*look.holder)};
             for (const std::string& warning : look.wireWarnings)
@@ -177,6 +204,7 @@ private:
                 outcome.stopCameTooLate = true;
                 return true;
             });
+        restored_ = true;
         if (local_) {
             if (FileExists(database_) && inUse(target_))
                 throw std::runtime_error(str::Format(str::RestoreTargetInUse, database_));
@@ -205,10 +233,46 @@ private:
             return {RestoreOutcome::Kind::Failed,
                     str::Format(str::RestoreFailed, str::Format(str::RestoreTargetInUse, database_))};
         }
-        std::string text = str::Format(str::RestoreFailed, ErrorText(e));
-        if (!local_ && started_)
-            text += "\n" + stateAfterFailedRestore(target_);
+        const std::string cause = backupCause(e, request_.backupFile);
+        std::string text = str::Format(str::RestoreFailed, cause.empty() ? ErrorText(e) : cause + "\n" + ErrorText(e));
+        if (!local_ && started_) {
+            const Leftover left = existedBefore_ && !restored_ ? Leftover::Kept : dropHalfMade();
+            if (left == Leftover::Dropped)
+                text += "\n" + str::Format(str::RestoreHalfRemoved, target_.ConnectionString());
+            else if (left == Leftover::Kept)
+                text += "\n" + stateAfterFailedRestore(target_);
+        }
         return {RestoreOutcome::Kind::Failed, text};
+    }
+
+    // A database that was not there before this restore and is only part of one now is this
+    // restore's own leftover: it goes, as the local restore's file beside the database goes.
+    enum class Leftover {
+        Kept, // the state it is in is named
+        Dropped,
+        None, // the service made no file
+    };
+    Leftover dropHalfMade()
+    {
+        if (restored_)
+            return Leftover::Kept; // the restore itself was whole: a database that works, if not ours
+        try {
+            try {
+                target_.Connect();
+            } catch (const EIB_ISCError& e) {
+                if (e.Has(isc::io_error))
+                    return Leftover::None;
+                if (!e.Has(isc::shutdown))
+                    throw;
+                ServiceManager(LoginOf(target_)).BringOnline(database_);
+                target_.Connect();
+            }
+            target_.Drop();
+            return Leftover::Dropped;
+        } catch (const std::exception&) {
+            target_.Disconnect();
+            return Leftover::Kept;
+        }
     }
 
     const RestoreRequest& request_;
@@ -219,6 +283,8 @@ private:
     const std::string database_;
     const std::string restoreInto_;
     bool started_ = false;
+    bool existedBefore_ = true;
+    bool restored_ = false; // the service finished
 };
 
 } // namespace

@@ -389,14 +389,29 @@ void ScratchCopy::makeLogicalCopy()
                            FixedPoint(figures_.backupSeconds, 1), FixedPoint(figures_.restoreSeconds, 1)));
 }
 
+namespace {
+
+// The host of a server name as Firebird takes it: "host", "host/port" or "host/service", an IPv6
+// address in brackets before its port.
+std::string hostOfServer(const std::string& server)
+{
+    if (!server.empty() && server.front() == '[') {
+        const std::size_t close = server.find(']');
+        return close == std::string::npos ? server : server.substr(1, close - 1);
+    }
+    return server.substr(0, server.find('/'));
+}
+
+} // namespace
+
 bool ScratchCopy::serverFileHere() const
 {
-    // A server on this machine: its database's file is ours to read when this user may, and the
-    // copy can be given to the server when this user may give it the file's owner.
-    char host[256] = "";
-    ::gethostname(host, sizeof host - 1);
-    const std::string& server = real_.Server;
-    if (server != "localhost" && server != "127.0.0.1" && server != "::1" && server != host)
+    // A server on this machine, on whatever port: its database's file is ours to read when this
+    // user may, and the copy can be given to the server when this user may give it the file's owner.
+    char name[256] = "";
+    ::gethostname(name, sizeof name - 1);
+    const std::string host = hostOfServer(real_.Server);
+    if (host != "localhost" && host != "127.0.0.1" && host != "::1" && host != name)
         return false;
     struct stat st {};
     if (::stat(databaseName_.c_str(), &st) != 0 || ::access(databaseName_.c_str(), R_OK) != 0)

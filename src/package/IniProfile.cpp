@@ -38,6 +38,8 @@ void IniProfile::parse(const std::string& text)
         if (end == std::string::npos)
             end = text.size();
         const std::string line = std::string(TrimBlanksAndTabs(text.substr(pos, end - pos)));
+        if (end == text.size())
+            openLastLine_ = lineNo;
         pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1); // CR LF is one break
         if (line.empty() || line[0] == ';')
             continue;

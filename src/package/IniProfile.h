@@ -29,6 +29,9 @@ public:
     std::vector<int> NumberedKeys(const std::string& section) const;
     // The line (from 1) of the section's header, or of the key that counts; 0 when there is none.
     int LineOf(const std::string& section, const std::string& key = {}) const;
+    // The last line (from 1) when the text ends inside it, without a line break: where a file cut
+    // short in transit stops; 0 when the text ends with a break or is empty.
+    int OpenLastLine() const { return openLastLine_; }
 
     // Parses the bytes of a profile file (exposed for tests and fuzzing).
     static IniProfile FromText(const std::string& text, TextTarget target = TextTarget::Latin1);
@@ -44,6 +47,7 @@ private:
         int line = 0; // of the header
     };
     std::unordered_map<std::string, Section> sections_; // section name in upper case
+    int openLastLine_ = 0;
 };
 
 } // namespace rv

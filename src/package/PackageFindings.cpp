@@ -30,7 +30,15 @@ bool FindingList::enoughFields(const EntryText& entry, int needed)
     return false;
 }
 
-void FindingList::checkList(const ListSection& list, const std::string& shown, EmptyEntry empty, bool countBinds)
+void FindingList::damage(const PackagePlace& place, std::string message)
+{
+    const std::size_t before = findings_.size();
+    add(place, true, std::move(message));
+    if (findings_.size() > before)
+        findings_.back().damage = true;
+}
+
+void FindingList::checkList(const ListSection& list, const std::string& shown, EmptyEntry empty)
 {
     if (!list.count.Valid() && list.present)
         error({shown, list.countLine != 0 ? list.countLine : list.line},
@@ -57,15 +65,17 @@ void FindingList::checkList(const ListSection& list, const std::string& shown, E
             error(place, str::Format(str::CheckEntryEmpty, list.name, std::to_string(item.key)));
         else if (i + 1 < list.items.size()) // absent keys between present ones
             error(place, str::Format(str::CheckKeysMissingInside, list.name, std::to_string(item.key)));
-        else if (countBinds) // COUNT above the last entry: the entries after it are lost
-            error(place,
-                  str::Format(str::CheckVersionsCut, list.name, std::to_string(list.Count()),
-                              std::to_string(item.missingKeys), std::to_string(item.key)));
         else // COUNT above the last entry: nothing is lost
             note(place,
                  str::Format(str::CheckKeysMissing, list.name, std::to_string(list.Count()),
                              std::to_string(item.missingKeys), std::to_string(item.key)));
     }
+}
+
+const PackageFinding* FindingList::FirstDamage() const
+{
+    const auto it = std::find_if(findings_.begin(), findings_.end(), [](const PackageFinding& f) { return f.damage; });
+    return it == findings_.end() ? nullptr : &*it;
 }
 
 const PackageFinding* FindingList::FirstError() const

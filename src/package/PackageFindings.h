@@ -16,6 +16,9 @@ struct PackageFinding {
     int column = 0; // of a data line's field, from 1; 0 for none
     bool error = true;
     std::string message;
+    // An error that shows the file is not what its maker wrote (cut short in transit, no profile
+    // text): no reading of it can be trusted, so the run refuses the package before comparing.
+    bool damage = false;
 };
 
 // How the run treats an empty entry of a list: versions and groups pass it over (what it stood for
@@ -36,19 +39,21 @@ public:
         add(place, true, std::move(message), column);
     }
     void note(const PackagePlace& place, std::string message) { add(place, false, std::move(message)); }
+    void damage(const PackagePlace& place, std::string message);
 
     // A whole number of an entry, or an error naming what it should be.
     bool wholeNumber(const EntryText& entry, const char* what, const WholeField& field);
     bool enoughFields(const EntryText& entry, int needed);
-    // What the run reads of a list and what it leaves unread or trips over. `shown`: the list's
-    // file, by its name on disk. countBinds: the COUNT promises its entries, so that entries
-    // missing at its end are an error (a list cut short) rather than a note.
-    void checkList(const ListSection& list, const std::string& shown, EmptyEntry empty, bool countBinds = false);
+    // What the run reads of a description file's list and what it leaves unread or trips over.
+    // `shown`: the list's file, by its name on disk.
+    void checkList(const ListSection& list, const std::string& shown, EmptyEntry empty);
 
     const std::vector<PackageFinding>& Findings() const { return findings_; }
     std::vector<PackageFinding> Take() { return std::move(findings_); }
     // The first error, or nullptr.
     const PackageFinding* FirstError() const;
+    // The first damage, or nullptr.
+    const PackageFinding* FirstDamage() const;
 
 private:
     std::vector<PackageFinding> findings_;

@@ -54,6 +54,7 @@ Entry entryText(const ListItem& item, const std::string& shownFile)
 {
     Entry e;
     e.place = {shownFile, item.line};
+    e.key = item.key;
     e.raw = item.text;
     e.fieldCount = FieldCount(item.text, ';');
     return e;

@@ -64,6 +64,7 @@ ListSection ReadListSection(const IniProfile& ini, const std::string& section);
 // The fields of an entry, as the package's ";"-separated texts hold them.
 struct EntryText {
     PackagePlace place;
+    int key = 0; // of its list
     std::string raw;
     int fieldCount = 0;
     bool Empty() const { return fieldCount == 0; }

@@ -161,7 +161,7 @@ void VersionGate::checkPackageFile(const UpdatePackage& package) const
 {
     FindingList findings;
     CheckPackageFile(package, findings);
-    if (const PackageFinding* fault = findings.FirstError()) {
+    if (const PackageFinding* fault = findings.FirstDamage()) {
         const std::string where = fault->line > 0 ? MapPath(package.FilePath()) + ":" + std::to_string(fault->line)
                                                   : MapPath(package.FilePath());
         throw EFileError(str::Format(str::PackageFileBroken, where, fault->message));

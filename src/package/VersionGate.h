@@ -65,9 +65,9 @@ private:
     void checkSeal(const UpdatePackage& package);
     // A failure of the gate after the connect: recorded for the caller, logged, and raised on.
     void failed(std::exception_ptr error);
-    // A package file whose own structure is broken (no version list, a list cut short, an entry the
-    // run cannot read) is refused as unreadable before anything is compared: a download cut off
-    // must never pass for a package with nothing to do.
+    // A damaged package file (no version list, not one entry, a list or an entry cut short) is
+    // refused as unreadable before anything is compared: a download cut off must never pass for a
+    // package with nothing to do. Whatever else the profile rules read runs as they read it.
     void checkPackageFile(const UpdatePackage& package) const;
     // A file entry of a pending version that uses a file id the import log reserves for the
     // wizard's own marks would overwrite them: such a package is refused before anything changes.

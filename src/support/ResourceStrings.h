@@ -187,7 +187,8 @@ inline constexpr const char* UnattendedUsage
       "                 [--server HOST [--database PATH]] [--skip-bad-fields] [--backup DIR]\n"
       "                 [--log FILE] [--quiet] [--json] [--events TARGET]\n"
       "       rvimport --check [--package DIR] [--settings FILE] [--database FILE]\n"
-      "                 [--server HOST [--database PATH]] [--quiet] [--json] [--events TARGET]\n"
+      "                 [--server HOST [--database PATH]] [--log FILE] [--quiet] [--json]\n"
+      "                 [--events TARGET]\n"
       "       rvimport --restore FILE (--database FILE | --server HOST [--database PATH])\n"
       "                 [--replace] [--settings FILE]\n"
       "       rvimport --rehearse [--package DIR] [--settings FILE] [--database FILE]\n"
@@ -197,6 +198,8 @@ inline constexpr const char* UnattendedUsage
       "       rvimport --seal-package DIR [--expires JJJJ-MM-TT]\n"
       "       rvimport [PAKETORDNER | PAKETORDNER/RVIMPORT.INI]   (das Fenster)\n"
       "       rvimport --version | --help\n"
+      "Jede Betriebsart nimmt genau die Optionen ihrer Zeile; eine zweite Betriebsart\n"
+      "oder eine andere Option ist ein Aufruffehler (Exit-Status 2).\n"
       "\n"
       "  --unattended         ohne Fenster: alle anstehenden Updates einspielen\n"
       "  --confirm-backup     eine Datensicherung wurde durchgeführt\n"
@@ -285,9 +288,22 @@ inline constexpr const char* CheckEntryEmpty = "[%s]: Eintrag %s ist leer; was e
 inline constexpr const char* CheckEntryEmptyFails = "[%s]: Eintrag %s ist leer oder fehlt; der Lauf bricht dort ab";
 inline constexpr const char* CheckKeyBeyondCount = "[%s]: Eintrag %s liegt über COUNT=%s und wird nie gelesen";
 inline constexpr const char* CheckTooFewFields = "'%s' hat zu wenige Felder (erwartet %s, durch ';' getrennt)";
-inline constexpr const char* CheckVersionOrder = "Version %s folgt auf Version %s: die Versionen müssen aufsteigen";
-inline constexpr const char* CheckVersionNotAbove
-    = "Version %s liegt nicht über DATAVERS=%s: keine Datenbank, die das Paket annimmt, bekommt sie";
+inline constexpr const char* CheckVersionOrder = "Version %s folgt auf Version %s: die Versionen werden in der "
+                                                 "Reihenfolge der Schlüssel eingespielt, nicht nach ihren Nummern";
+inline constexpr const char* CheckVersionTwice
+    = "Version %s steht schon unter Eintrag %s: sie wird zweimal eingespielt";
+inline constexpr const char* CheckVersionFewFields
+    = "'%s' hat weniger als 4 Felder (Version;Titel;Ordner;Beschreibungsdatei); fehlende Felder werden leer gelesen";
+inline constexpr const char* CheckNoVersionEntry
+    = "[%s]: kein einziger Eintrag und kein COUNT=0: die Paketdatei ist abgeschnitten";
+inline constexpr const char* CheckEntryCut
+    = "[%s]: Eintrag %s endet am Dateiende mitten in seinen Feldern: die Paketdatei ist abgeschnitten";
+inline constexpr const char* CheckVersionEntryEmpty = "[%s]: Eintrag %s ist leer oder fehlt und wird übersprungen";
+inline constexpr const char* CheckVersionsCountNotWhole
+    = "[%s]: COUNT '%s' ist keine ganze Zahl: die Liste gilt als leer, keine Version wird eingespielt";
+inline constexpr const char* CheckVersionsBeyondCount = "[%s]: Eintrag %s liegt über COUNT=%s und wird nie eingespielt";
+inline constexpr const char* CheckVersionNotAbove = "Version %s liegt nicht über DATAVERS=%s: keine Datenbank, die das "
+                                                    "Paket annimmt, bekommt sie; sie wird übersprungen";
 inline constexpr const char* CheckEditionWithoutGroups
     = "Keine Gruppen für die Ausgabe %s: bei Datenbanken dieser Ausgabe schlägt die Version fehl";
 inline constexpr const char* CheckGroupCount
@@ -441,6 +457,12 @@ inline constexpr const char* RestoreTargetExists
 inline constexpr const char* RestoreTargetInUse = "Die Datenbank %s wird gerade benutzt und wird nicht überschrieben";
 inline constexpr const char* RestoreDone = "Wiederhergestellt: %s, Datenversion %s";
 inline constexpr const char* RestoreFailed = "Die Wiederherstellung ist fehlgeschlagen: %s";
+inline constexpr const char* RestoreBackupCut = "Die Datensicherung %s ist unvollständig (abgeschnitten).";
+inline constexpr const char* RestoreBackupNewer
+    = "Die Datensicherung %s stammt von einer Firebird-Version, die dieser Server nicht lesen kann (einer neueren).";
+inline constexpr const char* RestoreNoBackup
+    = "Die Datei %s ist keine lesbare Datensicherung (beschädigt oder keine Sicherung).";
+inline constexpr const char* RestoreHalfRemoved = "Die halb wiederhergestellte Datenbank %s wurde wieder entfernt.";
 inline constexpr const char* RestoreCancelled = "Die Wiederherstellung wurde abgebrochen.";
 inline constexpr const char* RestoreCancelledBeforeStart
     = "Die Wiederherstellung wurde abgebrochen, bevor sie begann; an der Datenbank wurde nichts geändert.";

@@ -166,6 +166,46 @@ TEST_P(Backup, RestoreRefusesADatabaseInUse)
     EXPECT_EQ(u.db.dump(kTables), before);
 }
 
+// A backup the service cannot read is named by what is wrong with it, never as a database in use,
+// and a restore into a new place leaves nothing there.
+TEST_P(Backup, ABackupThatCannotBeReadIsNamedAndLeavesNothing)
+{
+    Unattended u(TestPackage::Example(), GetParam());
+    BackupFolder folder;
+    ASSERT_EQ(u.run({"--backup", folder.path()}).status, 0);
+    const std::string good = ReadFile(folder.path() + "/" + folder.backups().front());
+    ASSERT_GT(good.size(), 4096u);
+    std::string noise(20000, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 7919 + 13) % 251);
+    std::string newer = good;
+    newer[3] = 11; // the backup format: one the engine does not know yet
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* cause;
+    } cases[] = {
+        {"truncated", good.substr(0, good.size() / 2), "ist unvollständig (abgeschnitten)"},
+        {"no backup", noise, "ist keine lesbare Datensicherung"},
+        {"of a newer version", newer, "stammt von einer Firebird-Version, die dieser Server nicht lesen kann"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string backup = folder.path() + "/damaged.fbk";
+        folder.dir.write("damaged.fbk", c.bytes);
+        TempDir place;
+        const std::string target = place.file("new.fdb");
+        std::vector<std::string> args{"--restore", backup};
+        for (const std::string& a : u.target(target))
+            args.push_back(a);
+        const auto r = RunProgram(args);
+        EXPECT_EQ(r.status, 5) << r.output;
+        EXPECT_NE(r.output.find(c.cause), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("wird gerade benutzt"), std::string::npos) << r.output;
+        EXPECT_TRUE(filesIn(place.path()).empty()) << ::testing::PrintToString(filesIn(place.path()));
+    }
+}
+
 TEST_P(Backup, ACancelWhileItRunsChangesNothingAndLeavesNoFile)
 {
     auto package = TestPackage::Example();

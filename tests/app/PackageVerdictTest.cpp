@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+#include "JsonOutput.h"
+
 namespace rv {
 namespace {
 
@@ -117,16 +119,6 @@ TEST(PackageVerdict, WhatTheRunFailsOnOrLosesIsAnError)
          Finding{"DV82.INI", 14, true, "Datei-Nr. 20 steht schon in Zeile 13"},
          11,
          {}},
-        {"a version at DATAVERS",
-         edit("RVIMPORT.INI", "1=81;", "1=80;"),
-         Finding{"RVIMPORT.INI", 6, true, "Version 80 liegt nicht über DATAVERS=80"},
-         4,
-         {}},
-        {"an empty version entry",
-         edit("RVIMPORT.INI", "2=82;Daten Februar;DV82\\;DV82.INI", "2="),
-         Finding{"RVIMPORT.INI", 7, true, "[VERSIONS]: Eintrag 2 ist leer"},
-         4,
-         {}},
         {"COUNT above the version entries (a package file cut short)",
          edit("RVIMPORT.INI", "COUNT=3", "COUNT=5"),
          Finding{"RVIMPORT.INI", 5, true, "2 Einträge fehlen (zuerst 4)"},
@@ -212,6 +204,93 @@ TEST(PackageVerdict, WhatTheRunLoadsInFullIsNoError)
          0,
          {}},
     });
+}
+
+// A package file that the profile rules read in a defined way runs as they read it, in every mode:
+// the pending versions are the rules' own, the run ends as they say, and the check tells the maker
+// with a note on the package file, never an error there.
+TEST(PackageVerdict, WhatThePackageFileRulesReadRunsAsTheyRead)
+{
+    const std::string head = "[COMMON]\nDBVERS=27\nDATAVERS=80\n[VERSIONS]\n";
+    const std::string v81 = "81;Daten Januar;DV81\\;DV81.INI", v82 = "82;Daten Februar;DV82\\;DV82.INI",
+                      v83 = "83;Daten M\xE4rz;DV83\\;DV83.INI";
+    const struct {
+        const char* name;
+        std::string file;
+        std::vector<int> pending; // what --check lists over data version 80
+        int finalVersion; // of the unattended run
+        const char* note; // a part of the note on RVIMPORT.INI
+    } cases[] = {
+        {"a key missing between the entries",
+         head + "COUNT=5\n1=" + v81 + "\n2=" + v82 + "\n3=" + v83 + "\n5=" + v83 + "\n",
+         {81, 82, 83, 83},
+         83,
+         "Eintrag 4 ist leer oder fehlt"},
+        {"an empty key", head + "COUNT=3\n1=" + v81 + "\n2=\n3=" + v83 + "\n", {81, 83}, 83, "Eintrag 2 ist leer"},
+        {"keys not in the order of the numbers",
+         head + "COUNT=3\n1=" + v82 + "\n2=" + v81 + "\n3=" + v83 + "\n",
+         {82, 81, 83},
+         83,
+         "in der Reihenfolge der Schlüssel"},
+        {"a version at DATAVERS",
+         head + "COUNT=3\n1=80;Alt;DV81\\;DV81.INI\n2=" + v82 + "\n3=" + v83 + "\n",
+         {82, 83},
+         83,
+         "liegt nicht über DATAVERS=80"},
+        {"the same version twice",
+         head + "COUNT=4\n1=" + v81 + "\n2=" + v82 + "\n3=" + v82 + "\n4=" + v83 + "\n",
+         {81, 82, 82, 83},
+         83,
+         "sie wird zweimal eingespielt"},
+        {"a number with a leading zero",
+         head + "COUNT=3\n1=081;Daten Januar;DV81\\;DV81.INI\n2=" + v82 + "\n3=" + v83 + "\n",
+         {81, 82, 83},
+         83,
+         ""},
+        {"COUNT in hexadecimal",
+         head + "COUNT=0x3\n1=" + v81 + "\n2=" + v82 + "\n3=" + v83 + "\n",
+         {81, 82, 83},
+         83,
+         ""},
+        {"an entry with extra fields",
+         head + "COUNT=3\n1=" + v81 + ";mehr;und mehr\n2=" + v82 + "\n3=" + v83 + "\n",
+         {81, 82, 83},
+         83,
+         ""},
+        {"no COUNT", head + "1=" + v81 + "\n", {}, 80, "COUNT=0 und wird nie eingespielt"},
+        {"no version that can ever be pending",
+         head + "COUNT=1\n1=80;Alt;DV81\\;DV81.INI\n",
+         {},
+         80,
+         "liegt nicht über DATAVERS=80"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Unattended u(TestPackage::Example());
+        u.package->write("RVIMPORT.INI", c.file);
+        const auto findings = CheckPackage(u.package->folder());
+        for (const auto& f : findings)
+            EXPECT_FALSE(f.error && f.file.find("RVIMPORT.INI") != std::string::npos) << Shown(findings);
+        if (*c.note)
+            EXPECT_TRUE(HasFinding(findings, "RVIMPORT.INI", -1, false, c.note)) << Shown(findings);
+
+        std::vector<std::string> check = u.checkArgs();
+        check.push_back("--json");
+        const auto checked = RunProgram(check);
+        EXPECT_EQ(checked.status, c.pending.empty() ? 0 : 1) << checked.output;
+        std::vector<int> pending;
+        for (const auto& v : JsonOf(checked.output)["pending"].toArray())
+            pending.push_back(v.toInt());
+        EXPECT_EQ(pending, c.pending) << checked.output;
+
+        std::vector<std::string> rehearsal = u.checkArgs();
+        rehearsal[0] = "--rehearse";
+        const auto rehearsed = RunProgram(rehearsal);
+        EXPECT_EQ(rehearsed.status, 0) << rehearsed.output;
+        const auto r = u.run();
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(u.dataVersion(), c.finalVersion);
+    }
 }
 
 } // namespace

@@ -88,6 +88,22 @@ TEST_P(Rehearsal, AGoodPackageFinishesOnTheCopyAndTheRealRunAgrees)
     EXPECT_EQ(u.dataVersion(), 83);
 }
 
+// A server of this machine named with its port is still this machine: its file is copied page by page.
+TEST(Rehearsal, AServerOfThisMachineWithItsPortCopiesPages)
+{
+    Unattended u(TestPackage::Example(), true);
+    for (const std::string server : {"127.0.0.1/3050", "localhost/3050"}) {
+        SCOPED_TRACE(server);
+        std::vector<std::string> args = rehearse(u, {"--json"});
+        const auto at = std::find(args.begin(), args.end(), "--server");
+        ASSERT_NE(at, args.end());
+        *(at + 1) = server;
+        const auto r = RunProgram(args);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(JsonOf(r.output)["rehearsal"].toObject()["copyMethod"].toString(), "pages") << r.output;
+    }
+}
+
 // What fails on the real database fails on the copy, with the same status and cause, and the
 // database is left as it was.
 TEST_P(Rehearsal, FailuresOnlyADatabaseKnowsExitAsTheRunWould)

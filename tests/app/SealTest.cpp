@@ -190,8 +190,7 @@ TEST(Seal, CheckAndRehearsalRefuseBeforeTheirWork)
         sealAndSign(*u.package, trusted);
         u.package->write("DV82/TEILE.TXT", PartsLines(1, 950, [](int i) { return std::to_string(i) + ".60"; }));
         const std::string before = u.db.dump(kData);
-        std::vector<std::string> check = u.args();
-        check[0] = "--check";
+        std::vector<std::string> check = u.checkArgs();
         check.push_back("--json");
         const auto checked = RunProgram(check);
         EXPECT_EQ(checked.status, 14) << checked.output;
@@ -251,8 +250,7 @@ TEST(Seal, AWholeSealedPackageRunsAsUnsealed)
     EXPECT_EQ(JsonOf(whole.output)["seal"].toObject()["state"].toString(), "unverified");
     EXPECT_NE(ReadFile(TestRunLog()).find("die Signatur wurde nicht geprüft"), std::string::npos);
     noKeys.package->write("DV81/HERST.TXT", ManufacturerLines(1, 4));
-    std::vector<std::string> check = noKeys.args();
-    check[0] = "--check";
+    const std::vector<std::string> check = noKeys.checkArgs();
     EXPECT_EQ(RunProgram(check).status, 14);
 }
 

@@ -121,9 +121,7 @@ std::vector<int> versionsIn(const QJsonValue& array)
 TEST_P(UnattendedRun, JsonForEveryMode)
 {
     Unattended u(TestPackage::Example(), GetParam());
-    auto check = u.args();
-    check[0] = "--check";
-    check.erase(check.begin() + 1, check.begin() + 3); // the confirmations
+    auto check = u.checkArgs();
     check.push_back("--json");
     const auto pending = RunProgram(check);
     QJsonObject j = JsonOf(pending.output);

@@ -51,7 +51,7 @@ TEST(PackageCheck, EachDamageIsFoundWhereItIs)
                      "[COMMON]\nDBVERS=27\nDATAVERS=80\n[VERSIONS]\nCOUNT=1\n1=81;X;DV81\\;DV81.INI\n2=82;Y;DV82\\;"
                      "DV82.INI\n");
          },
-         "RVIMPORT.INI", 7, true, "Eintrag 2 liegt über COUNT=1"},
+         "RVIMPORT.INI", 7, false, "Eintrag 2 liegt über COUNT=1 und wird nie eingespielt"},
         {"COUNT too large",
          [](const TestPackage& p) {
              p.write("RVIMPORT.INI",
@@ -64,14 +64,14 @@ TEST(PackageCheck, EachDamageIsFoundWhereItIs)
                      "[COMMON]\nDBVERS=27\nDATAVERS=80\n[VERSIONS]\nCOUNT=2147483647\n1=81;X;DV81\\;DV81."
                      "INI\n2147483647=83;Z;DV83\\;DV83.INI\n");
          },
-         "RVIMPORT.INI", 5, true, "Eintrag 2 fehlt zwischen vorhandenen Einträgen"},
+         "RVIMPORT.INI", 5, false, "Eintrag 2 ist leer oder fehlt und wird übersprungen"},
         {"versions out of order",
          [](const TestPackage& p) {
              p.write("RVIMPORT.INI",
                      "[COMMON]\nDBVERS=27\nDATAVERS=80\n[VERSIONS]\nCOUNT=2\n1=82;Y;DV82\\;DV82.INI\n2=81;X;DV81\\;"
                      "DV81.INI\n");
          },
-         "RVIMPORT.INI", 7, true, "Version 81 folgt auf Version 82"},
+         "RVIMPORT.INI", 7, false, "Version 81 folgt auf Version 82"},
         {"DATAVERS not a number",
          [](const TestPackage& p) {
              p.write("RVIMPORT.INI", "[COMMON]\nDBVERS=27\nDATAVERS=achtzig\n[VERSIONS]\nCOUNT=0\n");

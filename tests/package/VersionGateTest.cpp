@@ -59,6 +59,60 @@ TEST(VersionGate, TableOfCases)
          TImportState::isIntro,
          {"90 x", "91 y"}},
         {"up to date", "[COMMON]\nDATAVERS=80\n" + kVersions, 27, 83, TImportState::isUpToDate, {}},
+        // What the profile rules read in a defined way runs as they read it.
+        {"no COUNT", "[VERSIONS]\n1=90;x;a\\;b\n", 27, 50, TImportState::isUpToDate, {}},
+        {"COUNT=0", "[VERSIONS]\nCOUNT=0\n", 27, 50, TImportState::isUpToDate, {}},
+        {"key 2 missing",
+         "[VERSIONS]\nCOUNT=3\n1=90;x;a\\;b\n3=92;z;c\\;d\n",
+         27,
+         50,
+         TImportState::isIntro,
+         {"90 x", "92 z"}},
+        {"key 4 missing of 5",
+         "[VERSIONS]\nCOUNT=5\n1=90;a;a\\;b\n2=91;b;a\\;b\n3=92;c;a\\;b\n5=94;e;a\\;b\n",
+         27,
+         50,
+         TImportState::isIntro,
+         {"90 a", "91 b", "92 c", "94 e"}},
+        {"key 2 empty",
+         "[VERSIONS]\nCOUNT=3\n1=90;x;a\\;b\n2=\n3=92;z;c\\;d\n",
+         27,
+         50,
+         TImportState::isIntro,
+         {"90 x", "92 z"}},
+        {"key order, not number order",
+         "[VERSIONS]\nCOUNT=3\n1=90;a;a\\;b\n2=88;b;a\\;b\n3=89;c;a\\;b\n",
+         27,
+         88,
+         TImportState::isIntro,
+         {"90 a", "89 c"}},
+        {"number only", "[VERSIONS]\nCOUNT=1\n1=90\n", 27, 50, TImportState::isIntro, {"90 "}},
+        {"number only, no line break at the end", "[VERSIONS]\nCOUNT=1\n1=90", 27, 50, TImportState::isIntro, {"90 "}},
+        {"the same version twice",
+         "[VERSIONS]\nCOUNT=2\n1=95;a;a\\;b\n2=95;b;a\\;b\n",
+         27,
+         50,
+         TImportState::isIntro,
+         {"95 a", "95 b"}},
+        {"a number written with a leading zero",
+         "[VERSIONS]\nCOUNT=1\n1=095;a;a\\;b\n",
+         27,
+         50,
+         TImportState::isIntro,
+         {"095 a"}},
+        {"a version at DATAVERS",
+         "[COMMON]\nDATAVERS=80\n[VERSIONS]\nCOUNT=2\n1=80;a;a\\;b\n2=81;b;a\\;b\n",
+         27,
+         80,
+         TImportState::isIntro,
+         {"81 b"}},
+        {"extra fields", "[VERSIONS]\nCOUNT=1\n1=90;a;a\\;b;more;and more\n", 27, 50, TImportState::isIntro, {"90 a"}},
+        {"key above COUNT",
+         "[VERSIONS]\nCOUNT=1\n1=90;a;a\\;b\n2=91;b;a\\;b\n",
+         27,
+         50,
+         TImportState::isIntro,
+         {"90 a"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,28 +133,27 @@ TEST(VersionGate, TableOfCases)
     }
 }
 
-// A package file whose list the run cannot take as the maker wrote it (cut short in transit, never a
-// profile file, entries the run would pass over or apply in the wrong order) is refused as unreadable:
-// never "up to date", never a shorter package.
+// A package file that is not what its maker wrote (cut short in transit, never a profile file) is
+// refused as unreadable: never "up to date", never a shorter package.
 TEST(VersionGate, APackageFileItCannotTrustIsRefused)
 {
     const std::string full = "[COMMON]\nDBVERS=27\nDATAVERS=80\n" + kVersions;
     std::string noise(3000, '\0');
     for (std::size_t i = 0; i < noise.size(); ++i)
         noise[i] = static_cast<char>((i * 7919 + 13) % 251 + 1);
+    const std::string two
+        = "[VERSIONS]\nCOUNT=2\n1=81;Daten Januar;DV81\\;DV81.INI\n2=82;Daten Februar;DV82\\;DV82.INI\n";
     const std::vector<std::pair<std::string, std::string>> cases{
         {"empty", ""},
         {"cut after 30 bytes", full.substr(0, 30)},
         {"cut in the COUNT line", full.substr(0, full.find("COUNT=") + 5)},
+        {"cut after COUNT=", full.substr(0, full.find("COUNT=") + 6)},
         {"cut after the COUNT line", full.substr(0, full.find("1=81"))},
         {"cut inside the second entry", full.substr(0, full.find("2=82") + 8)},
         {"cut after the second entry", full.substr(0, full.find("3=83"))},
+        {"cut inside the last entry", two.substr(0, two.find("2=82") + 10)},
+        {"cut after the last key", two.substr(0, two.find("2=82") + 2)},
         {"random bytes", noise},
-        {"no COUNT", "[VERSIONS]\n1=90;x;a\\;b\n"},
-        {"key 2 missing", "[VERSIONS]\nCOUNT=3\n1=90;x;a\\;b\n3=92;z;c\\;d\n"},
-        {"key 2 empty", "[VERSIONS]\nCOUNT=3\n1=90;x;a\\;b\n2=\n3=92;z;c\\;d\n"},
-        {"key order, not number order", "[VERSIONS]\nCOUNT=3\n1=90;a;a\\;b\n2=88;b;a\\;b\n3=89;c;a\\;b\n"},
-        {"number only", "[VERSIONS]\nCOUNT=1\n1=90\n"},
     };
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
@@ -134,7 +187,7 @@ TEST(VersionGate, ABadVersionFieldIsAFailedConnection)
     EXPECT_TRUE(w.frm->PageEnabled(Page::pgDbConfig));
 
     // From the location page: connected, but the versions cannot be checked: the message names the
-    // bad entry where it stands, the page stays; nothing of the package is listed.
+    // bad entry, the page stays; the entries before the bad one stay.
     w.confirmIntro();
     w.frm->NextButtonClick();
     ASSERT_EQ(w.frm->ActivePage(), Page::pgDbConfig);
@@ -143,11 +196,10 @@ TEST(VersionGate, ABadVersionFieldIsAFailedConnection)
     w.frm->NextButtonClick();
     EXPECT_EQ(w.frm->ActivePage(), Page::pgDbConfig);
     ASSERT_EQ(w.view.boxes.size(), 1u);
-    EXPECT_NE(w.view.boxes[0].text.find(
-                  "RVIMPORT.INI:4 ist unvollständig oder beschädigt: Version: '91 ' ist keine ganze Zahl"),
-              std::string::npos)
-        << w.view.boxes[0].text;
-    EXPECT_TRUE(w.frm->Gate().FVersionList().empty());
+    EXPECT_NE(w.view.boxes[0].text.find("'91 '"), std::string::npos) << w.view.boxes[0].text;
+    EXPECT_EQ(w.view.boxes[0].text.find("beschädigt"), std::string::npos) << w.view.boxes[0].text;
+    ASSERT_EQ(w.frm->Gate().FVersionList().size(), 1u); // the entries before the bad one stay
+    EXPECT_EQ(w.frm->Gate().FVersionList()[0].raw, "90;a;A\\;A.INI");
     EXPECT_EQ(w.frm->State(), TImportState::isIntro);
 }
 

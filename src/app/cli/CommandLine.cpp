@@ -84,13 +84,14 @@ bool takes(ProgramMode mode, int opt)
                 return true;
         return false;
     };
-    const std::initializer_list<int> run
-        = {oPackage, oSettings, oDatabase, oServer, oLog, oQuiet, oJson, oSkipBadFields, oEvents};
+    // What every mode that connects to the database takes; the check only reads, so what steers a
+    // load or a backup is not among its options.
+    const std::initializer_list<int> connect = {oPackage, oSettings, oDatabase, oServer, oLog, oQuiet, oJson, oEvents};
     switch (mode) {
     case ProgramMode::Unattended:
-    case ProgramMode::Check:
-        return among(run) || among({oConfirmBackup, oConfirmNoUsers, oBackup, oUnattended, oCheck});
-    case ProgramMode::Rehearse: return among(run) || among({oScratch, oLogicalCopy});
+        return among(connect) || among({oSkipBadFields, oConfirmBackup, oConfirmNoUsers, oBackup});
+    case ProgramMode::Check: return among(connect);
+    case ProgramMode::Rehearse: return among(connect) || among({oSkipBadFields, oScratch, oLogicalCopy});
     case ProgramMode::Restore: return among({oDatabase, oServer, oSettings, oReplace});
     case ProgramMode::ValidatePackage: return opt == oJson || opt == oSettings;
     case ProgramMode::SealPackage: return opt == oExpires;
@@ -174,13 +175,10 @@ void take(Parsed& p, int opt, const char* value)
     p.given.push_back(opt);
     if (modeOf(opt) == ProgramMode::Window)
         return;
-    // --unattended --check is the check; any other two modes exclude each other.
-    const bool checkBeside = p.modeOption
-        && ((*p.modeOption == oUnattended && opt == oCheck) || (*p.modeOption == oCheck && opt == oUnattended));
-    if (p.modeOption && *p.modeOption != opt && !checkBeside)
+    // Two modes exclude each other, in either order.
+    if (p.modeOption && *p.modeOption != opt)
         throw EUsage(str::Format(str::ModesExclude, dashed(nameOf(*p.modeOption)), dashed(nameOf(opt))));
-    if (!p.modeOption || opt == oCheck)
-        p.modeOption = opt;
+    p.modeOption = opt;
 }
 
 Parsed scan(const std::vector<std::string>& args)
