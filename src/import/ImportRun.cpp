@@ -60,10 +60,9 @@ int64_t versionBytes(const VersionDescription& description, const std::vector<Gr
 } // namespace
 
 ImportRun::ImportRun(ImportSession& session, RunPort& port, const VersionGate& gate, BackupStep& backup,
-                     DataFileLoader& loader, ScriptStep& script, std::function<void()> reconcileStockLinks,
-                     const std::string& packageDir)
+                     DataFileLoader& loader, ScriptStep& script, std::function<void()> reconcileStockLinks)
     : session_(session), port_(port), gate_(gate), backup_(backup), loader_(loader), script_(script),
-      reconcileStockLinks_(std::move(reconcileStockLinks)), packageDir_(packageDir)
+      reconcileStockLinks_(std::move(reconcileStockLinks))
 {
 }
 
@@ -125,7 +124,7 @@ void ImportRun::importVersion(const VersionEntry& entry)
     session_.SetCurDataVersion(entry.number.Value());
     FDataFile.clear();
     loading_ = false;
-    const std::string folder = packageDir_ + entry.folder; // as the description names it
+    const std::string folder = gate_.PackageFolder() + entry.folder; // as the description names it
 
     try {
         const VersionDescription& description = gate_.Package().Description(entry);
@@ -199,7 +198,7 @@ void ImportRun::importFiles(const VersionDescription& description, const std::ve
             reconcile_ = true;
         const std::vector<FieldDescriptor> fields = description.Fields(file);
         const std::string path = description.DataPath(file);
-        if (!IsInsideFolder(path, packageDir_))
+        if (!IsInsideFolder(path, gate_.PackageFolder()))
             throw EFileError(str::Format(str::OutsidePackage, Latin1ToUtf8(file.raw)));
         if (FileExists(path)) {
             loading_ = true;

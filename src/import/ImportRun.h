@@ -29,8 +29,7 @@ class ImportRun {
 public:
     // reconcileStockLinks: the stock-link reconciliation, run after the versions when needed.
     ImportRun(ImportSession& session, RunPort& port, const VersionGate& gate, BackupStep& backup,
-              DataFileLoader& loader, ScriptStep& script, std::function<void()> reconcileStockLinks,
-              const std::string& packageDir);
+              DataFileLoader& loader, ScriptStep& script, std::function<void()> reconcileStockLinks);
 
     void JvWizardFinishButtonClick();
     // What the last run applied: the data versions it wrote, in order, and every data file it loaded.
@@ -65,7 +64,6 @@ private:
     DataFileLoader& loader_;
     ScriptStep& script_;
     std::function<void()> reconcileStockLinks_;
-    const std::string& packageDir_;
 
     std::chrono::system_clock::time_point FStartTime, FEndTime;
     std::string FDataFile; // of the file being loaded, as the package names it

@@ -2,6 +2,9 @@
 
 #include "package/PackageFiles.h"
 #include "package/SealCrypto.h"
+#include "package/StagingArea.h"
+#include "support/FileHandle.h"
+#include "support/LocalTime.h"
 #include "support/PathMap.h"
 #include "support/ResourceStrings.h"
 #include "support/Text.h"
@@ -10,7 +13,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <filesystem>
 #include <system_error>
 #include <map>
@@ -55,6 +61,16 @@ struct Hashed {
 std::mutex hashedLock;
 std::map<std::string, Hashed> hashed;
 
+// The hash of a file read through once, kept while the file stays the same (see hashOf).
+void remember(const std::string& diskPath, const FileState& state, const std::string& sha)
+{
+    FileState after;
+    if (!stateOf(diskPath, after) || !sameFile(after, state))
+        return;
+    const std::lock_guard lock(hashedLock);
+    hashed[diskPath] = {state, sha};
+}
+
 std::string hashOf(const std::string& diskPath, const FileState& state, const BytesRead& onRead)
 {
     {
@@ -86,16 +102,6 @@ std::string boundedRead(const std::string& path, std::uintmax_t largest)
     if (!ec && size > largest)
         refuse(name, str::Format(str::SealFileTooLarge, std::to_string(size)));
     return ReadFileBytes(MapPath(path));
-}
-
-std::string today()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-    return text;
 }
 
 std::string joined(const std::vector<std::string>& words)
@@ -194,9 +200,11 @@ SealReport SealCheck::Check(const UpdatePackage& package, const SealProgress& pr
         } catch (const std::invalid_argument& e) {
             refuse(kSealFile, e.what());
         }
-        if (manifest.expires && today() > *manifest.expires)
+        if (manifest.expires && TodaysSealDate() > *manifest.expires)
             refuse(kSealFile, str::Format(str::SealWhatExpired, *manifest.expires));
-        checkFiles(package, manifest, progress, report);
+        uint64_t total = 0;
+        const std::vector<Located> files = locate(package, manifest, total);
+        hashFiles(files, total, progress, report, nullptr);
         checkVersions(package, manifest);
     } catch (const ESealBroken& e) {
         report.state = SealState::Broken;
@@ -207,6 +215,84 @@ SealReport SealCheck::Check(const UpdatePackage& package, const SealProgress& pr
     }
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return report;
+}
+
+namespace {
+
+// The packages this process has checked and copied, by their folder, each with the seal it was
+// checked against: a second connect, Finish and a rehearsal's run use the same copy.
+struct Staged {
+    std::string manifestText;
+    std::shared_ptr<StagingArea> area;
+};
+std::mutex stagedLock;
+std::map<std::string, Staged> staged;
+
+} // namespace
+
+StagedPackage SealCheck::Stage(const std::string& dir, const SealProgress& progress)
+{
+    StagingArea::RemoveLeftovers();
+    const auto started = std::chrono::steady_clock::now();
+    StagedPackage out;
+    out.folder = dir;
+    SealReport& report = out.report;
+    report.checked = true;
+    try {
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(MapPath(dir + kSealFile), ec))) {
+            if (policy_.requireSeal)
+                throw ESealBroken(str::SealRequired);
+            report.seconds = SecondsSince(started);
+            return out; // an unsealed package runs where it lies, as it always has
+        }
+        const std::string text = boundedRead(dir + kSealFile, kLargestManifest);
+        checkSignature(dir, text, report);
+        SealManifest manifest;
+        try {
+            manifest = ParseSealManifest(text);
+        } catch (const std::invalid_argument& e) {
+            refuse(kSealFile, e.what());
+        }
+        if (manifest.expires && TodaysSealDate() > *manifest.expires)
+            refuse(kSealFile, str::Format(str::SealWhatExpired, *manifest.expires));
+        {
+            // Checked and copied already in this process: the package is checked again where it
+            // lies (a file unchanged since its hashing is not read again), and the copy serves.
+            std::unique_lock lock(stagedLock);
+            const auto known = staged.find(dir);
+            if (known != staged.end() && known->second.manifestText == text) {
+                const std::string folder = known->second.area->Folder();
+                lock.unlock();
+                uint64_t total = 0;
+                hashFiles(locate(UpdatePackage(dir), manifest, total), total, progress, report, nullptr);
+                out.folder = folder;
+                report.seconds = SecondsSince(started);
+                return out;
+            }
+        }
+        uint64_t total = 0;
+        const std::vector<Located> files = locate(UpdatePackage(dir), manifest, total);
+        auto area = std::make_shared<StagingArea>(total);
+        hashFiles(files, total, progress, report, area.get());
+        // From here on only the copy is read: the package model, its versions and its files.
+        const UpdatePackage copy(area->Folder());
+        locate(copy, manifest, total);
+        checkVersions(copy, manifest);
+        out.folder = area->Folder();
+        const std::lock_guard lock(stagedLock);
+        staged[dir] = {text, std::move(area)};
+    } catch (const EStagingFailed&) {
+        throw;
+    } catch (const ESealBroken& e) {
+        report.state = SealState::Broken;
+        report.cause = e.what();
+    } catch (const EFileError& e) {
+        report.state = SealState::Broken;
+        report.cause = str::Format(str::SealBroken, kSealFile, e.what());
+    }
+    report.seconds = SecondsSince(started);
+    return out;
 }
 
 void SealCheck::checkSignature(const std::string& dir, const std::string& manifestText, SealReport& report) const
@@ -241,28 +327,27 @@ void SealCheck::checkSignature(const std::string& dir, const std::string& manife
     report.state = SealState::Verified;
 }
 
-void SealCheck::checkFiles(const UpdatePackage& package, const SealManifest& manifest, const SealProgress& progress,
-                           SealReport& report)
+std::vector<SealCheck::Located> SealCheck::locate(const UpdatePackage& package, const SealManifest& manifest,
+                                                  uint64_t& total)
 {
     const std::string& dir = package.Folder();
     // Sizes and presence first, and what the seal leaves out: a file cut short is refused before a
-    // gigabyte is read.
-    std::set<std::string> sealed;
-    struct Found {
-        const SealedFile* file;
-        std::string disk; // its path on disk
-        FileState state;
-    };
-    std::vector<Found> files;
-    uint64_t total = 0;
+    // gigabyte is read. A file listed twice is one file, and both lines must agree on it.
+    std::map<std::string, const SealedFile*> sealed; // by path on disk
+    std::vector<Located> files;
+    total = 0;
     for (const SealedFile& file : manifest.files) {
-        Found found{&file, MapPath(dir + file.path), {}};
+        Located found{&file, MapPath(dir + file.path), {}};
+        if (const auto [it, first] = sealed.try_emplace(found.disk, &file); !first) {
+            if (it->second->sha256 != file.sha256 || it->second->size != file.size)
+                refuse(file.path, str::SealWhatContent);
+            continue;
+        }
         if (!stateOf(found.disk, found.state))
             refuse(file.path, str::SealWhatMissing);
         if (static_cast<uint64_t>(found.state.size) != file.size)
             refuse(file.path,
                    str::Format(str::SealWhatSize, std::to_string(file.size), std::to_string(found.state.size)));
-        sealed.insert(found.disk);
         files.push_back(std::move(found));
         total += file.size;
     }
@@ -271,18 +356,37 @@ void SealCheck::checkFiles(const UpdatePackage& package, const SealManifest& man
             const std::string inside = PathInPackage(used, dir);
             refuse(inside.empty() ? used : inside, str::SealWhatNotSealed);
         }
+    return files;
+}
+
+void SealCheck::hashFiles(const std::vector<Located>& files, uint64_t total, const SealProgress& progress,
+                          SealReport& report, const StagingArea* area)
+{
     uint64_t done = 0;
-    for (const auto& [file, disk, state] : files) {
-        const std::string sha = hashOf(disk, state, [&](uint64_t read) {
+    for (const Located& f : files) {
+        const BytesRead onRead = [&](uint64_t read) {
             if (progress)
                 progress(done + read, total);
-        });
-        if (sha != file->sha256)
-            refuse(file->path, str::SealWhatContent);
-        done += file->size;
+        };
+        std::string sha;
+        if (area) {
+            // The copy is made of the very bytes hashed: what the run reads later is what was checked.
+            FileDescriptor copy = area->Create(f.file->path);
+            bool written = true;
+            sha = Sha256OfFile(f.disk, onRead, [&](const unsigned char* data, std::size_t size) {
+                written = written && WriteAll(copy.get(), reinterpret_cast<const char*>(data), size);
+            });
+            if (!written || copy.close() != 0)
+                throw EStagingFailed(str::Format(str::StagingUnusable, area->Folder(), std::strerror(errno)));
+            remember(f.disk, f.state, sha);
+        } else {
+            sha = hashOf(f.disk, f.state, onRead);
+        }
+        if (sha != f.file->sha256)
+            refuse(f.file->path, str::SealWhatContent);
+        done += f.file->size;
         ++report.filesChecked;
     }
 }
-
 
 } // namespace rv

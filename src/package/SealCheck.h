@@ -70,6 +70,15 @@ SealProgress SealProgressInTenths(std::function<void(int percent)> show);
 // (its cause is the log's).
 std::string SealLogLine(const SealReport& report);
 
+class StagingArea;
+
+// A package as a run uses it: the seal's report, and the folder to read it from, which for a sealed
+// package is the checked copy (see StagingArea) and for an unsealed one the package's own.
+struct StagedPackage {
+    SealReport report;
+    std::string folder; // with its separator
+};
+
 // Checks the seal of a package. A file hashed once in this process is not read again while it stays
 // the same file with the same size and times (its change time cannot be set back), so that a second
 // connect, the check again at Finish and a rehearsal's check before its copy cost no second reading.
@@ -78,14 +87,30 @@ public:
     SealCheck() = default;
     explicit SealCheck(SealPolicy policy) : policy_(std::move(policy)) {}
     void SetPolicy(SealPolicy policy) { policy_ = std::move(policy); }
+    bool KeysSet() const { return !policy_.trustedKeys.empty(); }
 
     // The report; Broken with its cause rather than an error, for the package check to report.
+    // Reads the files where they lie: for a check that loads nothing.
     SealReport Check(const UpdatePackage& package, const SealProgress& progress = {});
+    // The check for a run: a sealed package is copied while it is hashed, and the run reads only
+    // that copy, so that nothing changed in the package's folder after the check reaches the
+    // database. `dir` ends with its separator. No room for the copy raises EStagingFailed.
+    StagedPackage Stage(const std::string& dir, const SealProgress& progress = {});
 
 private:
+    // A sealed file where it lies.
+    struct Located {
+        const SealedFile* file;
+        std::string disk; // its path on disk
+        FileState state;
+    };
     void checkSignature(const std::string& dir, const std::string& manifestText, SealReport& report) const;
-    void checkFiles(const UpdatePackage& package, const SealManifest& manifest, const SealProgress& progress,
-                    SealReport& report);
+    // The sealed files of the package, each once, present and of their sealed sizes; a file the
+    // package uses that the seal leaves out is refused. `total`: their bytes.
+    static std::vector<Located> locate(const UpdatePackage& package, const SealManifest& manifest, uint64_t& total);
+    // Hashes them, into the area's copies where one is given.
+    static void hashFiles(const std::vector<Located>& files, uint64_t total, const SealProgress& progress,
+                          SealReport& report, const StagingArea* area);
 
     SealPolicy policy_;
 };

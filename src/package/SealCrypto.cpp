@@ -49,7 +49,7 @@ std::string hex(const unsigned char* bytes, unsigned size)
 
 } // namespace
 
-std::string Sha256OfFile(const std::string& path, const BytesRead& onRead)
+std::string Sha256OfFile(const std::string& path, const BytesRead& onRead, const BytesCopied& copy)
 {
     // Not blocking on a FIFO put in a file's place, and only a regular file is read.
     const FileDescriptor file(::open(MapPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -71,6 +71,8 @@ std::string Sha256OfFile(const std::string& path, const BytesRead& onRead)
         if (got == 0)
             break;
         EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got));
+        if (copy)
+            copy(buffer.data(), static_cast<std::size_t>(got));
         total += static_cast<uint64_t>(got);
         if (onRead)
             onRead(total);

@@ -16,7 +16,9 @@ using BytesRead = std::function<void(uint64_t)>;
 
 // The SHA-256 of the file's contents, in lower-case hex; reads the file once. A file that cannot
 // be opened or read raises EFileError naming it.
-std::string Sha256OfFile(const std::string& path, const BytesRead& onRead = {});
+// Called with each piece of the bytes read, in order: the copy made of exactly what was hashed.
+using BytesCopied = std::function<void(const unsigned char* data, std::size_t size)>;
+std::string Sha256OfFile(const std::string& path, const BytesRead& onRead = {}, const BytesCopied& copy = {});
 
 // The BLAKE2b-512 of the bytes (the hash minisign signs in its prehashed signatures).
 std::array<uint8_t, 64> Blake2b512(const std::string& bytes);

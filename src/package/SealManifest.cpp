@@ -3,6 +3,7 @@
 #include "support/ResourceStrings.h"
 
 #include <algorithm>
+#include <ctime>
 #include <cctype>
 #include <sstream>
 
@@ -105,6 +106,16 @@ SealManifest ParseSealManifest(const std::string& text)
     if (!versions)
         bad(number, str::SealManifestNoVersions);
     return manifest;
+}
+
+std::string TodaysSealDate()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
 }
 
 } // namespace rv

@@ -41,5 +41,7 @@ SealManifest ParseSealManifest(const std::string& text);
 
 // Whether the text is a date YYYY-MM-DD.
 bool IsSealDate(const std::string& text);
+// Today in local time, as YYYY-MM-DD: a seal whose expiry date is before it holds no more.
+std::string TodaysSealDate();
 
 } // namespace rv

@@ -18,10 +18,15 @@ VersionGate::VersionGate(ImportSession& session, RunPort& port, const std::strin
 {
 }
 
+const std::string& VersionGate::PackageFolder() const
+{
+    return usedDir_.empty() ? packageDir_ : usedDir_;
+}
+
 const UpdatePackage& VersionGate::Package() const
 {
     if (!package_)
-        package_.emplace(packageDir_);
+        package_.emplace(PackageFolder());
     return *package_;
 }
 
@@ -35,7 +40,7 @@ void VersionGate::CheckSeal()
     failed_ = sealFault_ = packageFault_ = false;
     failureCause_.clear();
     try {
-        checkSeal(UpdatePackage(packageDir_));
+        checkSeal();
     } catch (...) {
         failed(std::current_exception());
     }
@@ -78,7 +83,7 @@ void VersionGate::failed(std::exception_ptr error)
 
 void VersionGate::checkVersions(Connection& connection)
 {
-    const UpdatePackage& package = package_.emplace(packageDir_);
+    const UpdatePackage& package = package_.emplace(PackageFolder());
     const int32_t dbVers = package.RequiredStructureVersion();
     TrvConfig& config = session_.Config();
     config.SetDatabase(&connection);
@@ -115,19 +120,28 @@ void VersionGate::checkVersions(Connection& connection)
               + (reconcilePending_ ? str::LogReconcilePending : ""));
 }
 
-void VersionGate::checkSeal(const UpdatePackage& package)
+void VersionGate::checkSeal()
 {
     bool shown = false;
-    sealReport_ = seal_.Check(package, SealProgressInTenths([&](int percent) {
-                                  shown = true;
-                                  port_.ShowText(Control::lblStepinfo,
-                                                 str::Format(str::SealProgressText, std::to_string(percent)));
-                              }));
+    usedDir_.clear(); // until the check has said where the package is read from
+    package_.reset();
+    StagedPackage checked = seal_.Stage(packageDir_, SealProgressInTenths([&](int percent) {
+                                            shown = true;
+                                            port_.ShowText(Control::lblStepinfo,
+                                                           str::Format(str::SealProgressText, std::to_string(percent)));
+                                        }));
+    sealReport_ = std::move(checked.report);
     if (shown)
         port_.ShowText(Control::lblStepinfo, str::IntroStepinfo);
     if (sealReport_.state == SealState::Broken)
         throw ESealBroken(sealReport_.cause);
     port_.Log(SealLogLine(sealReport_));
+    if (sealReport_.state == SealState::Unsealed && seal_.KeysSet())
+        port_.Warn(str::SealMissingWarning); // the seal taken away is no silent way around it
+    if (checked.folder != packageDir_) {
+        usedDir_ = checked.folder;
+        port_.Log(str::Format(str::LogSealStaged, usedDir_));
+    }
 }
 
 bool VersionGate::readReconcilePending(Connection& connection) const

@@ -38,6 +38,9 @@ public:
     const std::vector<VersionEntry>& FVersionList() const { return versionList_; }
     // The package as read at the last connect.
     const UpdatePackage& Package() const;
+    // Where the run reads the package from: for a sealed package the checked copy, else the
+    // package's own folder; with its separator.
+    const std::string& PackageFolder() const;
     // "P" for the professional edition, "L" otherwise: the section of the description files.
     const std::string& FEdition() const { return edition_; }
     // An earlier run recorded a version that asked for the stock-link reconciliation and did not
@@ -62,7 +65,7 @@ public:
 
 private:
     bool readReconcilePending(Connection& connection) const;
-    void checkSeal(const UpdatePackage& package);
+    void checkSeal();
     // A failure of the gate after the connect: recorded for the caller, logged, and raised on.
     void failed(std::exception_ptr error);
     // A damaged package file (no version list, not one entry, a list or an entry cut short) is
@@ -76,6 +79,7 @@ private:
     ImportSession& session_;
     RunPort& port_;
     const std::string& packageDir_;
+    std::string usedDir_; // the checked copy of a sealed package; empty: the package's own folder
     mutable std::optional<UpdatePackage> package_; // "RVIMPORT.INI", read once per connect
     std::vector<VersionEntry> versionList_;
     std::string edition_;

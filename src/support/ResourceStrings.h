@@ -597,6 +597,15 @@ inline constexpr const char* SealBroken = "Das Siegel des Update-Pakets hält ni
 inline constexpr const char* SealRequired
     = "Das Update-Paket ist nicht versiegelt (RVIMPORT.SEAL fehlt), die Einstellungen verlangen ein Siegel "
       "([Package] RequireSeal)";
+inline constexpr const char* StagingNoRoom
+    = "Für die geprüfte Kopie des versiegelten Pakets fehlt Platz in %s: gebraucht werden %s MB, frei sind %s MB "
+      "(TMPDIR wählt einen anderen Ort); nichts wurde geändert";
+inline constexpr const char* StagingUnusable
+    = "Die geprüfte Kopie des versiegelten Pakets kann in %s nicht angelegt werden: %s; nichts wurde geändert";
+inline constexpr const char* LogSealStaged = "Versiegeltes Paket: eingespielt wird die geprüfte Kopie %s";
+inline constexpr const char* SealMissingWarning
+    = "Das Update-Paket trägt kein Siegel, obwohl vertrauenswürdige Schlüssel eingestellt sind; es wird "
+      "ungeprüft eingespielt ([Package] RequireSeal=yes verweigert solche Pakete)";
 inline constexpr const char* SealWhatSize = "Größe geändert (versiegelt %s Bytes, vorhanden %s Bytes)";
 inline constexpr const char* SealWhatContent = "Inhalt geändert (die SHA-256-Prüfsumme weicht vom Siegel ab)";
 inline constexpr const char* SealWhatMissing = "die versiegelte Datei fehlt";
@@ -643,6 +652,9 @@ inline constexpr const char* CheckUnsealed = "Das Paket ist nicht versiegelt (ke
 inline constexpr const char* SealRefusedErrors = "Das Paket wird nicht versiegelt: %s Fehler";
 inline constexpr const char* SealWritten = "Siegel geschrieben: %s (%s Dateien)";
 inline constexpr const char* SealSignWith = "Signieren mit:";
+inline constexpr const char* SealSignComment = "Ravendix Datenupdate %s";
+inline constexpr const char* ExpiresPast
+    = "Das Ablaufdatum %s liegt in der Vergangenheit; kein Lauf nähme dieses Siegel an";
 inline constexpr const char* SealOutsidePackage
     = "Die Datei %s liegt außerhalb des Paketordners und kann nicht versiegelt werden";
 inline constexpr const char* SealNameWithBreak

@@ -168,6 +168,8 @@ void take(Parsed& p, int opt, const char* value)
     case oExpires:
         if (!IsSealDate(value))
             throw EUsage(str::Format(str::ExpiresNoDate, value));
+        if (std::string(value) < TodaysSealDate()) // the seal holds through its last day
+            throw EUsage(str::Format(str::ExpiresPast, value));
         p.line.sealExpires = value;
         break;
     default: break;

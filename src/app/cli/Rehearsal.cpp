@@ -86,14 +86,16 @@ private:
 };
 
 // The package's seal before the copy, which a broken one would make for nothing. The gate on the
-// copy checks it again and finds its files hashed already.
+// copy checks it again and finds the package's checked copy made already.
 std::optional<int> Rehearsal::checkSeal()
 {
     SealReport report;
     try {
-        report = seal_.Check(UpdatePackage(packageDir_), SealProgressInTenths([this](int percent) {
-                                 say(str::Format(str::SealProgressText, std::to_string(percent)));
-                             }));
+        report = seal_
+                     .Stage(packageDir_, SealProgressInTenths([this](int percent) {
+                                say(str::Format(str::SealProgressText, std::to_string(percent)));
+                            }))
+                     .report;
     } catch (const Exception&) {
         return std::nullopt; // a package file that cannot be read: the gate says so
     }

@@ -51,7 +51,13 @@ int RunSealPackage(const std::string& folder, const std::optional<std::string>& 
         std::fprintf(out, "%s\n", str::Format(str::SealWritten, seal, std::to_string(manifest.files.size())).c_str());
         if (oldSignature)
             std::fprintf(out, "%s\n", str::Format(str::SealOldSignatureRemoved, seal + ".minisig").c_str());
-        std::fprintf(out, "%s\n  minisign -Sm %s\n", str::SealSignWith, shellQuoted(seal).c_str());
+        // The trusted comment is signed with the seal: it names what a dealer's log shows of it.
+        std::string versions;
+        for (const std::string& v : manifest.versions)
+            versions += (versions.empty() ? "" : " ") + v;
+        const std::string comment = str::Format(str::SealSignComment, versions.empty() ? "-" : versions);
+        std::fprintf(out, "%s\n  minisign -Sm %s -t %s\n", str::SealSignWith, shellQuoted(seal).c_str(),
+                     shellQuoted(comment).c_str());
     } catch (const std::exception& e) {
         std::fprintf(err, "%s\n", e.what());
         return 1;

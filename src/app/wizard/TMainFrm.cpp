@@ -31,8 +31,7 @@ TMainFrm::TMainFrm(WizardView& view, WizardSettings settings, std::string exeDir
     : view_(view), settings_(std::move(settings)), FExeDir(packageFolder(std::move(exeDir))),
       gate_(session_, *this, FExeDir), loader_(session_, *this), script_(session_, *this), backup_(session_, *this),
       reconciler_(session_, *this),
-      run_(
-          session_, *this, gate_, backup_, loader_, script_, [this] { reconciler_.ReconcileStockLinks(); }, FExeDir),
+      run_(session_, *this, gate_, backup_, loader_, script_, [this] { reconciler_.ReconcileStockLinks(); }),
       FBConnectFrame(std::make_unique<TFBConnectFrame>(view_)),
       ownControl_(control ? nullptr : std::make_unique<RunControl>()), control_(control ? *control : *ownControl_)
 {
