@@ -33,14 +33,19 @@ void alterDatabase(Connection& database, const char* what)
     t.Commit();
 }
 
-// The lock is ended however the copy ends.
+// The lock is ended however the copy ends. It is recorded before it is taken and the record
+// cleared once it has ended: a kill in between leaves the record, and the next start ends the lock.
 class BackupLock {
 public:
-    explicit BackupLock(Connection& database) : database_(database)
+    BackupLock(Connection& database, const std::function<void(bool)>& record) : database_(database), record_(record)
     {
+        if (record_)
+            record_(true);
         try {
             alterDatabase(database_, "BEGIN BACKUP");
         } catch (const std::exception& e) {
+            if (record_)
+                record_(false);
             throw EPageCopyRefused(ErrorText(e));
         }
     }
@@ -48,9 +53,11 @@ public:
     {
         try {
             alterDatabase(database_, "END BACKUP");
+            if (record_)
+                record_(false);
         } catch (...) {
-            // a lost connection: the engine keeps the lock until an END BACKUP; the next run's
-            // BEGIN BACKUP is then refused and says so
+            // a lost connection: the engine keeps the lock until an END BACKUP, and the record
+            // stays for the next start to end it
         }
     }
     BackupLock(const BackupLock&) = delete;
@@ -58,6 +65,7 @@ public:
 
 private:
     Connection& database_;
+    const std::function<void(bool)>& record_;
 };
 
 [[noreturn]] void fail(const std::string& what)
@@ -140,14 +148,14 @@ bool haveFixUpTool()
 
 PageCopyTimes CopyDatabasePages(Connection& database, const std::string& source, const std::string& target,
                                 const std::function<void()>& created, const std::function<bool()>& keepGoing,
-                                bool sameOwner)
+                                bool sameOwner, const std::function<void(bool)>& lockRecord)
 {
     if (!haveFixUpTool())
         throw EPageCopyRefused(str::PageCopyNoFixUp); // before anything is made
     PageCopyTimes times;
     auto started = std::chrono::steady_clock::now();
     {
-        const BackupLock lock(database);
+        const BackupLock lock(database, lockRecord);
         FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
         if (!in.valid())
             throw EPageCopyRefused(source + ": " + std::strerror(errno)); // the engine's file, out of reach

@@ -34,9 +34,11 @@ struct PageCopyTimes {
 //   keepGoing: asked between pieces; false stops the copy (EServiceCancelled), the target stays for
 //   the caller to remove;
 //   sameOwner: the target gets the source file's owner, group and their rights (a server's database
-//   on this machine, which the server must open), else it is the caller's alone (mode 0600).
+//   on this machine, which the server must open), else it is the caller's alone (mode 0600);
+//   lockRecord: called with true before the lock is taken and with false once it has ended, for a
+//   record that outlives a kill (see EndLeftBackupLock).
 PageCopyTimes CopyDatabasePages(Connection& database, const std::string& source, const std::string& target,
                                 const std::function<void()>& created, const std::function<bool()>& keepGoing,
-                                bool sameOwner = false);
+                                bool sameOwner = false, const std::function<void(bool)>& lockRecord = {});
 
 } // namespace rv

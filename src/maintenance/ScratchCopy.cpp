@@ -259,8 +259,14 @@ void ScratchCopy::clearScratch()
         dropOpenLeftover();
         return;
     }
-    if (!local && found == Found::Nothing)
+    if (!local && found == Found::Nothing) {
+        // The file a killed page copy made for the server on this machine, which is no database yet.
+        if (leftByEarlier() && claim_.EarlierFile() && IdentityOf(scratchName_) == claim_.EarlierFile()) {
+            tell(str::Format(str::RehearsalLeftover, scratchName_));
+            removeOwnFile(claim_.EarlierFile());
+        }
         return; // nothing there, or nothing the server lets us see: the restore says which
+    }
     mustBeACopy(); // a shut-down database that is no copy stays as it is
     // Locally half a restore, or no database at all: removed only when it is the very file the
     // killed rehearsal made.
@@ -427,7 +433,7 @@ void ScratchCopy::makePageCopy()
     const bool onServer = real_.protocol != Protocol::cpLocal;
     const PageCopyTimes times = CopyDatabasePages(
         real_, databaseName_, scratchName_, [&] { recordCopyFile(true); }, [&] { return !voice_.stopAsked(); },
-        onServer);
+        onServer, [&](bool taken) { claim_.BackupLock(taken); });
     figures_.method = "pages";
     figures_.bytes = times.bytes;
     figures_.backupSeconds = times.copySeconds;

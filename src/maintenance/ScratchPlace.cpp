@@ -168,6 +168,12 @@ void ScratchClaim::BeginCopy()
     write();
 }
 
+void ScratchClaim::BackupLock(bool taken)
+{
+    backupLock_ = taken;
+    write();
+}
+
 void ScratchClaim::RecordFile(const FileIdentity& file)
 {
     if (file_ == file)
@@ -185,6 +191,8 @@ void ScratchClaim::write()
         text += "copy=1\nbegun=" + std::to_string(static_cast<long long>(begun_)) + "\n";
     if (copy_ && file_)
         text += "file=" + std::to_string(file_->device) + ":" + std::to_string(file_->inode) + "\n";
+    if (backupLock_)
+        text += "backuplock=1\n";
     if (::ftruncate(fd_.get(), 0) == 0 && ::lseek(fd_.get(), 0, SEEK_SET) == 0)
         WriteAll(fd_.get(), text.data(), text.size());
 }
@@ -195,6 +203,39 @@ void ScratchClaim::Release()
         return;
     ::unlink(path_.c_str());
     fd_.reset();
+}
+
+LeftBackupLock EndLeftBackupLock(const std::string& database, const std::function<void()>& endLock)
+{
+    const std::string log = RunLog::DefaultFile();
+    if (log.empty())
+        return LeftBackupLock::None;
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::path(log).parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("rehearsal-", 0) != 0 || it->path().extension() != ".lock")
+            continue;
+        FileDescriptor fd(::open(it->path().c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+        if (!fd.valid())
+            continue;
+        const bool free = ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
+        const std::string text = readAll(fd.get());
+        if (valueOf(text, "database") != database || valueOf(text, "backuplock") != "1")
+            continue;
+        if (!free)
+            return LeftBackupLock::Running;
+        endLock();
+        // The record goes; what the claim says of a copy left at its place stays for the next rehearsal.
+        std::string kept;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            if (line != "backuplock=1")
+                kept += line + "\n";
+        if (::ftruncate(fd.get(), 0) == 0 && ::lseek(fd.get(), 0, SEEK_SET) == 0)
+            WriteAll(fd.get(), kept.data(), kept.size());
+        return LeftBackupLock::Ended;
+    }
+    return LeftBackupLock::None;
 }
 
 } // namespace rv

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <ctime>
+#include <functional>
 
 #include <optional>
 #include <string>
@@ -79,6 +80,10 @@ public:
     void PlaceCleared();
     // This rehearsal's copy is begun: from here on the place holds its copy, or half of it.
     void BeginCopy();
+    // The engine's backup lock on the real database (ALTER DATABASE BEGIN BACKUP) is about to be
+    // taken (true), or has been ended (false): recorded first, so that a start after a kill finds
+    // the lock as this rehearsal's and ends it.
+    void BackupLock(bool taken);
     // Records the local file of this rehearsal's copy as soon as it exists.
     void RecordFile(const FileIdentity& file);
     const std::optional<FileIdentity>& File() const { return file_; }
@@ -93,8 +98,20 @@ private:
     FileDescriptor fd_;
     bool leftByEarlier_ = false;
     bool copy_ = false; // the place holds a copy begun by this rehearsal or left by an earlier one
+    bool backupLock_ = false; // the real database's backup lock may be held by this rehearsal
     std::time_t begun_ = 0, earlierBegun_ = 0;
     std::optional<FileIdentity> earlierFile_, file_;
 };
+
+// What a rehearsal killed in its page copy left on the database of this name (as the engine names
+// its file): a claim that no running rehearsal holds and that says the backup lock was taken and
+// not ended. `endLock` ends it; the record is cleared once it has. A claim held by a rehearsal at
+// work is left as it is.
+enum class LeftBackupLock {
+    None, // no record: the lock is not a rehearsal's
+    Ended,
+    Running, // a rehearsal at work holds it now
+};
+LeftBackupLock EndLeftBackupLock(const std::string& database, const std::function<void()>& endLock);
 
 } // namespace rv

@@ -370,6 +370,8 @@ inline constexpr const char* ConsoleProgress = "Version %s: %s% – %s Zeile %s 
 inline constexpr const char* ConsoleTimeUnknown = "?";
 inline constexpr const char* EventsTargetBroken
     = "Die Ereignisse (--events) können nicht nach %s geschrieben werden: %s";
+inline constexpr const char* EventsNoReader = "an der FIFO liest niemand";
+inline constexpr const char* EventsReaderStopped = "der Leser hat %s s lang nichts angenommen";
 inline constexpr const char* EventsGivenUp = "Die Ereignisse (--events) konnten nicht weiter geschrieben werden: %s";
 inline constexpr const char* ConsoleYes = "Ja";
 inline constexpr const char* ConsoleBadField = "Feld kann nicht übernommen werden, Zeile: %s -> %s";
@@ -516,6 +518,16 @@ inline constexpr const char* RehearsalPlaceBusy
 inline constexpr const char* RehearsalHolder = "Prozess %s, Benutzer %s, seit %s";
 inline constexpr const char* PageCopyNoFixUp = "nbackup (für die Nacharbeit der Kopie) lässt sich nicht starten";
 inline constexpr const char* PageCopyFixUpFailed = "nbackup -F %s ist fehlgeschlagen:\n%s";
+inline constexpr const char* BackupModeEnded
+    = "Die Datenbank %s stand noch unter der Sicherungssperre eines abgebrochenen Probelaufs (ALTER DATABASE BEGIN "
+      "BACKUP); die Sperre ist jetzt beendet, die Änderungen aus der .delta-Datei sind in die Datenbank zurückgeführt";
+inline constexpr const char* BackupModeEndFailed
+    = "Die Datenbank %s steht noch unter der Sicherungssperre eines abgebrochenen Probelaufs; sie konnte nicht "
+      "beendet werden (%s). Die .delta-Datei nie löschen; die Sperre mit nbackup -N beenden";
+inline constexpr const char* BackupModeForeign
+    = "Die Datenbank %s steht im Sicherungsmodus (MON$BACKUP_STATE %s), den nicht rvimport gesetzt hat (etwa nbackup "
+      "-L): alle Änderungen gehen in die .delta-Datei daneben. Die .delta-Datei nie löschen; die Sperre mit nbackup -N "
+      "beenden, sobald die eigene Sicherung fertig ist";
 inline constexpr const char* RehearsalPageCopy = "Kopie der Datenbankseiten nach %s ...";
 inline constexpr const char* LogRehearsalPageCopy
     = "Kopie %s angelegt als Kopie der Seiten unter der Sicherungssperre der Datenbank (ALTER DATABASE BEGIN/END "

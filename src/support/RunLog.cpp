@@ -2,6 +2,7 @@
 
 #include "support/LocalTime.h"
 #include "support/ResourceStrings.h"
+#include "support/SafeFolder.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -34,25 +35,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The log's folder, opened without following a symbolic link at its place: it must belong to the
-// user (or to root) and be writable by nobody else, so that no one else can put a link or a file
-// of their choosing where the log goes.
+// The log's folder: the user's or root's, and writable by nobody else (see SafeFolder).
 FileDescriptor openFolder(const std::string& folder)
 {
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!dir.valid()) {
+    try {
+        SafeFolder opened = OpenSafeFolder(folder);
+        // Also a group of the user's may not write it: the log is the user's alone.
         struct stat st;
-        if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-            throw Refused(str::Format(str::LogIsLink, folder));
-        throw Refused(std::strerror(errno));
+        if (opened.othersMayWrite || (::fstat(opened.fd.get(), &st) == 0 && (st.st_mode & S_IWGRP) != 0))
+            throw Refused(str::Format(str::LogFolderOpen, folder));
+        return std::move(opened.fd);
+    } catch (const EUnsafePlace& e) {
+        throw Refused(e.what());
     }
-    struct stat st;
-    if (::fstat(dir.get(), &st) != 0)
-        throw Refused(std::strerror(errno));
-    const bool owner = st.st_uid == ::geteuid() || st.st_uid == 0;
-    if (!owner || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        throw Refused(str::Format(str::LogFolderOpen, folder));
-    return dir;
 }
 
 } // namespace

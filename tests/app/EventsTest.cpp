@@ -8,8 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -19,6 +25,13 @@ namespace rv {
 namespace {
 
 using namespace test;
+namespace fs = std::filesystem;
+
+// A folder of the user's own, as the event stream's file wants it (a TempDir is open to the
+// server's user too).
+struct OwnFolder : TempDir {
+    OwnFolder() : TempDir("rvevents") { fs::permissions(path(), fs::perms::owner_all); }
+};
 
 // Every line of the stream, parsed; a line that is no object with "event" and an RFC 3339 "time"
 // fails the test.
@@ -102,7 +115,7 @@ const QJsonObject* firstOf(const std::vector<QJsonObject>& events, const char* k
 TEST(Events, ASuccessfulRunFromStartToEnd)
 {
     Unattended u(TestPackage::Example());
-    TempDir place("rvevents");
+    OwnFolder place;
     const std::string file = place.file("run.jsonl");
     const auto r = u.run({"--json", "--events", file, "--backup", place.file("backup")});
     ASSERT_EQ(r.status, 0) << r.output;
@@ -168,7 +181,7 @@ TEST(Events, EveryOtherEndClosesTheStreamToo)
             guard.emplace(*other);
             guard->Take();
         }
-        TempDir place("rvevents");
+        OwnFolder place;
         const std::string file = place.file("run.jsonl");
         args.insert(args.end(), {"--json", "--events", file});
         bool done = false;
@@ -224,6 +237,94 @@ TEST(Events, ARefusalBeforeTheRunIsAnObjectUnderJson)
         const QJsonObject j = JsonOf(r.output);
         EXPECT_EQ(j["status"].toInt(), 2) << r.output;
         EXPECT_NE(j["cause"].toString().toStdString().find(c.cause), std::string::npos) << r.output;
+    }
+}
+
+// Targets a monitor must not be able to turn against the run: a place another user prepared is
+// refused before anything (exit 2, --json's object), one that stops taking lines is given up with
+// the warning; either way the run's result is what it would be, and SIGTERM ends it within 10 s.
+TEST(Events, TargetsThatWouldHangOrMisleadAreRefusedOrGivenUp)
+{
+    OwnFolder own;
+    TempDir open("rvopen"); // writable by everyone, not sticky
+    const std::string victim = own.file("victim");
+    std::ofstream(victim) << "kept\n";
+    ::chmod(victim.c_str(), 0600);
+    fs::create_symlink(victim, own.file("link"));
+    fs::create_symlink(own.file("nowhere/cron"), own.file("dangling"));
+    fs::create_symlink(victim, open.file("planted"));
+    ASSERT_EQ(::mkfifo(own.file("fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string target;
+        bool refused; // before the run; otherwise given up while it goes
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"a symbolic link", own.file("link"), true, "symbolischer Link"},
+        {"a dangling link", own.file("dangling"), true, "symbolischer Link"},
+        {"a link in a folder others may write", open.file("planted"), true, "symbolischer Link"},
+        {"a new file in a folder others may write", open.file("new.jsonl"), true, "auch für andere beschreibbar"},
+        {"a FIFO without a reader", own.file("fifo"), true, "liest niemand"},
+        {"/dev/full", "/dev/full", false, "No space left"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Unattended u(TestPackage::Example());
+        const auto started = std::chrono::steady_clock::now();
+        const auto r = u.run({"--json", "--events", c.target});
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+        const QJsonObject j = JsonOf(r.output);
+        EXPECT_NE(r.output.find(c.cause), std::string::npos) << r.output;
+        if (c.refused) {
+            EXPECT_EQ(r.status, 2) << r.output;
+            EXPECT_EQ(j["status"].toInt(), 2) << r.output;
+            EXPECT_EQ(u.dataVersion(), 80);
+        } else {
+            EXPECT_EQ(r.status, 0) << r.output;
+            EXPECT_EQ(u.dataVersion(), 83);
+        }
+    }
+    EXPECT_EQ(ReadFile(victim), "kept\n");
+    EXPECT_FALSE(fs::exists(own.file("nowhere")));
+    EXPECT_FALSE(fs::exists(open.file("new.jsonl")));
+
+    // A reader that opens the FIFO and then takes nothing: the run does its work, gives the stream
+    // up with the warning, and ends; SIGTERM while it waits ends it within 10 s with --json printed.
+    for (const bool term : {false, true}) {
+        SCOPED_TRACE(term ? "SIGTERM" : "to its end");
+        const int reader = ::open(own.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        {
+            // The pipe full before the run: its first line already waits.
+            const int filler = ::open(own.file("fifo").c_str(), O_WRONLY | O_NONBLOCK);
+            ASSERT_GE(filler, 0);
+            const std::string block(4096, 'x');
+            while (::write(filler, block.data(), block.size()) > 0) {
+            }
+            ::close(filler);
+        }
+        Unattended u(TestPackage::Manufacturers(2000));
+        std::vector<std::string> args = u.args();
+        args.insert(args.end(), {"--json", "--events", own.file("fifo")});
+        std::optional<std::chrono::steady_clock::time_point> sent;
+        const auto r = RunProgram(args, [&](int pid, const std::string& out) {
+            if (term && !sent && !out.empty()) {
+                ::kill(pid, SIGTERM);
+                sent = std::chrono::steady_clock::now();
+            }
+        });
+        ::close(reader);
+        EXPECT_EQ(JsonOf(r.output)["status"].toInt(), r.status) << r.output;
+        if (term) {
+            ASSERT_TRUE(sent);
+            EXPECT_LT(std::chrono::steady_clock::now() - *sent, std::chrono::seconds(10));
+            EXPECT_EQ(r.status, 9) << r.output;
+        } else {
+            EXPECT_EQ(r.status, 0) << r.output;
+            EXPECT_NE(r.output.find("nichts angenommen"), std::string::npos) << r.output;
+            EXPECT_EQ(u.db.scalar("select count(*) from hersteller"), 2000);
+        }
     }
 }
 

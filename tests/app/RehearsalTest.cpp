@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
@@ -231,6 +233,81 @@ TEST_P(Rehearsal, HalfARestoreIsDroppedByTheNext)
     EXPECT_EQ(next.status, 0) << next.output;
     EXPECT_EQ(databaseFiles(u.db), files);
     EXPECT_EQ(everyUserTable(u.db), before);
+}
+
+// The engine's backup state of the database: 0 normal, 1 locked (changes go to the delta file).
+// Right after a kill the engine's tool that the killed rehearsal started on its copy may still hold
+// the embedded engine's locks a moment: the state is read once the file opens again.
+int64_t backupState(const TestDatabase& db)
+{
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return db.scalar("select mon$backup_state from mon$database");
+        } catch (const std::exception&) {
+            if (attempt == 50)
+                throw;
+            ::usleep(100000);
+        }
+    }
+}
+
+// Killed at moments across its page copy, the rehearsal leaves the database locked at some of
+// them; whichever mode starts next ends that lock and says so, and the database is as before, with
+// no delta file beside it.
+TEST_P(Rehearsal, ALockAKilledRehearsalLeftIsEndedByTheNextStart)
+{
+    Unattended u(TestPackage::Example(), GetParam());
+    u.db.exec("CREATE TABLE FILLER (ID INTEGER, TXT VARCHAR(200))");
+    u.db.exec("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 400000) DO BEGIN "
+              "INSERT INTO FILLER VALUES (:I, LPAD('', 150, 'x')); I = I + 1; END END");
+    const std::string before = everyUserTable(u.db);
+    const std::string delta = u.db.file() + ".delta";
+    const std::vector<std::vector<std::string>> modes{u.checkArgs(), rehearse(u), u.args()};
+    std::set<std::string> seen;
+    int round = 0;
+    for (const int delayUs : {0, 2000, 5000, 10000, 20000, 35000, 50000, 80000, 120000, 200000}) {
+        SCOPED_TRACE(delayUs);
+        bool killed = false;
+        RunProgram(rehearse(u), [&](int pid, const std::string& out) {
+            if (!killed && out.find("Kopie der Datenbankseiten") != std::string::npos) {
+                ::usleep(static_cast<useconds_t>(delayUs));
+                ::kill(pid, SIGKILL);
+                killed = true;
+            }
+        });
+        ASSERT_TRUE(killed);
+        const bool locked = backupState(u.db) != 0;
+        seen.insert(locked ? "locked" : "not locked");
+        // The next start, of one mode after the other; the update's own run comes last of all.
+        const std::vector<std::string>& next = modes[static_cast<std::size_t>(round++ % 2)];
+        const auto r = RunProgram(next);
+        EXPECT_TRUE(r.status == 0 || r.status == 1) << r.output;
+        EXPECT_EQ(backupState(u.db), 0) << r.output;
+        EXPECT_EQ(r.output.find("Sicherungssperre eines abgebrochenen Probelaufs") != std::string::npos, locked)
+            << r.output;
+        EXPECT_FALSE(fs::exists(delta));
+        EXPECT_EQ(everyUserTable(u.db), before);
+    }
+    std::printf("[ states after the kill: %s ]\n", ::testing::PrintToString(seen).c_str());
+    const auto real = RunProgram(modes[2]);
+    EXPECT_EQ(real.status, 0) << real.output;
+    EXPECT_EQ(u.dataVersion(), 83);
+}
+
+// A database the dealer locked with nbackup is named in every mode with what to do, and left so.
+TEST(Rehearsal, TheDealersOwnBackupLockIsNamedAndLeft)
+{
+    Unattended u(TestPackage::Example());
+    u.db.exec("ALTER DATABASE BEGIN BACKUP");
+    ASSERT_EQ(backupState(u.db), 1);
+    for (const auto& args : {u.checkArgs(), rehearse(u), u.args()}) {
+        SCOPED_TRACE(args[0]);
+        const auto r = RunProgram(args);
+        EXPECT_NE(r.output.find("den nicht rvimport gesetzt hat"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("nbackup -N"), std::string::npos) << r.output;
+        EXPECT_EQ(backupState(u.db), 1);
+    }
+    u.db.exec("ALTER DATABASE END BACKUP");
 }
 
 // A run at work on the database: the rehearsal would copy half an update, and refuses.

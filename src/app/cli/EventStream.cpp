@@ -3,12 +3,21 @@
 #include "support/Json.h"
 #include "support/LocalTime.h"
 #include "support/ResourceStrings.h"
+#include "support/SafeFolder.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
+#include <filesystem>
 #include <type_traits>
-#include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace rv {
 
@@ -93,10 +102,43 @@ EventStream::EventStream(const std::string& target)
         fd_ = *fd;
         return;
     }
-    owned_.reset(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!owned_.valid())
-        throw EEventsTarget(str::Format(str::EventsTargetBroken, target, std::strerror(errno)));
+    try {
+        owned_ = openFile(target);
+    } catch (const EUnsafePlace& e) {
+        throw EEventsTarget(str::Format(str::EventsTargetBroken, target, e.what()));
+    }
     fd_ = owned_.get();
+}
+
+// A file by the rules of the run log: in a folder of the user's (or root's), never through a
+// symbolic link, in a folder others may write only where the file is already the user's own, a new
+// one for the user alone; a FIFO without a reader is refused rather than waited for.
+FileDescriptor EventStream::openFile(const std::string& target)
+{
+    const fs::path path = fs::absolute(fs::path(target));
+    const std::string name = path.filename().string();
+    const SafeFolder folder = OpenSafeFolder(path.parent_path().string());
+    struct stat st {};
+    const bool exists = ::fstatat(folder.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISLNK(st.st_mode))
+        throw EUnsafePlace(str::Format(str::LogIsLink, path.string()));
+    if (folder.othersMayWrite && !(exists && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()))
+        throw EUnsafePlace(str::Format(str::LogFolderOpen, path.parent_path().string()));
+    FileDescriptor file(
+        ::openat(folder.fd.get(), name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (!file.valid())
+        throw EUnsafePlace(errno == ENXIO       ? str::EventsNoReader
+                               : errno == ELOOP ? str::Format(str::LogIsLink, path.string())
+                                                : std::string(std::strerror(errno)));
+    if (::fstat(file.get(), &st) != 0)
+        throw EUnsafePlace(std::strerror(errno));
+    if (S_ISREG(st.st_mode)) {
+        if (::ftruncate(file.get(), 0) != 0) // made or emptied
+            throw EUnsafePlace(std::strerror(errno));
+    } else if (!S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode)) {
+        throw EUnsafePlace(str::Format(str::LogNotAFile, path.string()));
+    }
+    return file;
 }
 
 void EventStream::write(const std::string& text)
@@ -104,8 +146,46 @@ void EventStream::write(const std::string& text)
     if (!failure_.empty())
         return;
     const std::string whole = text + "\n";
-    if (!WriteAll(fd_, whole.data(), whole.size()))
-        failure_ = std::strerror(errno);
+    if (!writeWithin(whole, kReaderPatience))
+        failure_ = errno == ETIMEDOUT ? str::Format(str::EventsReaderStopped, std::to_string(kReaderPatience.count()))
+                                      : std::string(std::strerror(errno));
+}
+
+// Never blocks on a reader that takes nothing: each piece goes out only when the descriptor can
+// take it (a pipe takes PIPE_BUF bytes whole once it says so), and a line that waits longer than
+// `patience` gives the stream up.
+bool EventStream::writeWithin(const std::string& line, std::chrono::seconds patience) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    const char* data = line.data();
+    std::size_t left = line.size();
+    while (left > 0) {
+        const auto wait
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (wait.count() <= 0) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        pollfd p{fd_, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(wait.count(), 200)));
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (ready <= 0)
+            continue;
+        if ((p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (p.revents & POLLOUT) == 0) {
+            errno = EPIPE;
+            return false;
+        }
+        const ssize_t n = ::write(fd_, data, std::min<std::size_t>(left, PIPE_BUF));
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 void EventStream::Start(const EventStart& start)

@@ -32,13 +32,15 @@ struct EventStart {
 // complete object per line, each with "event" and "time" (RFC 3339 with the offset, milliseconds);
 // the first is "start", the last "end", whose "result" is the object --json prints. Events before
 // the start (a warning while connecting) are kept back and follow it. Progress goes out at most
-// once a second. A stream that cannot be written any further is given up; the run goes on.
+// once a second. A stream that cannot be written any further, or whose reader takes no line for
+// three seconds, is given up; the run goes on. A file is opened by the run log's rules.
 //
 // Thread contract: any thread; the signal watcher writes the end while the run is blocked.
 class EventStream {
 public:
     // "-": the error output; "fd:N" or a bare number: the caller's open descriptor N; anything
-    // else a file, made or emptied. EEventsTarget when it cannot be opened.
+    // else a file, made or emptied (or a FIFO a reader has open). EEventsTarget when it cannot be
+    // opened or its place is refused.
     explicit EventStream(const std::string& target);
 
     void Start(const EventStart& start);
@@ -50,7 +52,11 @@ public:
     std::string Failure() const;
 
 private:
+    // How long a line may wait for a reader that takes nothing before the stream is given up.
+    static constexpr std::chrono::seconds kReaderPatience{3};
+    static FileDescriptor openFile(const std::string& target);
     void write(const std::string& line); // under the lock
+    bool writeWithin(const std::string& line, std::chrono::seconds patience) const;
 
     mutable std::mutex mutex_;
     FileDescriptor owned_;

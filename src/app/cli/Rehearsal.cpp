@@ -8,6 +8,7 @@
 #include "install/Settings.h"
 #include "maintenance/ScratchCopy.h"
 #include "package/FieldList.h"
+#include "maintenance/BackupModeMend.h"
 #include "package/SealCheck.h"
 #include "support/LocalTime.h"
 #include "support/PathMap.h"
@@ -136,6 +137,9 @@ std::optional<int> Rehearsal::openDatabase()
     if (real.protocol == Protocol::cpTCP_IP)
         for (const std::string& warning : WireWarnings(real.ReadWireState(), real.WireCrypt))
             run_.Warn(warning);
+    // Its own earlier lock, had a rehearsal been killed in its copy, ends before this one begins.
+    if (const std::optional<BackupModeFinding> backupMode = MendBackupMode(real))
+        run_.Warn(backupMode->text);
     if (const int mode = real.ShutdownMode(); mode != 0)
         return refused(str::Format(str::DatabaseShutDown, real.ConnectionString(),
                                    "(MON$SHUTDOWN_MODE " + std::to_string(mode) + ")"),

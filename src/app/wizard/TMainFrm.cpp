@@ -1,5 +1,7 @@
 #include "app/wizard/TMainFrm.h"
 
+#include "maintenance/BackupModeMend.h"
+
 #include "support/ResourceStrings.h"
 #include "db/IBErrors.h"
 #include "install/ConnectFrame.h"
@@ -232,6 +234,9 @@ void TMainFrm::afterConnect(Connection& connection)
         throw EConnectFailed(
             str::Format(str::DatabaseShutDown, target, "(MON$SHUTDOWN_MODE " + std::to_string(mode) + ")"));
     }
+    // A backup lock a killed rehearsal left is ended before anything else writes into the delta.
+    if (const std::optional<BackupModeFinding> backupMode = MendBackupMode(connection))
+        Warn(backupMode->text);
     // The seal before the guard: a package refused for it leaves even the import log untouched.
     gate_.CheckSeal();
     if (guardPolicy_ == GuardPolicy::TakeAtConnect) {
