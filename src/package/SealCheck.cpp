@@ -178,34 +178,40 @@ const char* JsonNameOf(SealState state)
     return "";
 }
 
-SealReport SealCheck::Check(const UpdatePackage& package, const SealProgress& progress)
+// The seal's text and manifest, its signature and expiry checked; nothing for an unsealed package
+// (ESealBroken where the settings require a seal).
+std::optional<SealCheck::ReadSeal> SealCheck::readSeal(const std::string& dir, SealReport& report) const
+{
+    std::error_code ec;
+    // Whatever stands at the seal's place is taken for one (a FIFO or a folder is refused there).
+    if (!std::filesystem::exists(std::filesystem::symlink_status(MapPath(dir + kSealFile), ec))) {
+        if (policy_.requireSeal)
+            throw ESealBroken(str::SealRequired);
+        return std::nullopt;
+    }
+    ReadSeal seal;
+    seal.text = boundedRead(dir + kSealFile, kLargestManifest);
+    checkSignature(dir, seal.text, report);
+    try {
+        seal.manifest = ParseSealManifest(seal.text);
+    } catch (const std::invalid_argument& e) {
+        refuse(kSealFile, e.what());
+    }
+    if (seal.manifest.expires && TodaysSealDate() > *seal.manifest.expires)
+        refuse(kSealFile, str::Format(str::SealWhatExpired, *seal.manifest.expires));
+    return seal;
+}
+
+// Runs a check, its failure the report's broken state and cause.
+template <typename Check>
+void checkInto(SealReport& report, const Check& check)
 {
     const auto started = std::chrono::steady_clock::now();
-    SealReport report;
     report.checked = true;
-    const std::string& dir = package.Folder();
     try {
-        std::error_code ec;
-        // Whatever stands at the seal's place is taken for one (a FIFO or a folder is refused there).
-        if (!std::filesystem::exists(std::filesystem::symlink_status(MapPath(dir + kSealFile), ec))) {
-            if (policy_.requireSeal)
-                throw ESealBroken(str::SealRequired);
-            return report;
-        }
-        const std::string text = boundedRead(dir + kSealFile, kLargestManifest);
-        checkSignature(dir, text, report);
-        SealManifest manifest;
-        try {
-            manifest = ParseSealManifest(text);
-        } catch (const std::invalid_argument& e) {
-            refuse(kSealFile, e.what());
-        }
-        if (manifest.expires && TodaysSealDate() > *manifest.expires)
-            refuse(kSealFile, str::Format(str::SealWhatExpired, *manifest.expires));
-        uint64_t total = 0;
-        const std::vector<Located> files = locate(package, manifest, total);
-        hashFiles(files, total, progress, report, nullptr);
-        checkVersions(package, manifest);
+        check();
+    } catch (const EStagingFailed&) {
+        throw;
     } catch (const ESealBroken& e) {
         report.state = SealState::Broken;
         report.cause = e.what();
@@ -213,7 +219,21 @@ SealReport SealCheck::Check(const UpdatePackage& package, const SealProgress& pr
         report.state = SealState::Broken;
         report.cause = str::Format(str::SealBroken, kSealFile, e.what());
     }
-    report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    report.seconds = SecondsSince(started);
+}
+
+SealReport SealCheck::Check(const UpdatePackage& package, const SealProgress& progress)
+{
+    SealReport report;
+    checkInto(report, [&] {
+        const std::optional<ReadSeal> seal = readSeal(package.Folder(), report);
+        if (!seal)
+            return;
+        uint64_t total = 0;
+        const std::vector<Located> files = locate(package, seal->manifest, total);
+        hashFiles(files, total, progress, report, nullptr);
+        checkVersions(package, seal->manifest);
+    });
     return report;
 }
 
@@ -233,66 +253,42 @@ std::map<std::string, Staged> staged;
 StagedPackage SealCheck::Stage(const std::string& dir, const SealProgress& progress)
 {
     StagingArea::RemoveLeftovers();
-    const auto started = std::chrono::steady_clock::now();
     StagedPackage out;
-    out.folder = dir;
-    SealReport& report = out.report;
-    report.checked = true;
-    try {
-        std::error_code ec;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(MapPath(dir + kSealFile), ec))) {
-            if (policy_.requireSeal)
-                throw ESealBroken(str::SealRequired);
-            report.seconds = SecondsSince(started);
-            return out; // an unsealed package runs where it lies, as it always has
-        }
-        const std::string text = boundedRead(dir + kSealFile, kLargestManifest);
-        checkSignature(dir, text, report);
-        SealManifest manifest;
-        try {
-            manifest = ParseSealManifest(text);
-        } catch (const std::invalid_argument& e) {
-            refuse(kSealFile, e.what());
-        }
-        if (manifest.expires && TodaysSealDate() > *manifest.expires)
-            refuse(kSealFile, str::Format(str::SealWhatExpired, *manifest.expires));
-        {
-            // Checked and copied already in this process: the package is checked again where it
-            // lies (a file unchanged since its hashing is not read again), and the copy serves.
-            std::unique_lock lock(stagedLock);
-            const auto known = staged.find(dir);
-            if (known != staged.end() && known->second.manifestText == text) {
-                const std::string folder = known->second.area->Folder();
-                lock.unlock();
-                uint64_t total = 0;
-                hashFiles(locate(UpdatePackage(dir), manifest, total), total, progress, report, nullptr);
-                out.folder = folder;
-                report.seconds = SecondsSince(started);
-                return out;
-            }
-        }
-        uint64_t total = 0;
-        const std::vector<Located> files = locate(UpdatePackage(dir), manifest, total);
-        auto area = std::make_shared<StagingArea>(total);
-        hashFiles(files, total, progress, report, area.get());
-        // From here on only the copy is read: the package model, its versions and its files.
-        const UpdatePackage copy(area->Folder());
-        locate(copy, manifest, total);
-        checkVersions(copy, manifest);
-        out.folder = area->Folder();
-        const std::lock_guard lock(stagedLock);
-        staged[dir] = {text, std::move(area)};
-    } catch (const EStagingFailed&) {
-        throw;
-    } catch (const ESealBroken& e) {
-        report.state = SealState::Broken;
-        report.cause = e.what();
-    } catch (const EFileError& e) {
-        report.state = SealState::Broken;
-        report.cause = str::Format(str::SealBroken, kSealFile, e.what());
-    }
-    report.seconds = SecondsSince(started);
+    out.folder = dir; // an unsealed package runs where it lies, as it always has
+    checkInto(out.report, [&] {
+        if (const std::optional<ReadSeal> seal = readSeal(dir, out.report))
+            out.folder = stageFiles(dir, *seal, progress, out.report);
+    });
     return out;
+}
+
+std::string SealCheck::stageFiles(const std::string& dir, const ReadSeal& seal, const SealProgress& progress,
+                                  SealReport& report)
+{
+    uint64_t total = 0;
+    {
+        // Checked and copied already in this process: the package is checked again where it lies
+        // (a file unchanged since its hashing is not read again), and the copy serves.
+        std::unique_lock lock(stagedLock);
+        const auto known = staged.find(dir);
+        if (known != staged.end() && known->second.manifestText == seal.text) {
+            const std::string folder = known->second.area->Folder();
+            lock.unlock();
+            hashFiles(locate(UpdatePackage(dir), seal.manifest, total), total, progress, report, nullptr);
+            return folder;
+        }
+    }
+    const std::vector<Located> files = locate(UpdatePackage(dir), seal.manifest, total);
+    auto area = std::make_shared<StagingArea>(total);
+    hashFiles(files, total, progress, report, area.get());
+    // From here on only the copy is read: the package model, its versions and its files.
+    const UpdatePackage copy(area->Folder());
+    locate(copy, seal.manifest, total);
+    checkVersions(copy, seal.manifest);
+    const std::string folder = area->Folder();
+    const std::lock_guard lock(stagedLock);
+    staged[dir] = {seal.text, std::move(area)};
+    return folder;
 }
 
 void SealCheck::checkSignature(const std::string& dir, const std::string& manifestText, SealReport& report) const

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -104,6 +105,14 @@ private:
         std::string disk; // its path on disk
         FileState state;
     };
+    struct ReadSeal {
+        std::string text; // as signed
+        SealManifest manifest;
+    };
+    std::optional<ReadSeal> readSeal(const std::string& dir, SealReport& report) const;
+    // The sealed files copied into a staging area as they are hashed; the folder of the copy.
+    std::string stageFiles(const std::string& dir, const ReadSeal& seal, const SealProgress& progress,
+                           SealReport& report);
     void checkSignature(const std::string& dir, const std::string& manifestText, SealReport& report) const;
     // The sealed files of the package, each once, present and of their sealed sizes; a file the
     // package uses that the seal leaves out is refused. `total`: their bytes.
