@@ -3,6 +3,8 @@
 # each with its own demo database: three local files (the embedded engine) and two on the loopback
 # server. Tries, in order:
 #   1. a broken canary (its database cannot be reached): the rollout stops, nothing else is touched;
+#      so does a busy canary (another program holds its database) and an unreachable one, each with
+#      its row in the report;
 #   2. check mode: every host reports what is pending, and nothing changes;
 #   3. a healthy canary, a broken host in the first batch and max_fail_percentage 0: that batch's
 #      healthy host is updated, the broken one fails with its cause in the report, and the rollout
@@ -79,6 +81,27 @@ playbook canary h3 && { cat "$work/canary.out"; fail "the rollout went on after 
 cause=$(report canary h3 cause)
 grep -q "h3.fdb" <<<"$cause" || fail "the canary's cause does not name its database: $cause"
 [ "$(report canary h1 state)" = missing ] || fail "a host beside the canary was touched"
+
+echo "== a busy or unreachable canary stops the rollout too, with its report"
+cp "$work/demo/data/rv.fdb" "$work/h3.fdb"; chmod 0666 "$work/h3.fdb"
+before=$(states)
+# Another program holds the canary's file (the embedded engine opens it exclusively): busy.
+sleep 120 | isql-fb -q "$work/h1.fdb" >/dev/null 2>&1 &
+holder=$!
+for _ in $(seq 50); do "$program" --check --quiet --package "$work/demo" --database "$work/h1.fdb" >/dev/null 2>&1 && break
+    [ $? -eq 13 ] && break; sleep 0.1; done
+playbook busy h1 -e rvimport_busy_retries=1 && { cat "$work/busy.out"; pkill -P $holder; fail "the rollout went on after a busy canary"; }
+pkill -P $holder 2>/dev/null || true; kill $holder 2>/dev/null || true; wait $holder 2>/dev/null || true
+[ "$(report busy h1 state)" = busy ] || { cat "$work/busy.out"; fail "the report has no busy canary"; }
+playbook unreachable "h1 ansible_connection=ssh ansible_host=127.0.0.1 ansible_port=1" &&
+    { cat "$work/unreachable.out"; fail "the rollout went on after an unreachable canary"; }
+[ "$(report unreachable h1 state)" = unreachable ] || { cat "$work/unreachable.out"; fail "no report of the unreachable canary"; }
+for h in h2 h3 h4 h5; do
+    [ "$(report busy $h state)" = missing ] && [ "$(report unreachable $h state)" = missing ] ||
+        fail "$h was touched after its canary did not take the package"
+done
+[ "$(states)" = "$before" ] || fail "a database changed after a busy or unreachable canary"
+rm "$work/h3.fdb"
 
 echo "== check mode reports what is pending and changes nothing"
 rm -f "$work/h3.fdb"; cp "$work/demo/data/rv.fdb" "$work/h3.fdb"; chmod 0666 "$work/h3.fdb"
