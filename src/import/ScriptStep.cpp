@@ -8,6 +8,7 @@
 #include "support/Latin1.h"
 #include "support/PathMap.h"
 #include "support/ResourceStrings.h"
+#include "support/Text.h"
 #include "support/TextDecoding.h"
 
 #include <algorithm>
@@ -134,6 +135,21 @@ void ScriptStep::ExecScript(const std::string& path)
     }
 }
 
+// A statement that touches the import log meets the run's own guard there (its rows under version 0,
+// held for the whole run by another transaction of this run): it waits its lock time-out and fails
+// as a conflict, though nobody else holds anything.
+bool ScriptStep::waitedOnOwnGuard(const std::string& statement, const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const EIB_ISCError& e) {
+        const bool conflict = e.Has(isc::lock_conflict) || e.Has(isc::deadlock) || e.Has(isc::update_conflict);
+        return conflict && UpperAscii(statement).find("IMPORT_LOG") != std::string::npos;
+    } catch (...) {
+        return false;
+    }
+}
+
 std::string ScriptStep::failureCause(const std::string& path, const ScriptRunner& runner,
                                      const std::exception_ptr& error, bool running)
 {
@@ -142,8 +158,10 @@ std::string ScriptStep::failureCause(const std::string& path, const ScriptRunner
         return shown + ": " + ErrorText(error); // the file itself could not be read
     const ScriptRunner::Statement& s = runner.Current();
     const std::string firstLine = Latin1ToUtf8(visibleNul(FirstCodeLine(s.text)));
-    const std::string cause = str::Format(str::ScriptFailedAt, shown, std::to_string(s.number), std::to_string(s.line),
-                                          firstLine, ErrorText(error));
+    std::string cause = str::Format(str::ScriptFailedAt, shown, std::to_string(s.number), std::to_string(s.line),
+                                    firstLine, ErrorText(error));
+    if (waitedOnOwnGuard(s.text, error))
+        cause += "\n" + std::string(str::ScriptWaitedOnOwnGuard);
     return IsConnectionLost(error) ? std::string(str::ConnectionLost) + ": " + cause : cause;
 }
 

@@ -19,6 +19,7 @@ public:
 
 private:
     // The failing statement (number, line, first line) and the server's message.
+    static bool waitedOnOwnGuard(const std::string& statement, const std::exception_ptr& error);
     static std::string failureCause(const std::string& path, const ScriptRunner& runner,
                                     const std::exception_ptr& error, bool running);
 

@@ -3,6 +3,7 @@
 #include "support/LocalTime.h"
 #include "support/ResourceStrings.h"
 #include "support/RunLog.h"
+#include "support/UserName.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -147,9 +148,8 @@ ScratchClaim::ScratchClaim(const std::string& place, const std::string& database
     copy_ = leftByEarlier_;
     file_ = earlierFile_;
     begun_ = earlierBegun_;
-    const char* user = std::getenv("USER");
-    holder_ = str::Format(str::RehearsalHolder, std::to_string(::getpid()),
-                          user && *user ? user : std::to_string(::geteuid()), FormatLocalTime("%Y-%m-%d %H:%M:%S %z"));
+    holder_ = str::Format(str::RehearsalHolder, std::to_string(::getpid()), CurrentUserName(),
+                          FormatLocalTime("%Y-%m-%d %H:%M:%S %z"));
     write();
 }
 

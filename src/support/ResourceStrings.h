@@ -42,6 +42,10 @@ inline constexpr const char* MsgUpToDate
 inline constexpr const char* MsgDbOutdated
     = "Die Datenbank ist nicht auf dem aktuellen Stand. Führen Sie zuerst das Datenbankupdate aus.";
 inline constexpr const char* MsgCancelled = "Import wurde durch den Benutzer abgebrochen";
+inline constexpr const char* ScriptWaitedOnOwnGuard
+    = "Die Anweisung wartete auf die Laufsperre dieses Laufs selbst (IMPORT_LOG, Version 0): während des Updates "
+      "hält der Lauf diese Zeilen; ein update.sql darf sie nicht ändern";
+inline constexpr const char* MsgCancelledBySignal = "Abbruch durch das Signal %s";
 inline constexpr const char* MsgDataTooOld = "Ihre Daten können nicht aktualisiert werden. Version zu alt. Hotline";
 inline constexpr const char* MsgGroupFailed = "Gruppe konnte nicht initialisiert werden";
 inline constexpr const char* MsgScriptFailed = "Bei der Ausführung des Sql-Scriptes ist ein Fehler aufgetreten";
@@ -427,6 +431,7 @@ inline constexpr const char* LogReconcileStart = "Abgleich der Lagerverknüpfung
 inline constexpr const char* LogReconcileDone = "Abgleich der Lagerverknüpfungen fertig, %s s";
 inline constexpr const char* LogRunStart = "Update gestartet";
 inline constexpr const char* LogFinalState = "Ende: %s";
+inline constexpr const char* LogClosedBeforeRun = "Ende: vor dem Start des Updates geschlossen (%s)";
 inline constexpr const char* WarningsHeading = "Warnungen:";
 inline constexpr const char* LogExitStatus = " (Exit-Status %s)";
 inline constexpr const char* LogStatementCancelled = "Laufende Anweisung durch die Datenbank abgebrochen";

@@ -3,6 +3,7 @@
 #include "support/LocalTime.h"
 #include "support/ResourceStrings.h"
 #include "support/SafeFolder.h"
+#include "support/UserName.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -56,11 +57,10 @@ RunLog::~RunLog() = default;
 
 std::string RunLog::StartLine(const std::string& version, const char* mode, const std::string& subject)
 {
-    const char* user = std::getenv("USER");
     char host[256] = "";
     ::gethostname(host, sizeof host - 1);
-    return str::Format(str::LogProgramStart, version, mode, user && *user ? user : std::to_string(::geteuid()),
-                       std::to_string(::getpid()), host, subject);
+    return str::Format(str::LogProgramStart, version, mode, CurrentUserName(), std::to_string(::getpid()), host,
+                       subject);
 }
 
 std::string RunLog::DefaultFile()

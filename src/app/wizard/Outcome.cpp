@@ -1,5 +1,7 @@
 #include "app/wizard/Outcome.h"
 
+#include <csignal>
+
 #include "app/wizard/ExitStatus.h"
 #include "support/ResourceStrings.h"
 
@@ -37,6 +39,16 @@ const char* FinalTitleOf(TImportState state)
     }
 }
 
+std::string SignalName(int signal)
+{
+    switch (signal) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+    default: return "Nr. " + std::to_string(signal);
+    }
+}
+
 std::string FinalTextOf(const RunOutcome& outcome, const std::string& hotlineText)
 {
     const std::string hotline = " " + hotlineText;
@@ -48,7 +60,9 @@ std::string FinalTextOf(const RunOutcome& outcome, const std::string& hotlineTex
     case TImportState::isDbOutdated: text = str::MsgDbOutdated; break;
     case TImportState::isCancelled:
         // Stopped before the run began (a signal while connecting or checking): the cause says where.
-        text = outcome.start == StartOutcome::Stopped && !outcome.cause.empty() ? outcome.cause : str::MsgCancelled;
+        text = outcome.start == StartOutcome::Stopped && !outcome.cause.empty() ? outcome.cause
+            : outcome.signal != 0 ? str::Format(str::MsgCancelledBySignal, SignalName(outcome.signal))
+                                  : str::MsgCancelled;
         break;
     case TImportState::isDataTooOld: text = str::MsgDataTooOld + hotline; break;
     case TImportState::isGroupFailed: text = str::MsgGroupFailed; break;
@@ -74,7 +88,13 @@ std::string FinalTextOf(const RunOutcome& outcome, const std::string& hotlineTex
 
 std::string LogEndLine(const RunOutcome& outcome, std::optional<int> status)
 {
-    std::string line = str::Format(str::LogFinalState, StateName(outcome.state));
+    // A window closed before Finish ended nothing: it is said as what it is. (A console mode always
+    // has its exit status, also where it stops before a run.)
+    const bool neverRan = !status && (outcome.state == TImportState::isIntro || outcome.state == TImportState::isNone);
+    std::string line = neverRan ? str::Format(str::LogClosedBeforeRun, StateName(outcome.state))
+                                : str::Format(str::LogFinalState, StateName(outcome.state));
+    if (outcome.state == TImportState::isCancelled && outcome.signal != 0)
+        line += " (" + str::Format(str::MsgCancelledBySignal, SignalName(outcome.signal)) + ")";
     if (status)
         line += str::Format(str::LogExitStatus, std::to_string(*status));
     return line;

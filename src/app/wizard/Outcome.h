@@ -49,7 +49,11 @@ struct RunOutcome {
     std::string logFile;
     bool logIncomplete = false; // a line of the log could not be written
     SealReport seal; // the package's seal, as the last check found it
+    int signal = 0; // the termination signal the process received, 0 for none
 };
+
+// "SIGTERM", "SIGINT", "SIGHUP", or the signal's number.
+std::string SignalName(int signal);
 
 // The final page's title for a final state.
 const char* FinalTitleOf(TImportState state);

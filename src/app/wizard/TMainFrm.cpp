@@ -1,5 +1,7 @@
 #include "app/wizard/TMainFrm.h"
 
+#include "app/wizard/TerminationSignals.h"
+
 #include "maintenance/BackupModeMend.h"
 
 #include "support/ResourceStrings.h"
@@ -331,6 +333,7 @@ RunOutcome TMainFrm::Outcome() const
     if (outcome.logIncomplete) // a monitor learns it from the warnings, as the person from the final text
         outcome.warnings.push_back(log_.WriteFailure());
     outcome.seal = gate_.Seal();
+    outcome.signal = TerminationSignals::Received();
     return outcome;
 }
 
@@ -602,8 +605,11 @@ void TMainFrm::LogEnd(const RunOutcome& outcome, std::optional<int> status)
         log_.Release(); // something went wrong: every line for the hotline
     }
     // A run that did not come to its end is an error for the log's reader; a cancel was asked for.
+    // A window closed before Finish is no failure either.
+    const bool closedBeforeRun
+        = !status && (outcome.state == TImportState::isIntro || outcome.state == TImportState::isNone);
     const bool ended = outcome.state == TImportState::isFinished || outcome.state == TImportState::isUpToDate
-        || (status && *status == 0) || (kind_ == RunKind::Check && status && *status == 1);
+        || (status && *status == 0) || (kind_ == RunKind::Check && status && *status == 1) || closedBeforeRun;
     log_.Write(line,
                ended                                            ? RunLog::Severity::Info
                    : outcome.state == TImportState::isCancelled ? RunLog::Severity::Warning

@@ -1,6 +1,7 @@
 #include "app/wizard/TerminationSignals.h"
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <utility>
 #include <fcntl.h>
@@ -11,6 +12,8 @@
 namespace rv {
 
 namespace {
+
+std::atomic<int> received{0}; // the first termination signal of the process
 
 sigset_t terminationSet()
 {
@@ -73,6 +76,11 @@ void TerminationSignals::SetStopRunningStatement(StopFunction stop)
     stopRunningStatement_ = std::move(stop);
 }
 
+int TerminationSignals::Received()
+{
+    return received.load();
+}
+
 bool TerminationSignals::Raise()
 {
     return watcher_.joinable() && ::pthread_kill(watcher_.native_handle(), SIGTERM) == 0;
@@ -108,8 +116,11 @@ void TerminationSignals::watch()
         if (fds[0].revents != 0) {
             signalfd_siginfo info;
             bool any = false;
-            while (::read(signalFd_.get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+            while (::read(signalFd_.get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
                 any = true;
+                int none = 0;
+                received.compare_exchange_strong(none, static_cast<int>(info.ssi_signo));
+            }
             if (any) {
                 const std::lock_guard lock(mutex_);
                 pending_ = true;

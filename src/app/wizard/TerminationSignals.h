@@ -44,6 +44,9 @@ public:
     // Whether a signal arrived since the last call; never waits. Taking it tells the watcher that
     // the wizard handles it itself.
     bool Take();
+    // The first termination signal this process received (SIGTERM, SIGINT, SIGHUP), 0 for none:
+    // a run it cancelled says so, for a service's time-out is no person's choice.
+    static int Received();
     // What the watcher calls on its own thread: Stop::Statement when a signal is not taken within
     // kGrace, Stop::Connection when the program still runs kAbortAfter after it (once each per
     // signal).
