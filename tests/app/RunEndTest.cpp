@@ -43,8 +43,9 @@ TEST(RunEnd, TheEndSaysWhatEndedIt)
     EXPECT_NE(r.output.find("Abbruch durch das Signal SIGTERM"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("durch den Benutzer"), std::string::npos) << r.output;
     const std::string log = ReadFile(TestRunLog());
-    EXPECT_NE(log.find("Ende: isCancelled (Abbruch durch das Signal SIGTERM)", log.rfind(" gestartet (")),
-              std::string::npos);
+    EXPECT_NE(
+        log.find("Ende: isCancelled (Exit-Status 9); Abbruch durch das Signal SIGTERM", log.rfind(" gestartet (")),
+        std::string::npos);
 }
 
 // Without $USER the log names the user by the system's name for the user id.

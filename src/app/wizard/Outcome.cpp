@@ -93,10 +93,11 @@ std::string LogEndLine(const RunOutcome& outcome, std::optional<int> status)
     const bool neverRan = !status && (outcome.state == TImportState::isIntro || outcome.state == TImportState::isNone);
     std::string line = neverRan ? str::Format(str::LogClosedBeforeRun, StateName(outcome.state))
                                 : str::Format(str::LogFinalState, StateName(outcome.state));
-    if (outcome.state == TImportState::isCancelled && outcome.signal != 0)
-        line += " (" + str::Format(str::MsgCancelledBySignal, SignalName(outcome.signal)) + ")";
     if (status)
         line += str::Format(str::LogExitStatus, std::to_string(*status));
+    // After the status, which readers of the log look for right behind the state.
+    if (outcome.state == TImportState::isCancelled && outcome.signal != 0)
+        line += "; " + str::Format(str::MsgCancelledBySignal, SignalName(outcome.signal));
     return line;
 }
 
