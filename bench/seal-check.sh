@@ -3,7 +3,8 @@
 # installation with at least 1 GB of data files (LINES, as scripts/demo.sh takes it; default
 # 8000000: six files of 4 million lines, 1.05 GB), sealed by the program; then
 #   - the seal written (--seal-package: every file hashed once),
-#   - the check alone (--check), its seconds from the JSON's "seal",
+#   - the check alone (--check), its seconds from the JSON's "seal": every file hashed and copied on
+#     the way into the checked copy in $TMPDIR (else /var/tmp), which a run reads alone,
 #   - the unattended run of the whole package, its seconds and the seal's share of them.
 # Usage: bash bench/seal-check.sh [BUILD_DIR] [LINES]     (run from the source tree)
 set -euo pipefail
