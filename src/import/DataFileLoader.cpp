@@ -169,8 +169,9 @@ void DataFileLoader::LoadDataFile(const std::string& path, const FileEntry& file
 {
     session_.Procedure().SetStoredProcName(file.procedure);
     const int32_t fileId = file.id.Value();
-    LineReader reader(MapPath(path));
-    fileName_ = MapPath(path);
+    const std::string disk = MapPath(path);
+    LineReader reader(disk);
+    fileName_ = ShownPath(disk); // as the person finds it: a sealed package's own folder, not its copy
     try {
         // The log counts the lines committed: the file goes on after the last of them, so that a
         // procedure that adds a row per line never gets a line twice. A logged count below 1 (a
@@ -181,7 +182,7 @@ void DataFileLoader::LoadDataFile(const std::string& path, const FileEntry& file
         session_.AddRecDone(s);
         FLineCount = reader.LineCount();
         std::error_code ec;
-        const auto size = std::filesystem::file_size(fileName_, ec);
+        const auto size = std::filesystem::file_size(disk, ec);
         fileBytes_ = ec ? 0 : static_cast<int64_t>(size);
         port_.Report(FileStarted{session_.CurDataVersion(), fileName_, FLineCount, s});
         descriptors_.clear();

@@ -137,11 +137,12 @@ void ImportRun::importVersion(const VersionEntry& entry)
             std::string cause = ErrorText(error);
             const std::string line = std::to_string(session_.RecNo());
             if (IsConnectionLost(error))
-                cause = (!loading_ ? std::string(str::ConnectionLost)
-                                   : str::Format(str::ConnectionLostAtLine, MapPath(folder + FDataFile), line))
+                cause
+                    = (!loading_ ? std::string(str::ConnectionLost)
+                                 : str::Format(str::ConnectionLostAtLine, ShownPath(MapPath(folder + FDataFile)), line))
                     + "\n" + cause;
             else if (loading_) // the file and line the person finds the failing data in
-                cause = str::Format(str::DataLineFailed, MapPath(folder + FDataFile), line) + "\n" + cause;
+                cause = str::Format(str::DataLineFailed, ShownPath(MapPath(folder + FDataFile)), line) + "\n" + cause;
             port_.SetCause(str::Format(str::VersionFailedBecause, version, cause));
             port_.SetState(TImportState::isGroupFailed);
         }
@@ -206,7 +207,8 @@ void ImportRun::importFiles(const VersionDescription& description, const std::ve
             loading_ = false;
             filesLoaded_.push_back(loader_.LastFile());
         } else // skipped, as it always was, but no longer in silence
-            port_.Warn(str::Format(str::DataFileMissing, MapPath(path), std::to_string(session_.CurDataVersion())));
+            port_.Warn(
+                str::Format(str::DataFileMissing, ShownPath(MapPath(path)), std::to_string(session_.CurDataVersion())));
     }
 }
 

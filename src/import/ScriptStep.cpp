@@ -94,7 +94,7 @@ void ScriptStep::ExecScript(const std::string& path)
     ScriptRunner runner(session_.Database(), session_.DataTransaction());
     bool running = false;
     auto logStatements = [&] {
-        port_.Log(str::Format(str::LogScript, MapPath(path), std::to_string(runner.StatementsExecuted()),
+        port_.Log(str::Format(str::LogScript, ShownPath(MapPath(path)), std::to_string(runner.StatementsExecuted()),
                               std::to_string(runner.ItemsDone())));
     };
     try {
@@ -153,7 +153,7 @@ bool ScriptStep::waitedOnOwnGuard(const std::string& statement, const std::excep
 std::string ScriptStep::failureCause(const std::string& path, const ScriptRunner& runner,
                                      const std::exception_ptr& error, bool running)
 {
-    const std::string shown = MapPath(path); // the name on disk
+    const std::string shown = ShownPath(MapPath(path)); // the name on disk, in the package folder
     if (!running || runner.Current().number == 0)
         return shown + ": " + ErrorText(error); // the file itself could not be read
     const ScriptRunner::Statement& s = runner.Current();

@@ -122,8 +122,8 @@ IniProfile readDescription(const std::string& path, bool read)
 } // namespace
 
 VersionDescription::VersionDescription(const std::string& packageDir, const VersionEntry& version)
-    : folder_(packageDir + version.folder), path_(folder_ + version.descriptionFile), shown_(MapPath(path_)),
-      exists_(FileExists(path_)), inside_(IsInsideFolder(path_, packageDir)),
+    : folder_(packageDir + version.folder), path_(folder_ + version.descriptionFile),
+      shown_(rv::ShownPath(MapPath(path_))), exists_(FileExists(path_)), inside_(IsInsideFolder(path_, packageDir)),
       ini_(readDescription(path_, exists_ && inside_))
 {
 }
@@ -186,7 +186,7 @@ ListSection UpdatePackage::VersionList() const
 std::vector<VersionEntry> UpdatePackage::Versions() const
 {
     std::vector<VersionEntry> out;
-    for (VersionEntry& e : entries<VersionEntry>(VersionList(), MapPath(FilePath()), ParseVersionEntry))
+    for (VersionEntry& e : entries<VersionEntry>(VersionList(), ShownPath(MapPath(FilePath())), ParseVersionEntry))
         if (!e.Empty())
             out.push_back(std::move(e));
     return out;

@@ -141,6 +141,8 @@ void VersionGate::checkSeal()
     if (checked.folder != packageDir_) {
         usedDir_ = checked.folder;
         port_.Log(str::Format(str::LogSealStaged, usedDir_));
+        // Messages name the package's files where the person finds them, not in the copy.
+        ShowFolderAs(MapPath(usedDir_), MapPath(packageDir_));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -112,6 +113,35 @@ bool FileExists(const std::string& path)
     struct stat st;
     const std::string native = MapPath(path);
     return ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+namespace {
+
+std::mutex shownLock;
+std::string shownCopy, shownAs; // each with its separator
+
+std::string withSeparator(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+} // namespace
+
+void ShowFolderAs(const std::string& copy, const std::string& shown)
+{
+    const std::lock_guard lock(shownLock);
+    shownCopy = copy.empty() ? std::string() : withSeparator(copy);
+    shownAs = shown.empty() ? std::string() : withSeparator(shown);
+}
+
+std::string ShownPath(const std::string& diskPath)
+{
+    const std::lock_guard lock(shownLock);
+    if (shownCopy.empty() || diskPath.compare(0, shownCopy.size(), shownCopy) != 0)
+        return diskPath;
+    return shownAs + diskPath.substr(shownCopy.size());
 }
 
 } // namespace rv

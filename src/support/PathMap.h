@@ -13,4 +13,11 @@ std::string MapPath(const std::string& path);
 bool IsInsideFolder(const std::string& path, const std::string& folder);
 bool FileExists(const std::string& path);
 
+// A folder whose files are shown to the person under another folder's name: the checked copy of a
+// sealed package, which the run reads, shown as the package folder the person knows. Both are
+// paths on disk; an empty `copy` ends it. Process-wide, any thread.
+void ShowFolderAs(const std::string& copy, const std::string& shown);
+// A path on disk as the person is shown it (see ShowFolderAs); the path itself otherwise.
+std::string ShownPath(const std::string& diskPath);
+
 } // namespace rv

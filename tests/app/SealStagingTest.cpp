@@ -201,6 +201,25 @@ TEST(SealedPackage, TheCheckedCopyIsRemovedAndNeedsItsRoom)
     }
 }
 
+// The run reads the copy, but tells the person of the package's own files: a failing line is named
+// where the maker and the dealer find it.
+TEST(SealedPackage, MessagesNameThePackagesOwnFiles)
+{
+    if (!minisignPresent())
+        GTEST_SKIP() << "minisign is not installed";
+    const MakerKey trusted;
+    auto package = TestPackage::Example();
+    package->replace("DV81/DV81.INI", "2=BEZEICHNUNG;7;40;1", "2=BEZEICHNUNG;7;60;1");
+    package->write("DV81/HERST.TXT", ManufacturerLines(1, 2) + "     3" + std::string(55, 'W') + "\n");
+    Unattended u(std::move(package), false, 80, trustedKeys(trusted));
+    sealAndSign(*u.package, trusted);
+    const auto r = u.run({"--json"});
+    EXPECT_EQ(r.status, 11) << r.output;
+    const std::string cause = JsonOf(r.output)["cause"].toString().toStdString();
+    EXPECT_NE(cause.find(u.package->path("DV81/HERST.TXT") + ", Zeile 3:"), std::string::npos) << cause;
+    EXPECT_EQ(r.output.find("rvimport-package."), std::string::npos) << r.output;
+}
+
 // A seal taken away where keys are set runs (RequireSeal=no) but is never silent: a warning in the
 // JSON, on the console, in the log and on the window's final page.
 TEST(SealedPackage, ARemovedSealIsAWarning)
