@@ -208,6 +208,22 @@ int Connection::ShutdownMode()
     return q.Eof() ? 0 : q.Field(0).asInteger();
 }
 
+int BackupStateOf(Connection& connection)
+{
+    Query q(connection);
+    q.SetSQL("SELECT MON$BACKUP_STATE FROM MON$DATABASE");
+    q.Open();
+    return q.Eof() ? 0 : q.Field(0).asInteger();
+}
+
+std::string OwnNameOf(Connection& connection)
+{
+    Query q(connection);
+    q.SetSQL("SELECT RDB$GET_CONTEXT('SYSTEM', 'DB_NAME') FROM RDB$DATABASE");
+    q.Open();
+    return q.Field(0).asString();
+}
+
 void Connection::AbortConnection() noexcept
 {
     cancel({fb_cancel_abort});

@@ -168,4 +168,11 @@ public:
     using EConnectFailed::EConnectFailed;
 };
 
+// The engine's backup state of the connected database (MON$BACKUP_STATE): 0 normal, otherwise locked
+// by BEGIN BACKUP or nbackup -L, every change going into the delta file beside the database.
+int BackupStateOf(Connection& connection);
+// The name under which the connected database knows itself: its file on the server, whatever alias
+// led to it.
+std::string OwnNameOf(Connection& connection);
+
 } // namespace rv

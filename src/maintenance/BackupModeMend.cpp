@@ -6,41 +6,53 @@
 #include "maintenance/ScratchPlace.h"
 #include "support/ResourceStrings.h"
 
+#include <unistd.h>
+
 namespace rv {
 
 namespace {
 
-int backupState(Connection& database)
+void alterDatabase(Connection& database, const char* what)
 {
-    Query q(database);
-    q.SetSQL("SELECT MON$BACKUP_STATE FROM MON$DATABASE");
-    q.Open();
-    return q.Eof() ? 0 : static_cast<int>(q.Field(0).asInteger());
+    Transaction t(database, Transaction::Kind::Data);
+    ExecSQL(database, t, std::string("ALTER DATABASE ") + what);
+    t.Commit();
 }
 
-std::string ownName(Connection& database)
+// A rehearsal killed inside END BACKUP: the lock is over (the state is normal again) but the
+// engine's delta file may still lie beside the database, and the record of the lock with it. The
+// engine removes its own delta in a lock it begins and ends at once; the file itself is never
+// touched here.
+std::optional<BackupModeFinding> mendLeftDelta(Connection& database, const std::string& shown)
 {
-    Query q(database);
-    q.SetSQL("SELECT RDB$GET_CONTEXT('SYSTEM', 'DB_NAME') FROM RDB$DATABASE");
-    q.Open();
-    return q.Field(0).asString();
+    const std::string name = OwnNameOf(database);
+    if (::access((name + ".delta").c_str(), F_OK) != 0)
+        return std::nullopt;
+    try {
+        if (EndLeftBackupLock(name,
+                              [&] {
+                                  alterDatabase(database, "BEGIN BACKUP");
+                                  alterDatabase(database, "END BACKUP");
+                              })
+            == LeftBackupLock::Ended)
+            return BackupModeFinding{true, str::Format(str::BackupModeDeltaRemoved, shown)};
+    } catch (const std::exception&) {
+        // the delta of a normal database does the engine no harm; the next lock replaces it
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
 std::optional<BackupModeFinding> MendBackupMode(Connection& database)
 {
-    const int state = backupState(database);
-    if (state == 0)
-        return std::nullopt;
+    const int state = BackupStateOf(database);
     const std::string shown = database.ConnectionString();
+    if (state == 0)
+        return mendLeftDelta(database, shown);
     LeftBackupLock left = LeftBackupLock::None;
     try {
-        left = EndLeftBackupLock(ownName(database), [&] {
-            Transaction t(database, Transaction::Kind::Data);
-            ExecSQL(database, t, "ALTER DATABASE END BACKUP");
-            t.Commit();
-        });
+        left = EndLeftBackupLock(OwnNameOf(database), [&] { alterDatabase(database, "END BACKUP"); });
     } catch (const std::exception& e) {
         return BackupModeFinding{false, str::Format(str::BackupModeEndFailed, shown, ErrorText(e))};
     }

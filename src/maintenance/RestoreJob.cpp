@@ -236,7 +236,8 @@ private:
         const std::string cause = backupCause(e, request_.backupFile);
         std::string text = str::Format(str::RestoreFailed, cause.empty() ? ErrorText(e) : cause + "\n" + ErrorText(e));
         if (!local_ && started_) {
-            const Leftover left = existedBefore_ && !restored_ ? Leftover::Kept : dropHalfMade();
+            // Only what this restore's service made and left unfinished is its own to drop.
+            const Leftover left = existedBefore_ || restored_ ? Leftover::Kept : dropHalfMade();
             if (left == Leftover::Dropped)
                 text += "\n" + str::Format(str::RestoreHalfRemoved, target_.ConnectionString());
             else if (left == Leftover::Kept)
@@ -254,8 +255,6 @@ private:
     };
     Leftover dropHalfMade()
     {
-        if (restored_)
-            return Leftover::Kept; // the restore itself was whole: a database that works, if not ours
         try {
             try {
                 target_.Connect();

@@ -83,15 +83,6 @@ private:
     int64_t bytes_ = 0;
 };
 
-// The name under which the database knows itself: its file on the server, whatever alias led to it.
-std::string ownName(Connection& connection)
-{
-    Query q(connection);
-    q.SetSQL("SELECT RDB$GET_CONTEXT('SYSTEM', 'DB_NAME') FROM RDB$DATABASE");
-    q.Open();
-    return q.Field(0).asString();
-}
-
 bool isScratchName(const std::string& name)
 {
     const std::size_t n = std::strlen(kScratchSuffix);
@@ -137,7 +128,7 @@ ScratchCopy::ScratchCopy(const WizardSettings& settings, const ConnectionTarget&
 
 void ScratchCopy::NamePlace()
 {
-    databaseName_ = ownName(real_);
+    databaseName_ = OwnNameOf(real_);
     scratchName_ = scratchChoice_.value_or(ScratchNameFor(databaseName_));
     if (real_.protocol == Protocol::cpLocal)
         realFile_ = IdentityOf(databaseName_, true);
@@ -279,7 +270,7 @@ void ScratchCopy::clearScratch()
 void ScratchCopy::dropOpenLeftover()
 {
     mustBeACopy();
-    if (isTheRealDatabase(copy_) || ownName(copy_) == databaseName_) {
+    if (isTheRealDatabase(copy_) || OwnNameOf(copy_) == databaseName_) {
         copy_.Disconnect();
         throw ERehearsalRefused(str::Format(str::RehearsalIsTheDatabase, scratchName_));
     }

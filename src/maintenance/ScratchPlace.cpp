@@ -35,10 +35,17 @@ std::string folderOf(const std::string& path)
 }
 
 // The lock files of the places, one per place, named by a hash of the place.
+// The folder of the claims: the state folder the run log lies in; empty where there is none.
+std::string claimsFolder()
+{
+    const std::string log = RunLog::DefaultFile();
+    return log.empty() ? std::string() : fs::path(log).parent_path().string();
+}
+
 std::string claimFileFor(const std::string& place)
 {
-    const std::string log = RunLog::DefaultFile(); // the state folder the run log lies in
-    if (log.empty())
+    const std::string folder = claimsFolder();
+    if (folder.empty())
         return {};
     uint64_t hash = 1469598103934665603ull; // FNV-1a: a stable name, not a secret
     for (const unsigned char c : place) {
@@ -47,7 +54,7 @@ std::string claimFileFor(const std::string& place)
     }
     char name[40];
     std::snprintf(name, sizeof name, "rehearsal-%016llx.lock", static_cast<unsigned long long>(hash));
-    return (fs::path(log).parent_path() / name).string();
+    return (fs::path(folder) / name).string();
 }
 
 std::optional<FileIdentity> parseIdentity(const std::string& text)
@@ -201,17 +208,20 @@ void ScratchClaim::Release()
 {
     if (!fd_.valid())
         return;
-    ::unlink(path_.c_str());
+    // A lock whose END BACKUP failed (a lost connection) is still the engine's: its record stays
+    // for the next start to end it.
+    if (!backupLock_)
+        ::unlink(path_.c_str());
     fd_.reset();
 }
 
 LeftBackupLock EndLeftBackupLock(const std::string& database, const std::function<void()>& endLock)
 {
-    const std::string log = RunLog::DefaultFile();
-    if (log.empty())
+    const std::string folder = claimsFolder();
+    if (folder.empty())
         return LeftBackupLock::None;
     std::error_code ec;
-    for (fs::directory_iterator it(fs::path(log).parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.rfind("rehearsal-", 0) != 0 || it->path().extension() != ".lock")
             continue;

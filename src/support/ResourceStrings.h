@@ -526,6 +526,9 @@ inline constexpr const char* PageCopyFixUpFailed = "nbackup -F %s ist fehlgeschl
 inline constexpr const char* BackupModeEnded
     = "Die Datenbank %s stand noch unter der Sicherungssperre eines abgebrochenen Probelaufs (ALTER DATABASE BEGIN "
       "BACKUP); die Sperre ist jetzt beendet, die Änderungen aus der .delta-Datei sind in die Datenbank zurückgeführt";
+inline constexpr const char* BackupModeDeltaRemoved
+    = "Neben der Datenbank %s lag noch die .delta-Datei eines abgebrochenen Probelaufs, dessen Sperre schon beendet "
+      "war; die Engine hat sie jetzt selbst entfernt";
 inline constexpr const char* BackupModeEndFailed
     = "Die Datenbank %s steht noch unter der Sicherungssperre eines abgebrochenen Probelaufs; sie konnte nicht "
       "beendet werden (%s). Die .delta-Datei nie löschen; die Sperre mit nbackup -N beenden";
