@@ -40,6 +40,7 @@ constexpr int32_t update_conflict = 335544451;
 constexpr int32_t no_dup = 335544349;
 constexpr int32_t unique_key_violation = 335544665;
 constexpr int32_t network_error = 335544721;
+constexpr int32_t wrong_backup_state = 335544832; // "already in the physical backup mode"
 constexpr int32_t net_read_err = 335544726;
 constexpr int32_t net_write_err = 335544727;
 constexpr int32_t already_opened = 335545107; // a file another process's embedded engine holds

@@ -19,25 +19,33 @@ void alterDatabase(Connection& database, const char* what)
     t.Commit();
 }
 
-// A rehearsal killed inside END BACKUP: the lock is over (the state is normal again) but the
+// A rehearsal killed inside END BACKUP: the lock is over (the state is normal again), but the
 // engine's delta file may still lie beside the database, and the record of the lock with it. The
 // engine removes its own delta in a lock it begins and ends at once; the file itself is never
-// touched here.
+// touched here. A lock killed in its merge can leave the engine refusing the BEGIN ("already in the
+// physical backup mode") while it reads as normal: the END alone then finishes it. The record goes
+// either way, or a lock the dealer takes later would be taken for the rehearsal's.
 std::optional<BackupModeFinding> mendLeftDelta(Connection& database, const std::string& shown)
 {
     const std::string name = OwnNameOf(database);
-    if (::access((name + ".delta").c_str(), F_OK) != 0)
-        return std::nullopt;
+    const bool delta = ::access((name + ".delta").c_str(), F_OK) == 0;
     try {
-        if (EndLeftBackupLock(name,
-                              [&] {
-                                  alterDatabase(database, "BEGIN BACKUP");
-                                  alterDatabase(database, "END BACKUP");
-                              })
-            == LeftBackupLock::Ended)
+        const LeftBackupLock left = EndLeftBackupLock(name, [&] {
+            if (!delta)
+                return;
+            try {
+                alterDatabase(database, "BEGIN BACKUP");
+            } catch (const EIB_ISCError& e) {
+                if (!e.Has(isc::wrong_backup_state))
+                    throw;
+            }
+            alterDatabase(database, "END BACKUP");
+        });
+        if (left == LeftBackupLock::Ended && delta)
             return BackupModeFinding{true, str::Format(str::BackupModeDeltaRemoved, shown)};
     } catch (const std::exception&) {
-        // the delta of a normal database does the engine no harm; the next lock replaces it
+        // the delta of a normal database does the engine no harm; the next lock replaces it, and
+        // the record stays for the next start to try again
     }
     return std::nullopt;
 }

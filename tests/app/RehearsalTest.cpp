@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 #include <csignal>
@@ -276,6 +277,7 @@ TEST_P(Rehearsal, ALockAKilledRehearsalLeftIsEndedByTheNextStart)
             }
         });
         ASSERT_TRUE(killed);
+        const bool deltaAfterKill = fs::exists(delta);
         const bool locked = backupState(u.db) != 0;
         seen.insert(locked ? "locked" : "not locked");
         // The next start, of one mode after the other; the update's own run comes last of all.
@@ -285,13 +287,32 @@ TEST_P(Rehearsal, ALockAKilledRehearsalLeftIsEndedByTheNextStart)
         EXPECT_EQ(backupState(u.db), 0) << r.output;
         EXPECT_EQ(r.output.find("Sicherungssperre eines abgebrochenen Probelaufs") != std::string::npos, locked)
             << r.output;
-        EXPECT_FALSE(fs::exists(delta));
+        EXPECT_FALSE(fs::exists(delta)) << "delta after the kill: " << deltaAfterKill << "\n" << r.output;
         EXPECT_EQ(everyUserTable(u.db), before);
     }
     std::printf("[ states after the kill: %s ]\n", ::testing::PrintToString(seen).c_str());
     const auto real = RunProgram(modes[2]);
     EXPECT_EQ(real.status, 0) << real.output;
     EXPECT_EQ(u.dataVersion(), 83);
+}
+
+// A rehearsal killed after its lock had ended leaves the lock's record behind. The next start
+// clears it, so a lock the dealer takes later is the dealer's: named and left, never ended.
+TEST(Rehearsal, TheRecordOfALockThatEndedIsClearedBeforeTheDealerLocks)
+{
+    Unattended u(TestPackage::Example());
+    const std::string name = fs::canonical(u.db.file()).string(); // the name the engine gives it
+    fs::create_directories(TestStateHome() + "/ravendix");
+    const std::string record = TestStateHome() + "/ravendix/rehearsal-0000000000000001.lock";
+    std::ofstream(record) << "holder=Prozess 1\nplace=" << name << ".rehearsal.fdb\ndatabase=" << name
+                          << "\nbackuplock=1\n";
+    EXPECT_LE(RunProgram(u.checkArgs()).status, 1); // 1: versions pending
+    u.db.exec("ALTER DATABASE BEGIN BACKUP");
+    const auto r = RunProgram(u.checkArgs());
+    EXPECT_NE(r.output.find("den nicht rvimport gesetzt hat"), std::string::npos) << r.output;
+    EXPECT_EQ(backupState(u.db), 1);
+    u.db.exec("ALTER DATABASE END BACKUP");
+    fs::remove(record);
 }
 
 // A database the dealer locked with nbackup is named in every mode with what to do, and left so.
