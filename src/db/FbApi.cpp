@@ -7,6 +7,8 @@
 
 #include <ibase.h>
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 #include <sstream>
 
 namespace rv {
@@ -24,6 +26,32 @@ EIB_ISCError::EIB_ISCError(int32_t errcode, std::vector<std::string> errorMessag
 {
 }
 
+int64_t EIB_ISCError::NumberOf(int32_t code) const
+{
+    for (const Argument& a : Arguments) {
+        if (a.code != code)
+            continue;
+        if (a.isNumber)
+            return a.number;
+        // numbers wider than the vector's (a 64-bit transaction number) come as their digits
+        if (!a.text.empty() && a.text.size() < 19
+            && std::all_of(a.text.begin(), a.text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::stoll(a.text);
+    }
+    return 0;
+}
+
+bool EIB_ISCError::HasText(int32_t code, const std::string& text) const
+{
+    return std::any_of(Arguments.begin(), Arguments.end(),
+                       [&](const Argument& a) { return a.code == code && a.text == text; });
+}
+
+bool EIB_ISCError::HasOsError(int error) const
+{
+    return std::any_of(Arguments.begin(), Arguments.end(), [&](const Argument& a) { return a.osError == error; });
+}
+
 bool EIB_ISCError::Has(int32_t code) const
 {
     return std::find(Codes.begin(), Codes.end(), code) != Codes.end();
@@ -38,6 +66,19 @@ bool IsConnectionLost(const std::exception_ptr& error)
              {isc::network_error, isc::net_read_err, isc::net_write_err, isc::conn_lost, isc::att_shutdown})
             if (e.Has(code))
                 return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+bool IsOutOfSpace(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const EIB_ISCError& e) {
+        return e.HasOsError(ENOSPC);
+    } catch (const std::system_error& e) {
+        return e.code() == std::errc::no_space_on_device;
     } catch (...) {
     }
     return false;
@@ -130,6 +171,49 @@ std::vector<std::string> splitLines(const std::string& text)
 
 } // namespace
 
+namespace {
+
+// Every code of the vector with its arguments, for the callers that tell errors apart by a later
+// code or by what an argument says.
+void readArguments(const ISC_STATUS* vector, EIB_ISCError& error)
+{
+    error.Codes.clear();
+    int32_t code = 0;
+    for (const ISC_STATUS* v = vector; v[0] != isc_arg_end;) {
+        EIB_ISCError::Argument argument;
+        argument.code = code;
+        switch (v[0]) {
+        case isc_arg_gds:
+            code = static_cast<int32_t>(v[1]);
+            error.Codes.push_back(code);
+            break;
+        case isc_arg_string:
+        case isc_arg_interpreted:
+        case isc_arg_sql_state:
+            argument.text = reinterpret_cast<const char*>(v[1]);
+            error.Arguments.push_back(argument);
+            break;
+        case isc_arg_cstring:
+            argument.text.assign(reinterpret_cast<const char*>(v[2]), static_cast<std::size_t>(v[1]));
+            error.Arguments.push_back(argument);
+            break;
+        case isc_arg_number:
+            argument.number = v[1];
+            argument.isNumber = true;
+            error.Arguments.push_back(argument);
+            break;
+        case isc_arg_unix:
+            argument.osError = static_cast<int>(v[1]);
+            error.Arguments.push_back(argument);
+            break;
+        default: break; // warnings and other systems' error numbers
+        }
+        v += v[0] == isc_arg_cstring ? 3 : 2;
+    }
+}
+
+} // namespace
+
 void rethrowAsIsc(const std::string& sql)
 {
     try {
@@ -153,13 +237,7 @@ void rethrowAsIsc(const std::string& sql)
         }
         EIB_ISCError error(code, std::move(messages), std::move(sqlMessage), splitLines(sql));
         error.SQLCODE = sqlcode;
-        // Every code of the vector, for the callers that tell errors apart by a later one.
-        error.Codes.clear();
-        for (const ISC_STATUS* v = vector; v[0] != isc_arg_end;) {
-            if (v[0] == isc_arg_gds)
-                error.Codes.push_back(static_cast<int32_t>(v[1]));
-            v += v[0] == isc_arg_cstring ? 3 : 2;
-        }
+        readArguments(vector, error);
         throw error;
     }
 }

@@ -20,7 +20,21 @@ public:
     std::vector<std::string> SQLMessage;
     std::vector<std::string> SQL;
     std::vector<int32_t> Codes; // every code of the status vector, ERRCODE first
+    // The arguments of the vector, each with the code it belongs to: what tells errors apart in
+    // every version and language of the engine, where the message text does not.
+    struct Argument {
+        int32_t code = 0;
+        std::string text; // a string argument
+        int64_t number = 0; // a number argument
+        bool isNumber = false;
+        int osError = 0; // the operating system's error number (errno), 0 for none
+    };
+    std::vector<Argument> Arguments;
     bool Has(int32_t code) const;
+    // The first number argument of `code` (given as a number or as its digits), 0 when it has none.
+    int64_t NumberOf(int32_t code) const;
+    bool HasText(int32_t code, const std::string& text) const;
+    bool HasOsError(int error) const;
 };
 
 // The access layer's own connection failure (an operation that needs a connection without one).
@@ -40,6 +54,7 @@ constexpr int32_t update_conflict = 335544451;
 constexpr int32_t no_dup = 335544349;
 constexpr int32_t unique_key_violation = 335544665;
 constexpr int32_t network_error = 335544721;
+constexpr int32_t concurrent_transaction = 335544878; // its number argument: the holder's transaction
 constexpr int32_t wrong_backup_state = 335544832; // "already in the physical backup mode"
 constexpr int32_t net_read_err = 335544726;
 constexpr int32_t net_write_err = 335544727;
@@ -68,6 +83,9 @@ constexpr int32_t cancelled = 335544794; // a statement cancelled through the en
 // The connection to the server is gone (a network error, a cut or aborted link): the run cannot
 // go on with it.
 bool IsConnectionLost(const std::exception_ptr& error);
+// The engine's disk, or this machine's, is full: the operating system's own error number in the
+// status vector or a system error, whatever language the message is in.
+bool IsOutOfSpace(const std::exception_ptr& error);
 
 // The full text of an error for the person and the run log, in UTF-8: the server's message lines
 // and SQL error lines, or the program's own message.

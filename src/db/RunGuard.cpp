@@ -5,7 +5,6 @@
 #include "db/Query.h"
 #include "support/ResourceStrings.h"
 
-#include <regex>
 #include <thread>
 
 namespace rv {
@@ -35,17 +34,11 @@ std::string orUnknown(const std::string& text)
     return text.empty() ? str::Unknown : text;
 }
 
-// The transaction that holds a row, as the engine names it in a no-wait conflict ("concurrent
-// transaction number is N"); 0 when it does not.
+// The transaction that holds a row, the number argument of the engine's no-wait conflict; 0 when
+// it names none.
 int64_t concurrentTransaction(const EIB_ISCError& error)
 {
-    static const std::regex number("concurrent transaction number is ([0-9]+)");
-    for (const std::string& line : error.ErrorMessage) {
-        std::smatch m;
-        if (std::regex_search(line, m, number))
-            return std::stoll(m[1].str());
-    }
-    return 0;
+    return error.NumberOf(isc::concurrent_transaction);
 }
 
 // A login that cannot write the import log: no import log, no right, a read-only database.
@@ -198,8 +191,8 @@ std::string EmbeddedInUseText(const EIB_ISCError& error, const Connection& conne
 {
     if (connection.protocol != Protocol::cpLocal)
         return {};
-    const bool lockRefused = error.ERRCODE == isc::io_error && !error.ErrorMessage.empty()
-        && error.ErrorMessage.front().find("\"lock\"") != std::string::npos;
+    // the operation of an I/O error is its first argument, never translated
+    const bool lockRefused = error.ERRCODE == isc::io_error && error.HasText(isc::io_error, "lock");
     if (!error.Has(isc::already_opened) && !lockRefused)
         return {};
     return str::Format(str::EmbeddedInUse, ErrorText(error));

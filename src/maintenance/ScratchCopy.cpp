@@ -449,10 +449,9 @@ void ScratchCopy::markCopy()
 }
 
 // The update on the copy failed because the copy's place is full: that says nothing of the update.
-bool ScratchCopy::OutOfSpace(const std::string& cause) const
+bool ScratchCopy::OutOfSpace(bool errorSaysFull) const
 {
-    if (cause.find(std::strerror(ENOSPC)) != std::string::npos
-        || cause.find("No space left on device") != std::string::npos)
+    if (errorSaysFull)
         return true;
     if (copy_.protocol != Protocol::cpLocal)
         return false;

@@ -52,7 +52,7 @@ public:
     // ERehearsalRefused, ECopyInUse, EServiceCancelled or the engine's errors when it cannot.
     void Make();
     // The update on the copy failed because the copy's place is full: that says nothing of the update.
-    bool OutOfSpace(const std::string& cause) const;
+    bool OutOfSpace(bool errorSaysFull) const;
     // The copy goes, whatever the rehearsal came to; `runSession` (the run's connection to it) is
     // closed first. What cannot be dropped is named as a warning.
     void Drop(Connection& runSession);

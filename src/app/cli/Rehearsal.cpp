@@ -236,7 +236,7 @@ int Rehearsal::Run()
         status = *refused;
     } else {
         status = run_.Update();
-        if (status != 0 && status != kExitCancelled && copy_.OutOfSpace(run_.Outcome().cause)) {
+        if (status != 0 && status != kExitCancelled && copy_.OutOfSpace(run_.Outcome().outOfSpace)) {
             // Not the update's failure: the copy's place is full. The status says the copy failed.
             const std::string cause = str::Format(str::RehearsalCopyFull, scratch) + "\n" + run_.Outcome().cause;
             std::fprintf(run_.Err(), "%s\n", cause.c_str());

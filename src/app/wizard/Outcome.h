@@ -41,6 +41,7 @@ struct RunOutcome {
     TImportState state = TImportState::isNone;
     bool backupFailed = false; // the backup before the first change failed: nothing was changed
     std::string cause; // why it failed or was refused; empty otherwise
+    bool outOfSpace = false; // it failed because a disk was full
     std::vector<std::string> warnings; // said on the way
     std::vector<int32_t> versionsApplied; // the data versions written, in order
     std::vector<LoadedFile> files; // every data file loaded, with its lines and seconds

@@ -322,6 +322,7 @@ RunOutcome TMainFrm::Outcome() const
     outcome.state = FState;
     outcome.backupFailed = backup_.Failed();
     outcome.cause = !cause_.empty() ? cause_ : guardRefusal_;
+    outcome.outOfSpace = outOfSpace_;
     outcome.warnings = warnings_;
     outcome.versionsApplied = run_.VersionsApplied();
     outcome.files = run_.FilesLoaded();
@@ -539,6 +540,7 @@ void TMainFrm::runInterrupted(const std::exception_ptr& error)
             SetState(TImportState::isCancelled);
         return;
     }
+    outOfSpace_ = IsOutOfSpace(error);
     if (FState == TImportState::isImporting || FState == TImportState::isDbCheck) {
         SetCause(ErrorText(error));
         SetState(TImportState::isFailed);

@@ -229,6 +229,7 @@ private:
     std::string FConnectSection;
     RunLog log_;
     std::string cause_;
+    bool outOfSpace_ = false; // the cause is a full disk
     std::vector<std::string> warnings_; // of this start, repeated on the final page
     std::string guardRefusal_;
     GuardPolicy guardPolicy_ = GuardPolicy::TakeAtConnect;
