@@ -19,6 +19,7 @@ commit;
 -- The tests' backups and restores go through the server's service manager, which serves only an
 -- administrator or the database's owner; the test databases are made by the embedded engine.
 create or alter global mapping rv_test_admin using plugin Srp from user $user to role rdb\$admin;
+create or alter global mapping rv_test_admin256 using plugin Srp256 from user $user to role rdb\$admin;
 commit;
 SQL
   run mkdir -p /run/firebird3.0

@@ -1,4 +1,5 @@
 #include "Forwarder.h"
+#include "TestDatabase.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -90,7 +91,7 @@ void Forwarder::loop()
                 const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
                 sockaddr_in a{};
                 a.sin_family = AF_INET;
-                a.sin_port = htons(3050);
+                a.sin_port = htons(static_cast<uint16_t>(TestServer::get().port()));
                 a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
                 ::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a);
                 pairs.emplace_back(client, server);

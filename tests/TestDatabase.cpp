@@ -75,6 +75,12 @@ const TestServer& TestServer::get()
     return server;
 }
 
+int TestServer::port() const
+{
+    const std::size_t slash = host.rfind('/');
+    return slash == std::string::npos ? 3050 : std::stoi(host.substr(slash + 1));
+}
+
 void RunFixtureScript(Connection& connection, const std::string& text)
 {
     Transaction transaction(connection, Transaction::Kind::Data);
@@ -91,6 +97,7 @@ void GrantAllToPublic(Connection& c)
     Query q(c);
     q.SetSQL("select trim(rdb$relation_name), 'ALL ON' from rdb$relations where rdb$system_flag = 0 "
              "union all select trim(rdb$procedure_name), 'EXECUTE ON PROCEDURE' from rdb$procedures "
+             "where rdb$system_flag = 0 and rdb$package_name is null "
              "union all select trim(rdb$generator_name), 'USAGE ON GENERATOR' from rdb$generators "
              "where rdb$system_flag = 0 "
              "union all select trim(rdb$exception_name), 'USAGE ON EXCEPTION' from rdb$exceptions "

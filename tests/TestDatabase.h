@@ -29,9 +29,11 @@ enum class ConfigScheme {
 };
 
 // The loopback server of the client/server tests (RV_TEST_SERVER, RV_TEST_USER, RV_TEST_PASSWORD).
+// The host may carry its port ("localhost/3051"); 3050 is the engine's own.
 struct TestServer {
     std::string host, user, password;
     static const TestServer& get();
+    int port() const;
 };
 
 // A fresh database made from the fixture schema, as a local file (embedded engine) or on the

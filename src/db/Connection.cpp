@@ -2,6 +2,7 @@
 
 #include "support/ResourceStrings.h"
 
+#include "db/EngineRoot.h"
 #include "db/FbApi.h"
 #include "db/IBErrors.h"
 #include "db/Query.h"
@@ -103,6 +104,8 @@ void Connection::Connect()
 
 void Connection::attach(const std::string& target, bool remote)
 {
+    if (!remote)
+        ChooseEngineFor(target);
     fb::guarded({}, [&] {
         fb::Status status;
         Dpb dpb;

@@ -7,6 +7,7 @@
 
 #include <ibase.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <system_error>
 #include <sstream>
@@ -120,10 +121,20 @@ bool IsCancel(const std::exception_ptr& error)
 
 namespace fb {
 
+namespace {
+std::atomic<bool> started{false};
+}
+
 Firebird::IMaster* master()
 {
+    started = true;
     static Firebird::IMaster* m = Firebird::fb_get_master_interface();
     return m;
+}
+
+bool ClientStarted()
+{
+    return started;
 }
 
 Firebird::IUtil* util()

@@ -6,6 +6,8 @@
 namespace rv::fb {
 
 Firebird::IMaster* master();
+// Whether the client library has started: its root (and the engine it loads) is then fixed.
+bool ClientStarted();
 Firebird::IUtil* util();
 
 // A status wrapper that throws Firebird::FbException; its status object is disposed with it.

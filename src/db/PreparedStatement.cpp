@@ -51,11 +51,15 @@ void PreparedStatement::releaseMetadata()
 void PreparedStatement::unprepare()
 {
     releaseMetadata();
-    fb::Status status;
-    try {
-        statement_.end([&](IStatement* s) { s->free(&status); });
-    } catch (const FbException&) {
-        statement_.reset();
+    // Nothing prepared, nothing to free: a status object would start the client library, whose
+    // engine is chosen only at the first attach.
+    if (statement_) {
+        fb::Status status;
+        try {
+            statement_.end([&](IStatement* s) { s->free(&status); });
+        } catch (const FbException&) {
+            statement_.reset();
+        }
     }
     columnNames_.clear();
     columnTypes_.clear();

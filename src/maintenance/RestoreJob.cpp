@@ -1,6 +1,7 @@
 #include "maintenance/RestoreJob.h"
 
 #include "db/CfgFunc.h"
+#include "db/EngineRoot.h"
 #include "db/IBErrors.h"
 #include "db/RunGuard.h"
 #include "db/Services.h"
@@ -186,6 +187,8 @@ private:
             fs::remove(restoreInto_, ec);
         }
         BackupReader backup(request_.backupFile);
+        if (local_)
+            ChooseEngineFor(database_, EngineNeed::Preferred);
         ServiceManager services(LoginOf(target_));
         if (stopAsked_())
             throw EServiceCancelled(str::RestoreCancelledBeforeStart);

@@ -685,4 +685,18 @@ inline constexpr const char* SealNotWritten = "Das Siegel %s kann nicht geschrie
 inline constexpr const char* ExpiresNoDate = "--expires erwartet ein Datum JJJJ-MM-TT, nicht: %s";
 inline constexpr const char* SealOldSignatureRemoved = "Die alte Signatur %s passte nicht mehr und wurde entfernt";
 
+// The engine of a local database file
+inline constexpr const char* EngineNoneFound = "keine";
+inline constexpr const char* EngineFound = "%s (ODS %s) in %s";
+inline constexpr const char* EngineUnknownVersion = "Firebird mit ODS %s";
+inline constexpr const char* EngineMissing
+    = "Die Datenbank %s hat das Dateiformat ODS %s (%s); keine Firebird-Maschine dieses Rechners kann sie "
+      "öffnen (vorhanden: %s). Abhilfe: die Firebird-Maschine dieser Version installieren%s, oder die "
+      "Datenbank mit ihrer eigenen Firebird-Version sichern (gbak -b) und die Sicherung hier mit "
+      "rvimport --restore zurückspielen.";
+inline constexpr const char* EnginePackage = " (unter Debian das Paket %s)";
+inline constexpr const char* EngineOtherInThisRun
+    = "Die Datenbank %s braucht die Firebird-Maschine von %s; dieses Programm arbeitet schon mit der aus %s. "
+      "Bitte das Programm neu starten.";
+
 } // namespace rv::str
