@@ -57,11 +57,20 @@ the stock links. A German six-page wizard window, or unattended from scripts;
 it also checks a database (--check) and an update package (--validate-package).")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the linker cannot see: the embedded engine is a plug-in the client loads, and Qt's German
-# translations are data files.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core, qt6-translations-l10n")
-# nbackup fixes up a rehearsal's copy of the database's pages; without it the copy is a backup and a
-# restore.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "firebird3.0-utils")
+# translations are data files. nbackup fixes up a rehearsal's copy of the database's pages; without
+# it the copy is a backup and a restore. The release is told by its client library: Debian 12's is
+# Firebird 3's and has only that engine; Debian 13's is Firebird 4's, beside Firebird 3's engine
+# (ODS 12, the files of every dealer who comes from Debian 12) and its own (ODS 13). Each local
+# file opens with the engine of its structure.
+get_filename_component(FBCLIENT_REAL "${FBCLIENT_LIB}" REALPATH)
+if(FBCLIENT_REAL MATCHES "libfbclient\\.so\\.4\\.")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "firebird4.0-server-core, firebird3.0-server-core, qt6-translations-l10n")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "firebird4.0-utils, firebird3.0-utils")
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core, qt6-translations-l10n")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "firebird3.0-utils")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)

@@ -143,11 +143,70 @@ run_tests() {
     step "the suite passed in the Debian 13 root in $(( SECONDS - started )) s"
 }
 
+# The installed program tried on a demo installation whose database a given engine made.
+try_installed() { # try_installed TRYROOT VERSION: the demo made by Firebird VERSION's engine
+    local r=$1 version=$2 ods demo=/var/tmp/rvcheck/demo-$2
+    local fbroot=/usr/lib/x86_64-linux-gnu/firebird/$version
+    in_root "$r" env FIREBIRD="$fbroot" FIREBIRD_VERSION="$version" /var/tmp/rvcheck/rvmkdemo "$demo" \
+        /var/tmp/rvcheck/fixtures 400 >/dev/null
+    ods() { od -An -tu1 -j18 -N1 "$r$demo/data/rv.fdb" | tr -d ' '; }
+    local want
+    want=$(ods)
+    step "the installed program on a Firebird $version file (ODS $want)"
+    local db=(--package "$demo" --database "$demo/data/rv.fdb")
+    expect_in() { # expect_in STATUS ARGS...
+        local status=$1 got=0
+        shift
+        in_root "$r" rvimport "$@" >/tmp/rvimport-debian13-try.txt 2>&1 || got=$?
+        [ "$got" -eq "$status" ] || { cat /tmp/rvimport-debian13-try.txt; fail "rvimport $* ended with $got, not $status"; }
+    }
+    expect_in 1 --check "${db[@]}"
+    expect_in 0 --rehearse "${db[@]}"
+    expect_in 0 --unattended --confirm-backup --confirm-no-users --backup "$demo/backups" "${db[@]}"
+    expect_in 0 --check "${db[@]}"
+    local backup
+    backup=$(ls "$r$demo/backups" | head -1)
+    [ -n "$backup" ] || fail "the unattended run made no backup"
+    expect_in 0 --restore "$demo/backups/$backup" --replace --database "$demo/data/rv.fdb"
+    expect_in 1 --check "${db[@]}" # the versions are pending again
+    [ "$(ods)" = "$want" ] || fail "the Firebird $version file has ODS $(ods) now, not $want"
+}
+
+check_package() {
+    make_root
+    trap 'stop_server; unmount_all' EXIT
+    mount_into "$root"
+    step "the Debian package, built in $root"
+    local deb
+    deb=$(in_root "$root" env RV_DEPS_READY=1 RV_PACKAGE_BUILD=build-deb13 bash -c "cd '$work' && bash scripts/package.sh" | tail -1)
+    step "lintian $(basename "$deb")"
+    in_root "$root" lintian --display-info --fail-on error "$deb" | tee /tmp/rvimport-debian13-lintian.txt
+    ! grep -q hardening /tmp/rvimport-debian13-lintian.txt || fail "lintian finds the hardening flags missing"
+    # A fresh state of the root: Debian 13 as debootstrap made it, nothing of the build's.
+    local try=$root.try
+    rm -rf "$try"
+    cp -a "$fresh" "$try"
+    mount_into "$try"
+    mkdir -p "$try/var/tmp/rvcheck"
+    cp "$deb" "$work/build-deb13/tools/rvmkdemo" "$try/var/tmp/rvcheck/"
+    cp -r "$work/tests/fixtures" "$try/var/tmp/rvcheck/"
+    step "apt-get install ./$(basename "$deb") in a fresh Debian 13"
+    in_root "$try" env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null
+    in_root "$try" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "/var/tmp/rvcheck/$(basename "$deb")" \
+        >/tmp/rvimport-debian13-install.log 2>&1 || { tail -20 /tmp/rvimport-debian13-install.log; fail "apt-get install"; }
+    in_root "$try" rvimport --version
+    try_installed "$try" 3.0
+    try_installed "$try" 4.0
+    unmount_all
+    rm -rf "$try"
+    step "the Debian 13 package is sound"
+}
+
 case "${1:-}" in
 root) make_root ;;
 start) make_root; mount_into "$root"; start_server; mounted=() ;;
 stop) stop_server ;;
 test) run_tests ;;
-package) make_root; bash scripts/debian13-package.sh "$root" "$fresh" ;;
+package) check_package ;;
 *) sed -n '2,16p' "$0"; exit 2 ;;
 esac

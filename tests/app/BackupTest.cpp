@@ -179,7 +179,7 @@ TEST_P(Backup, ABackupThatCannotBeReadIsNamedAndLeavesNothing)
     for (std::size_t i = 0; i < noise.size(); ++i)
         noise[i] = static_cast<char>((i * 7919 + 13) % 251);
     std::string newer = good;
-    newer[3] = 11; // the backup format: one the engine does not know yet
+    newer[3] = 42; // the backup format: one no engine knows yet (Firebird 3 writes 10, Firebird 4 11)
     const struct {
         const char* name;
         std::string bytes;

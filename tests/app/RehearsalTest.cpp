@@ -95,7 +95,8 @@ TEST_P(Rehearsal, AGoodPackageFinishesOnTheCopyAndTheRealRunAgrees)
 TEST(Rehearsal, AServerOfThisMachineWithItsPortCopiesPages)
 {
     Unattended u(TestPackage::Example(), true);
-    for (const std::string server : {"127.0.0.1/3050", "localhost/3050"}) {
+    const std::string port = "/" + std::to_string(TestServer::get().port());
+    for (const std::string server : {"127.0.0.1" + port, "localhost" + port}) {
         SCOPED_TRACE(server);
         std::vector<std::string> args = rehearse(u, {"--json"});
         const auto at = std::find(args.begin(), args.end(), "--server");
