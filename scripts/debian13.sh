@@ -64,6 +64,14 @@ mount_into() { # mount_into ROOT: proc, /dev with its pts, and the work folder a
 make_root() {
     if [ -f "$root/.rvimport-complete" ] && [ -d "$fresh" ]; then
         step "reusing $root"
+        local missing=() p
+        for p in "${packages[@]}"; do
+            in_root "$root" dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+        done
+        if [ ${#missing[@]} -gt 0 ]; then
+            in_root "$root" env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null
+            in_root "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+        fi
         return
     fi
     rm -rf "$root" "$fresh"
