@@ -370,7 +370,12 @@ inline constexpr const char* PackageUnreadable
     = "Das Updatepaket kann nicht gelesen werden; an der Datenbank wurde nichts geändert";
 inline constexpr const char* ConsoleUpdate = "  Update %s";
 // The console's progress of a version: version, share, file, line, lines, rate, time left.
-inline constexpr const char* ConsoleProgress = "Version %s: %s% – %s Zeile %s von %s – %s Zeilen/s – noch %s";
+// The progress line's parts: "Version 82: 45% – TEILE.TXT Zeile 12000 von 30000 – 5200 Zeilen/s – noch 0:42".
+inline constexpr const char* ConsoleProgressVersion = "Version %s: %s%";
+inline constexpr const char* ConsoleProgressFile = "%s Zeile %s von %s";
+inline constexpr const char* ConsoleProgressRate = "%s Zeilen/s";
+inline constexpr const char* ConsoleProgressLeft = "noch %s";
+inline constexpr const char* ConsoleProgressJoin = " – ";
 inline constexpr const char* ConsoleTimeUnknown = "?";
 inline constexpr const char* EventsTargetBroken
     = "Die Ereignisse (--events) können nicht nach %s geschrieben werden: %s";

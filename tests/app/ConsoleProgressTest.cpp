@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -53,6 +54,32 @@ TEST(ConsoleProgress, OnATerminalOneLineIsRedrawnInPlaceAndClearedAtTheEnd)
     const std::size_t finalTitle = r.output.find("== Beenden");
     EXPECT_LT(cleared, finalTitle);
     EXPECT_EQ(r.output.find("Version 90: ", finalTitle), std::string::npos);
+}
+
+// A narrow terminal cuts the file's part first and then the rate, never the time left: every drawing
+// ends in "noch M:SS" (or "noch ?" before a rate is known) and fits the width.
+TEST(ConsoleProgress, ANarrowTerminalKeepsTheTimeLeft)
+{
+    for (const unsigned short columns : {80, 56, 36}) {
+        SCOPED_TRACE(columns);
+        Unattended u(TestPackage::Manufacturers(150000));
+        const auto r = RunProgramOnTerminal(u.args(), columns);
+        ASSERT_EQ(r.status, 0) << r.output;
+        int drawings = 0;
+        std::istringstream parts(r.output);
+        for (std::string part; std::getline(parts, part, '\r');) {
+            const std::size_t start = part.find("Version 90: ");
+            if (start == std::string::npos)
+                continue;
+            part = part.substr(start, part.find("\x1b[K") - start);
+            ++drawings;
+            EXPECT_TRUE(std::regex_search(part, std::regex(R"( – noch (\d+:\d\d|\?)$)"))) << part;
+            const auto characters = std::count_if(
+                part.begin(), part.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+            EXPECT_LT(characters, columns) << part;
+        }
+        EXPECT_GE(drawings, 3) << r.output;
+    }
 }
 
 // The demo's package, off a terminal (a journal, a cron mail): a line per tenth of a version at

@@ -66,6 +66,7 @@ public:
         timer_.start();
     }
     std::vector<QString> texts;
+    std::vector<QString> defaults; // the default button of each box: what Enter answers
 
 private:
     void poll()
@@ -75,6 +76,7 @@ private:
             return;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             texts.push_back(box->text());
+            defaults.push_back(box->defaultButton() ? box->defaultButton()->text() : QString());
             box->button(button_)->click();
         } else if (auto* dialog = dynamic_cast<TIBErrorDlg*>(modal)) {
             texts.push_back(dialog->lblErrorCode->text());
@@ -519,6 +521,8 @@ TEST(Window, CancelQuestionDuringARun)
         ModalAnswer no(QMessageBox::No);
         QTest::keyClick(&w.window, Qt::Key_Escape);
         questions.insert(questions.end(), no.texts.begin(), no.texts.end());
+        ASSERT_EQ(no.defaults.size(), 1u);
+        EXPECT_EQ(no.defaults[0].toStdString(), str::BtnNo); // a reflexive Enter goes on
         EXPECT_GE(whenAsked, atKey);
         EXPECT_LE(whenAsked - atKey, 9);
     }
@@ -687,7 +691,7 @@ TEST(Window, TheWindowAnswersWhileTheServerDoesNot)
     std::optional<StartOutcome> outcome;
     ModalAnswer answer(QMessageBox::Ok); // the connect's error
     w.window.startUp([&](StartOutcome o) { outcome = o; });
-    EXPECT_TRUE(w.window.isVisible());
+    EXPECT_TRUE(waitUntil([&] { return w.window.isVisible(); })); // with its first page
     int ticksWhileConnecting = 0; // the window's timers run while the worker waits for the server
     QTimer tick;
     tick.setInterval(10);
@@ -996,10 +1000,23 @@ TEST(Window, WithoutThePackageFileTheProgramEnds)
 {
     TestPackage package; // no RVIMPORT.INI
     Window w(package, nullptr);
-    ModalAnswer answer(QMessageBox::Ok);
+    // The box is answered where it is seen, with what stood behind it at that moment.
+    bool windowBehind = false;
+    std::vector<std::string> texts;
+    QTimer watch;
+    watch.setInterval(2);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            windowBehind = windowBehind || w.window.isVisible();
+            texts.push_back(box->text().toStdString());
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    watch.start();
     EXPECT_FALSE(w.start());
-    ASSERT_EQ(answer.texts.size(), 1u);
-    EXPECT_EQ(answer.texts[0].toStdString(), str::PackageFileMissing);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], str::PackageFileMissing);
+    EXPECT_FALSE(windowBehind); // the message alone, never the wizard behind it
     EXPECT_FALSE(w.window.isVisible());
 }
 

@@ -23,11 +23,16 @@ void ConsoleView::endProgressLine()
     }
 }
 
+std::size_t ConsoleView::columns() const
+{
+    winsize size{};
+    return ::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col - 1u : 79u;
+}
+
 void ConsoleView::redraw(const std::string& text)
 {
     // Cut to the terminal's width: a line that wrapped would not be redrawn in place.
-    winsize size{};
-    std::size_t columns = ::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col - 1 : 79;
+    std::size_t columns = this->columns();
     std::string shown;
     for (const char c : text) {
         const bool starts = (static_cast<unsigned char>(c) & 0xC0) != 0x80; // a character, not its continuation
@@ -61,7 +66,9 @@ void ConsoleView::Report(const RunEvent& event)
 
 void ConsoleView::showLoadProgress(const LoadProgress& progress)
 {
-    const std::optional<std::string> text = loadProgress_.Take(progress, ProgressLine::Clock::now());
+    // On a terminal the line is fitted to its width, so that the time left is never what is cut.
+    const std::optional<std::string> text
+        = loadProgress_.Take(progress, ProgressLine::Clock::now(), terminal_ ? columns() : std::string::npos);
     if (!text)
         return;
     if (terminal_) {

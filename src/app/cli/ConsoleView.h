@@ -54,6 +54,7 @@ private:
     // A line redrawn in place on the terminal ends: it is cleared, so that what follows stands alone.
     void endProgressLine();
     void redraw(const std::string& text);
+    std::size_t columns() const; // the terminal's width less one, 79 where it says none
     void showLoadProgress(const LoadProgress& progress);
 
     std::FILE* out_;

@@ -20,11 +20,15 @@ public:
     void Begin(Clock::time_point now);
     void FileStarted(int64_t firstLine) { firstLine_ = firstLine; }
     void FileEnded(int64_t lines) { loadedBefore_ += lines; }
-    // The text to show for this progress, or nothing.
-    std::optional<std::string> Take(const LoadProgress& progress, Clock::time_point now);
+    // The text to show for this progress in at most `width` characters, or nothing.
+    std::optional<std::string> Take(const LoadProgress& progress, Clock::time_point now,
+                                    std::size_t width = std::string::npos);
 
-    // "Version 82: 45 % – TEILE.TXT Zeile 12000 von 30000 – 5200 Zeilen/s – noch 0:42".
-    static std::string Text(const LoadProgress& progress, double linesPerSecond, std::optional<double> secondsLeft);
+    // "Version 82: 45% – TEILE.TXT Zeile 12000 von 30000 – 5200 Zeilen/s – noch 0:42", in at most
+    // `width` characters: the file's part is shortened first, then the rate goes; the version's
+    // share and the time left stay whole.
+    static std::string Text(const LoadProgress& progress, double linesPerSecond, std::optional<double> secondsLeft,
+                            std::size_t width = std::string::npos);
     // h:mm:ss, or m:ss below an hour.
     static std::string Duration(double seconds);
 

@@ -142,7 +142,6 @@ void QtWizardWindow::runOnWorker(RunControl::Work kind, std::function<void()> wo
 void QtWizardWindow::startUp(std::function<void(StartOutcome)> ended)
 {
     frm_->InitTexts();
-    show();
     runOnWorker(
         RunControl::Work::Connect, [this] { startOutcome_ = frm_->FormCreate(); },
         [this, ended = std::move(ended)] {
@@ -492,6 +491,10 @@ static int forwardButton(Page page)
 
 void QtWizardWindow::ShowPage(Page page)
 {
+    // The window appears with its first page: a start that ends before one (no package file) shows
+    // its message alone.
+    if (!isVisible() && !frm_->RunState().Closed())
+        show();
     shown_ = page;
     stack_->setCurrentIndex(static_cast<int>(page));
     updateButtons();
@@ -638,6 +641,8 @@ MsgResult QtWizardWindow::MessageBox(const std::string& text, MsgIcon icon, MsgB
         box.button(QMessageBox::Yes)->setText(QString::fromUtf8(str::BtnYes));
         box.button(QMessageBox::No)->setText(QString::fromUtf8(str::BtnNo));
         box.setEscapeButton(QMessageBox::No);
+        // The only yes/no question stops work: a reflexive Enter must not answer it.
+        box.setDefaultButton(QMessageBox::No);
         break;
     case MsgButtons::OkCancel:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);

@@ -104,12 +104,12 @@ StartOutcome TMainFrm::FormCreate()
 {
     InitTexts();
     SetState(TImportState::isIntro);
-    view_.ShowPage(Page::pgIntro);
-    view_.SetNextEnabled(false);
     if (!FileExists(FExeDir + "RVIMPORT.INI")) {
         view_.MessageBox(str::PackageFileMissing, MsgIcon::Error, MsgButtons::Ok);
         return startOutcome_ = StartOutcome::NoPackage;
     }
+    view_.ShowPage(Page::pgIntro);
+    view_.SetNextEnabled(false);
     if (!settings_.PasswordRefused.empty()) {
         log_.Write(str::Format(str::WarningLine, settings_.PasswordRefused), RunLog::Severity::Warning);
         view_.MessageBox(settings_.PasswordRefused, MsgIcon::Warning, MsgButtons::Ok);
