@@ -77,7 +77,8 @@ void VersionGate::failed(std::exception_ptr error)
     } catch (...) {
     }
     failureCause_ = ErrorText(error);
-    port_.Log(std::string(str::CauseHeading) + " " + failureCause_);
+    port_.SetCause(failureCause_); // logged as the error it is, like every cause
+
     std::rethrow_exception(error);
 }
 

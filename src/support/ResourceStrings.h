@@ -690,6 +690,22 @@ inline constexpr const char* SealNotWritten = "Das Siegel %s kann nicht geschrie
 inline constexpr const char* ExpiresNoDate = "--expires erwartet ein Datum JJJJ-MM-TT, nicht: %s";
 inline constexpr const char* SealOldSignatureRemoved = "Die alte Signatur %s passte nicht mehr und wurde entfernt";
 
+// Why a connect failed, in one line a person can act on
+inline constexpr const char* ConnectCauseLogin
+    = "Die Anmeldung wurde abgelehnt: Benutzername oder Passwort stimmen nicht.";
+inline constexpr const char* ConnectCauseInUse
+    = "Die Datenbankdatei ist von einem anderen Programm geöffnet (Ravendix oder ein anderes Datenupdate).";
+inline constexpr const char* ConnectCauseOds = "Die Datenbankdatei stammt von einer anderen Firebird-Version.";
+inline constexpr const char* ConnectCauseNoDatabase = "Die Datei ist keine Firebird-Datenbank.";
+inline constexpr const char* ConnectCauseNoFile = "Die Datenbankdatei gibt es an diesem Ort nicht.";
+inline constexpr const char* ConnectCauseNoRight = "Es fehlt die Berechtigung für die Datenbankdatei.";
+inline constexpr const char* ConnectCauseShutDown = "Die Datenbank ist heruntergefahren.";
+inline constexpr const char* ConnectCauseServer
+    = "Der Datenbankserver antwortet nicht: Servername, Port, Netzwerk oder ob der Server läuft prüfen.";
+inline constexpr const char* ConnectCauseEngine = "Die Firebird-Maschine ist nicht verfügbar.";
+inline constexpr const char* ConnectCauseOther = "Die Datenbank meldet einen Fehler.";
+inline constexpr const char* ConnectLogHint = "Protokoll: %s";
+
 // The engine of a local database file
 inline constexpr const char* EngineNoneFound = "keine";
 inline constexpr const char* EngineFound = "%s (ODS %s) in %s";

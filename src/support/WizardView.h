@@ -34,6 +34,12 @@ public:
     // Lets the window handle pending input (clicks, close requests) and repaint.
     virtual void ProcessMessages() = 0;
     virtual MsgResult MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons) = 0;
+    // An error message whose `details` (the engine's own text) stay behind a button where the view
+    // has one; elsewhere they follow the text.
+    virtual void DetailedError(const std::string& text, const std::string& details)
+    {
+        MessageBox(details.empty() ? text : text + "\n\n" + details, MsgIcon::Error, MsgButtons::Ok);
+    }
     virtual void ShowDbError(int32_t code, const std::vector<std::string>& errorMessage,
                              const std::vector<std::string>& sqlMessage, const std::vector<std::string>& sql)
         = 0;

@@ -114,6 +114,32 @@ TEST(RunLog, ACheckWritesOneLineUnlessItGoesWrong)
     EXPECT_NE(after.find("Ende: isIntro (Exit-Status 3)"), std::string::npos) << after;
 }
 
+// Every cause is an ERROR line: a connect's is one German line with the engine's lines indented
+// under it, a refusal of the package (here a version that is no whole number) its cause.
+TEST(RunLog, CausesAreErrorsAndAConnectsCauseLeadsWithOneGermanLine)
+{
+    TempDir place("rvlog");
+    fs::permissions(place.path(), fs::perms::owner_all);
+    const std::string log = place.file("causes.log");
+    Unattended u(TestPackage::Example());
+    const auto none
+        = RunProgram({"--check", "--package", u.package->folder(), "--database", place.file("none.fdb"), "--log", log});
+    EXPECT_EQ(none.status, 3) << none.output;
+    const std::string connect = ReadFile(log);
+    EXPECT_TRUE(std::regex_search(connect,
+                                  std::regex(" ERROR Keine Verbindung zu [^\n]*none\\.fdb: Die Datenbankdatei "
+                                             "gibt es an diesem Ort nicht\\.\n +I/O error")))
+        << connect;
+
+    Unattended refused(TestPackage::Example());
+    refused.package->write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=1\n1=91 ;1;x;Neu\n");
+    const auto r = RunProgram(
+        {"--check", "--package", refused.package->folder(), "--database", refused.db.file(), "--log", log});
+    EXPECT_EQ(r.status, 4) << r.output;
+    const std::string gate = ReadFile(log).substr(connect.size());
+    EXPECT_TRUE(std::regex_search(gate, std::regex(" ERROR Ursache: [^\n]*ist kein gültiger Integerwert"))) << gate;
+}
+
 // A small file system that fills up while the run writes its log.
 TEST(RunLog, AFullDiskIsAWarningAndTheLogIsCalledIncomplete)
 {

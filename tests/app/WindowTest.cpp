@@ -37,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <clocale>
 #include <functional>
 #include <regex>
@@ -67,6 +69,7 @@ public:
     }
     std::vector<QString> texts;
     std::vector<QString> defaults; // the default button of each box: what Enter answers
+    std::vector<QString> details; // the text behind each box's details button
 
 private:
     void poll()
@@ -77,6 +80,7 @@ private:
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             texts.push_back(box->text());
             defaults.push_back(box->defaultButton() ? box->defaultButton()->text() : QString());
+            details.push_back(box->detailedText());
             box->button(button_)->click();
         } else if (auto* dialog = dynamic_cast<TIBErrorDlg*>(modal)) {
             texts.push_back(dialog->lblErrorCode->text());
@@ -192,6 +196,10 @@ TEST(Window, IntroGatingAndTheLocationPage)
     TestPackage package;
     package.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=0\n");
     Window w(package, nullptr); // no installation: the location page becomes reachable
+    TempDir logs;
+    ::chmod(logs.path().c_str(), 0700); // a log folder of the user's own
+    const std::string log = logs.file("rvimport.log");
+    ASSERT_EQ(w.frm->OpenLog(log, stderr, RunKind::Window), "");
     ASSERT_TRUE(w.start());
     EXPECT_EQ(w.window.windowTitle().left(22), "Ravendix Datenimport [");
     EXPECT_EQ(w.window.size(), QSize(497, 359));
@@ -231,13 +239,18 @@ TEST(Window, IntroGatingAndTheLocationPage)
     w.click(btnNext);
     EXPECT_EQ(w.text("lblErrorMsg").toStdString(), str::FrameFileMissing);
 
-    // A failed attempt: the message once, the page stays.
+    // A failed attempt: the message once, the page stays. It says the cause in one German line and
+    // where the log is; the engine's English text waits behind the details button.
     QTest::keyClicks(w.control<QLineEdit>("edtDataBaseFile"), "/nonexistent/rv.fdb");
     {
         ModalAnswer answer(QMessageBox::Ok);
         w.click(btnNext);
         ASSERT_EQ(answer.texts.size(), 1u);
-        EXPECT_EQ(answer.texts[0].toStdString(), str::ConnectFailed);
+        const std::string text = answer.texts[0].toStdString();
+        EXPECT_EQ(text.rfind(std::string(str::ConnectFailed) + ":\n" + str::ConnectCauseNoFile, 0), 0u) << text;
+        EXPECT_NE(text.find("Protokoll: " + log), std::string::npos) << text;
+        EXPECT_EQ(text.find("I/O error"), std::string::npos) << text;
+        EXPECT_NE(answer.details[0].toStdString().find("No such file or directory"), std::string::npos);
     }
     EXPECT_EQ(w.window.shownPage(), Page::pgDbConfig);
     w.click(btnHelp);

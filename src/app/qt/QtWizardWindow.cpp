@@ -658,6 +658,15 @@ MsgResult QtWizardWindow::MessageBox(const std::string& text, MsgIcon icon, MsgB
     }
 }
 
+void QtWizardWindow::DetailedError(const std::string& text, const std::string& details)
+{
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), q(text), QMessageBox::Ok,
+                    isVisible() ? this : nullptr);
+    box.setObjectName("MessageBox");
+    box.setDetailedText(q(details)); // Qt names its button "Details ...", in German with Qt's translations
+    box.exec();
+}
+
 void QtWizardWindow::ShowDbError(int32_t code, const std::vector<std::string>& errorMessage,
                                  const std::vector<std::string>& sqlMessage, const std::vector<std::string>& sql)
 {

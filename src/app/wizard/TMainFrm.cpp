@@ -5,6 +5,7 @@
 #include "maintenance/BackupModeMend.h"
 
 #include "support/ResourceStrings.h"
+#include "db/ConnectFailure.h"
 #include "db/IBErrors.h"
 #include "install/ConnectFrame.h"
 #include "install/InstallTarget.h"
@@ -212,8 +213,9 @@ StartOutcome TMainFrm::connectFailure(const std::exception_ptr& error)
 
 void TMainFrm::logNoConnection(const std::exception_ptr& error)
 {
-    // The cause of the outcome too: a monitor reads why in the JSON, not only in the log.
-    cause_ = ErrorText(error);
+    // The cause of the outcome too: a monitor reads why in the JSON, not only in the log. One
+    // German line first, the engine's lines under it.
+    cause_ = DescribeConnectFailure(error, session_.Database().protocol == Protocol::cpTCP_IP).Text();
     log_.Write(str::Format(str::LogNoConnection, session_.Database().ConnectionString(), cause_),
                RunLog::Severity::Error);
 }
@@ -734,14 +736,13 @@ void TMainFrm::pgDbConfigNextButtonClick(bool& stop)
             return;
         }
         logNoConnection(std::current_exception());
-        std::string text = str::ConnectFailed;
-        try {
-            throw;
-        } catch (const EConnectFailed& e) {
-            text = e.what(); // a reason of the settings: say which
-        } catch (...) {
-        }
-        view_.MessageBox(text, MsgIcon::Error, MsgButtons::Ok);
+        // The cause a person can act on and where the log is; the engine's text behind a button.
+        const ConnectFailure failure
+            = DescribeConnectFailure(std::current_exception(), session_.Database().protocol == Protocol::cpTCP_IP);
+        std::string text = std::string(str::ConnectFailed) + ":\n" + failure.summary;
+        if (!log_.File().empty())
+            text += "\n\n" + str::Format(str::ConnectLogHint, log_.File());
+        view_.DetailedError(text, failure.details);
     }
 }
 

@@ -75,6 +75,23 @@ MsgResult ViewBridge::MessageBox(const std::string& text, MsgIcon icon, MsgButto
     return result;
 }
 
+void ViewBridge::DetailedError(const std::string& text, const std::string& details)
+{
+    if (!ui_.IsCurrent()) {
+        workerQuestion<MsgResult>(
+            [=](WizardView& w) {
+                w.DetailedError(text, details);
+                return MsgResult::Ok;
+            },
+            MsgResult::Ok);
+        return;
+    }
+    if (!control_.OpenWindowQuestion())
+        return;
+    window_.DetailedError(text, details);
+    control_.CloseQuestion();
+}
+
 void ViewBridge::ShowDbError(int32_t code, const std::vector<std::string>& errorMessage,
                              const std::vector<std::string>& sqlMessage, const std::vector<std::string>& sql)
 {

@@ -52,6 +52,7 @@ public:
     // On the worker: the check point, where it waits while a question of the window is open.
     void ProcessMessages() override;
     MsgResult MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons) override;
+    void DetailedError(const std::string& text, const std::string& details) override;
     void ShowDbError(int32_t code, const std::vector<std::string>& errorMessage,
                      const std::vector<std::string>& sqlMessage, const std::vector<std::string>& sql) override;
     bool ChooseComputer(std::string& name) override;
