@@ -50,6 +50,7 @@ public:
             error({MapPath(packageFile), 0}, str::CheckPackageFileMissing);
             return Take();
         }
+        checkEncoding(packageFile);
         try {
             const UpdatePackage package(dir_);
             checkPackageFile(package);
@@ -83,9 +84,42 @@ private:
             error(entry.place, str::Format(str::DescriptionMissing, description.ShownPath()));
             return;
         }
+        checkEncoding(description.Path());
         for (const char* edition : {"P", "L"})
             checkEdition(description, edition);
         checkScript(description.ScriptPath());
+    }
+
+    // Package files are Latin-1 (or carry a byte-order mark). UTF-8 without one is read byte by byte,
+    // and "März" becomes "MÃ¤rz" in the window: the first such line is named.
+    void checkEncoding(const std::string& path)
+    {
+        if (!checkedEncodings_.insert(path).second)
+            return;
+        std::string bytes;
+        try {
+            bytes = ReadFileBytes(MapPath(path));
+        } catch (const EFileError&) {
+            return; // the reading of the file itself says what is wrong
+        }
+        const bool marked
+            = bytes.rfind("\xEF\xBB\xBF", 0) == 0 || bytes.rfind("\xFF\xFE", 0) == 0 || bytes.rfind("\xFE\xFF", 0) == 0;
+        const bool eightBit = std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+        if (marked || !eightBit || !IsValidUtf8(bytes))
+            return;
+        int lineNumber = 1;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if ((bytes[i] & 0x80) != 0) {
+                std::string line = bytes.substr(start, bytes.find_first_of("\r\n", start) - start);
+                note({MapPath(path), lineNumber}, str::Format(str::CheckUtf8WithoutMark, line));
+                return;
+            }
+            if (bytes[i] == '\n') {
+                ++lineNumber;
+                start = i + 1;
+            }
+        }
     }
 
     // The run of a database of the edition: its groups, their files, one file id per version.
@@ -313,6 +347,7 @@ private:
     std::set<std::string> checkedData_; // data file and field list, read once
     std::map<std::string, int64_t> fileListLines_; // the lines of a file list's data files
     std::map<std::string, int64_t> lineCounts_; // of the data files read, by path
+    std::set<std::string> checkedEncodings_; // package and description files, looked at once
 };
 
 } // namespace
@@ -365,8 +400,9 @@ int ReportPackageCheck(const std::vector<PackageFinding>& findings, std::FILE* o
         errors += f.error ? 1 : 0;
     }
     std::fprintf(out, "%s\n",
-                 str::Format(str::CheckSummary, std::to_string(errors),
-                             std::to_string(findings.size() - static_cast<std::size_t>(errors)))
+                 str::Format(findings.size() - static_cast<std::size_t>(errors) == 1 ? str::CheckSummaryOneNote
+                                                                                     : str::CheckSummary,
+                             std::to_string(errors), std::to_string(findings.size() - static_cast<std::size_t>(errors)))
                      .c_str());
     return errors > 0 ? 1 : 0;
 }

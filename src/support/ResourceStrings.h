@@ -271,6 +271,10 @@ inline constexpr const char* NoDisplay = "rvimport: kein Bildschirm (DISPLAY und
 inline constexpr const char* CheckError = "Fehler";
 inline constexpr const char* CheckNote = "Hinweis";
 inline constexpr const char* CheckSummary = "%s Fehler, %s Hinweise";
+inline constexpr const char* CheckSummaryOneNote = "%s Fehler, %s Hinweis";
+inline constexpr const char* CheckUtf8WithoutMark
+    = "Die Datei ist UTF-8 ohne Byte-Order-Mark und wird als ISO 8859-1 gelesen: die Umlaute in \"%s\" "
+      "erscheinen im Fenster falsch; die Datei als ISO 8859-1 (Windows-1252) speichern oder mit Byte-Order-Mark";
 inline constexpr const char* CheckPackageFileMissing = "Die Paketdatei RVIMPORT.INI fehlt";
 inline constexpr const char* CheckSectionMissing = "Abschnitt [%s] fehlt";
 inline constexpr const char* CheckCommonMissing

@@ -167,6 +167,14 @@ TEST(PackageCheck, EachDamageIsFoundWhereItIs)
                      "SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN END^\n\nUPDATE A SET B = 1;\nUPDATE A SET B = 2;\n");
          },
          "update.sql", 4, true, "SET TERM nicht zurückgesetzt"},
+        {"UTF-8 without a byte-order mark",
+         [](const TestPackage& p) {
+             p.write("RVIMPORT.INI",
+                     "[COMMON]\nDBVERS=27\nDATAVERS=80\n[VERSIONS]\nCOUNT=1\n1=81;Daten M\xC3\xA4rz;DV81\\;"
+                     "DV81.INI\n");
+         },
+         "RVIMPORT.INI", 6, false,
+         "ohne Byte-Order-Mark und wird als ISO 8859-1 gelesen: die Umlaute in \"1=81;Daten März;"},
         {"last statement without terminator",
          [](const TestPackage& p) { p.write("DV83/update.sql", "UPDATE A SET B = 1;\nUPDATE A SET B = 2\n"); },
          "update.sql", 2, false, "kein Abschlusszeichen"},
@@ -178,6 +186,41 @@ TEST(PackageCheck, EachDamageIsFoundWhereItIs)
         const auto findings = CheckPackage(p->folder());
         ExpectEncodedOnce(findings);
         EXPECT_TRUE(HasFinding(findings, d.file, d.line, d.error, d.message)) << Shown(findings);
+    }
+}
+
+// Latin-1, as the package's files are made, and UTF-8 that says so by its mark are read as they
+// mean: no note of their encoding.
+TEST(PackageCheck, TextsThatSayTheirEncodingAreNotNoted)
+{
+    for (const std::string& name : {std::string("Daten M\xE4rz"), std::string("\xEF\xBB\xBF") + "Daten M\xC3\xA4rz"}) {
+        const auto p = TestPackage::Example();
+        const bool marked = name[0] == '\xEF';
+        p->write("RVIMPORT.INI",
+                 std::string(marked ? "\xEF\xBB\xBF" : "")
+                     + "[COMMON]\nDBVERS=27\nDATAVERS=80\n[VERSIONS]\nCOUNT=1\n1=81;" + name.substr(marked ? 3 : 0)
+                     + ";DV81\\;DV81.INI\n");
+        for (const PackageFinding& f : CheckPackage(p->folder()))
+            EXPECT_EQ(f.message.find("Byte-Order-Mark"), std::string::npos) << f.message;
+    }
+}
+
+// The summary counts in German: "1 Hinweis", "2 Hinweise".
+TEST(PackageCheck, TheSummaryCountsInWords)
+{
+    for (const auto& [notes, summary] : std::vector<std::pair<int, std::string>>{
+             {0, "0 Fehler, 0 Hinweise\n"}, {1, "0 Fehler, 1 Hinweis\n"}, {2, "0 Fehler, 2 Hinweise\n"}}) {
+        std::vector<PackageFinding> findings(static_cast<std::size_t>(notes));
+        for (PackageFinding& f : findings)
+            f.error = false;
+        char* text = nullptr;
+        std::size_t size = 0;
+        std::FILE* out = ::open_memstream(&text, &size);
+        ReportPackageCheck(findings, out);
+        std::fclose(out);
+        const std::string printed(text, size);
+        std::free(text);
+        EXPECT_NE(printed.find(summary), std::string::npos) << printed;
     }
 }
 
