@@ -37,6 +37,11 @@ install(FILES packaging/examples/rvimport-update.service packaging/examples/rvim
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/rvimport/examples)
 install(FILES packaging/rvimport.conf.example DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/ravendix
         RENAME rvimport.conf)
+# The example units' system user and folders (made by the package's postinst), and the shell's completion.
+install(FILES packaging/rvimport.sysusers DESTINATION lib/sysusers.d RENAME rvimport.conf)
+install(FILES packaging/rvimport.tmpfiles DESTINATION lib/tmpfiles.d RENAME rvimport.conf)
+install(FILES packaging/rvimport.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME rvimport)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME rvimport)
@@ -71,7 +76,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core, qt6-translations-l10n")
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "firebird3.0-utils")
 endif()
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/conffiles ${CMAKE_SOURCE_DIR}/packaging/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -86,12 +86,21 @@ icon=$(XDG_DATA_DIRS="$mime" XDG_DATA_HOME="$mime" gio info -a standard::icon "$
 [ "$icon" = rvimport ] || fail "the package file's icon is '$icon'"
 ls /usr/share/icons/hicolor/*/apps/rvimport.png >/dev/null || fail "the icon rvimport is not installed"
 
+step "the example units' system user and folders, the shell's completion"
+getent passwd ravendix >/dev/null || fail "the package made no user ravendix"
+for folder in /var/lib/ravendix /var/lib/ravendix/backups /var/log/ravendix; do
+    [ "$(stat -c %U "$folder" 2>/dev/null)" = ravendix ] || fail "$folder is not the user ravendix's"
+done
+completed=$(bash -c 'source /usr/share/bash-completion/completions/rvimport; COMP_WORDS=(rvimport --vali); COMP_CWORD=1;
+    _rvimport; echo "${COMPREPLY[*]}"')
+[ "$completed" = "--validate-package" ] || fail "the completion of --vali gave '$completed'"
+
 step "the example units"
 examples=/usr/share/doc/rvimport/examples
 systemd-analyze verify --man=no "$examples/rvimport-update.service" "$examples/rvimport-update.timer" \
     "$examples/rvimport-check.service" "$examples/rvimport-failed@.service" || fail "the example units do not verify"
 # The sandbox's score: systemd's exposure level, 0 (locked down) to 10 (nothing); above 3.0 fails.
-for unit in rvimport-update.service rvimport-check.service; do
+for unit in rvimport-update.service rvimport-check.service rvimport-failed@.service; do
     score=$(systemd-analyze security --offline=yes --no-pager "$examples/$unit" 2>&1 |
             sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
     echo "$unit: exposure $score"
