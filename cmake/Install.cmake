@@ -11,6 +11,9 @@ find_program(GZIP gzip REQUIRED)
 add_custom_command(OUTPUT ${RV_GENERATED}/rvimport.1.gz
   COMMAND ${GZIP} -9n -c ${RV_GENERATED}/rvimport.1 > ${RV_GENERATED}/rvimport.1.gz
   DEPENDS ${RV_GENERATED}/rvimport.1)
+add_custom_command(OUTPUT ${RV_GENERATED}/rvimport-package.5.gz
+  COMMAND ${GZIP} -9n -c ${CMAKE_SOURCE_DIR}/packaging/rvimport-package.5 > ${RV_GENERATED}/rvimport-package.5.gz
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/rvimport-package.5)
 add_custom_command(OUTPUT ${RV_GENERATED}/changelog.gz
   COMMAND ${GZIP} -9n -c ${CMAKE_SOURCE_DIR}/packaging/changelog > ${RV_GENERATED}/changelog.gz
   DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog)
@@ -21,13 +24,14 @@ add_custom_command(OUTPUT ${RV_GENERATED}/icons/128x128/apps/rvimport.png
   COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:rvmkicon> ${RV_GENERATED}/icons ${RV_ICON_SIZES}
   DEPENDS rvmkicon)
 add_custom_target(rvpackagingfiles ALL
-  DEPENDS ${RV_GENERATED}/rvimport.1.gz ${RV_GENERATED}/changelog.gz ${RV_GENERATED}/icons/128x128/apps/rvimport.png)
+  DEPENDS ${RV_GENERATED}/rvimport.1.gz ${RV_GENERATED}/rvimport-package.5.gz ${RV_GENERATED}/changelog.gz ${RV_GENERATED}/icons/128x128/apps/rvimport.png)
 
 install(TARGETS rvimport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES packaging/rvimport.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/rvimport-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME rvimport.xml)
 install(DIRECTORY ${RV_GENERATED}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${RV_GENERATED}/rvimport.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${RV_GENERATED}/rvimport-package.5.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 install(FILES packaging/rvimport.conf.example packaging/copyright ${RV_GENERATED}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/rvimport)
 # Scheduled runs: systemd units (the nightly update with its timer, a check for monitoring) and a cron line.

@@ -112,6 +112,8 @@ bash scripts/check-sandbox.sh "$program" build-deb/tools/rvmkdemo
 step "man -l"
 manual=$(man -l /usr/share/man/man1/rvimport.1.gz 2>/dev/null)
 grep -q -- "--validate-package" <<<"$manual" || fail "the manual page does not render"
+format=$(man -l /usr/share/man/man5/rvimport-package.5.gz 2>/dev/null)
+grep -q -- "--fix-counts" <<<"$format" || fail "the package format's manual page does not render"
 
 step "purge"
 run env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q rvimport >/dev/null

@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     case rv::ProgramMode::Help: std::fputs(rv::str::UnattendedUsage, stdout); return 0;
     case rv::ProgramMode::ValidatePackage:
         return rv::RunValidatePackage(line.packageToValidate, line.run.json, line.run.settingsFile, folder, stdout,
-                                      stderr);
+                                      stderr, line.fixCounts);
     case rv::ProgramMode::SealPackage:
         return rv::RunSealPackage(line.packageToValidate, line.sealExpires, stdout, stderr);
     case rv::ProgramMode::Restore: return rv::RunRestore(line, folder, stdout, stderr, signals);

@@ -198,7 +198,7 @@ inline constexpr const char* UnattendedUsage
       "       rvimport --rehearse [--package DIR] [--settings FILE] [--database FILE]\n"
       "                 [--server HOST [--database PATH]] [--scratch PATH] [--logical-copy]\n"
       "                 [--skip-bad-fields] [--log FILE] [--quiet] [--json] [--events TARGET]\n"
-      "       rvimport --validate-package DIR [--settings FILE] [--json]\n"
+      "       rvimport --validate-package DIR [--fix-counts] [--settings FILE] [--json]\n"
       "       rvimport --seal-package DIR [--expires JJJJ-MM-TT]\n"
       "       rvimport [PAKETORDNER | PAKETORDNER/RVIMPORT.INI]   (das Fenster)\n"
       "       rvimport --version | --help\n"
@@ -248,7 +248,10 @@ inline constexpr const char* UnattendedUsage
       "  --expires DATUM      mit --seal-package: letzter Tag, an dem das Siegel gilt\n"
       "  --validate-package DIR  ein Updatepaket ohne Datenbank prüfen; Befunde als\n"
       "                       DATEI:ZEILE: Fehler|Hinweis: Text (Exit-Status 0 ohne Fehler,\n"
-      "                       1 mit Fehlern)\n"
+      "                       1 mit Fehlern); das Format: man 5 rvimport-package\n"
+      "  --fix-counts         mit --validate-package: COUNT-Zeilen und Datensätze der\n"
+      "                       Gruppen schreiben, wie die Dateien sie halten (alte Datei als\n"
+      "                       DATEI.bak daneben)\n"
       "\n"
       "Exit-Status: 0 fertig oder aktuell, 1 (--check) Updates stehen an oder\n"
       "(--validate-package) das Paket hat Fehler, 2 Aufruffehler, RVIMPORT.INI fehlt,\n"
@@ -271,6 +274,10 @@ inline constexpr const char* NoDisplay = "rvimport: kein Bildschirm (DISPLAY und
 inline constexpr const char* CheckError = "Fehler";
 inline constexpr const char* CheckNote = "Hinweis";
 inline constexpr const char* CheckSummary = "%s Fehler, %s Hinweise";
+inline constexpr const char* CountsNotWritten = "Die Zählungen in %s können nicht geschrieben werden: %s";
+inline constexpr const char* CountFixed = "%s:%s: gezählt: %s (vorher: %s)";
+inline constexpr const char* CountsNone = "Alle Zählungen stimmen; nichts geändert.";
+inline constexpr const char* CountsKept = "Die alten Dateien liegen daneben als DATEI.bak.";
 inline constexpr const char* CheckSummaryOneNote = "%s Fehler, %s Hinweis";
 inline constexpr const char* CheckUtf8WithoutMark
     = "Die Datei ist UTF-8 ohne Byte-Order-Mark und wird als ISO 8859-1 gelesen: die Umlaute in \"%s\" "

@@ -37,6 +37,7 @@ enum Opt : int {
     oReplace,
     oExpires,
     oEvents,
+    oFixCounts,
 };
 
 const option kOptions[] = {
@@ -64,6 +65,7 @@ const option kOptions[] = {
     {"logical-copy", no_argument, nullptr, oLogicalCopy},
     {"replace", no_argument, nullptr, oReplace},
     {"events", required_argument, nullptr, oEvents},
+    {"fix-counts", no_argument, nullptr, oFixCounts},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -93,7 +95,7 @@ bool takes(ProgramMode mode, int opt)
     case ProgramMode::Check: return among(connect);
     case ProgramMode::Rehearse: return among(connect) || among({oSkipBadFields, oScratch, oLogicalCopy});
     case ProgramMode::Restore: return among({oDatabase, oServer, oSettings, oReplace});
-    case ProgramMode::ValidatePackage: return opt == oJson || opt == oSettings;
+    case ProgramMode::ValidatePackage: return opt == oJson || opt == oSettings || opt == oFixCounts;
     case ProgramMode::SealPackage: return opt == oExpires;
     default: return false;
     }
@@ -165,6 +167,7 @@ void take(Parsed& p, int opt, const char* value)
     case oRestore: p.line.restore.backupFile = value; break;
     case oValidate:
     case oSeal: p.line.packageToValidate = value; break;
+    case oFixCounts: p.line.fixCounts = true; break;
     case oExpires:
         if (!IsSealDate(value))
             throw EUsage(str::Format(str::ExpiresNoDate, value));

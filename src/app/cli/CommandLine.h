@@ -56,6 +56,7 @@ struct CommandLine {
     RestoreOptions restore;
     std::string packageToValidate; // --validate-package DIR, --seal-package DIR
     std::optional<std::string> sealExpires; // --expires DATE with --seal-package
+    bool fixCounts = false; // --fix-counts with --validate-package: the counts written as the files hold them
     std::optional<std::string> windowPackage; // the window's one argument
 };
 

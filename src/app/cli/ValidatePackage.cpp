@@ -2,6 +2,8 @@
 
 #include "app/wizard/ExitStatus.h"
 #include "import/PackageCheck.h"
+#include "import/PackageCounts.h"
+#include "support/Latin1.h"
 #include "install/Settings.h"
 #include "package/FieldList.h"
 #include "package/SealCheck.h"
@@ -50,10 +52,31 @@ std::optional<SealReport> checkSeal(const std::string& dir, const SealPolicy& po
     return report;
 }
 
+// The counts as the files hold them; false when a file could not be written.
+bool writeCounts(const std::string& folder, std::FILE* to, std::FILE* err)
+{
+    std::vector<CountFix> fixes;
+    try {
+        fixes = FixPackageCounts(AddBackslash(folder));
+    } catch (const EFileError& e) {
+        std::fprintf(err, "%s\n", e.what());
+        return false;
+    } catch (const Exception&) {
+        return true; // a package file that cannot be read: the check says why
+    }
+    for (const CountFix& fix : fixes)
+        std::fprintf(to, "%s\n",
+                     str::Format(str::CountFixed, EscapeControls(fix.file), std::to_string(fix.line),
+                                 EscapeControls(Latin1ToUtf8(fix.after)), EscapeControls(Latin1ToUtf8(fix.before)))
+                         .c_str());
+    std::fprintf(to, "%s\n", fixes.empty() ? str::CountsNone : str::CountsKept);
+    return true;
+}
+
 } // namespace
 
 int RunValidatePackage(const std::string& folder, bool json, const std::string& settingsFile,
-                       const std::string& programDir, std::FILE* out, std::FILE* err)
+                       const std::string& programDir, std::FILE* out, std::FILE* err, bool fixCounts)
 {
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) {
@@ -67,9 +90,11 @@ int RunValidatePackage(const std::string& folder, bool json, const std::string& 
         std::fprintf(err, "%s\n", e.what());
         return kExitUsage;
     }
-    std::vector<PackageFinding> findings = CheckPackage(folder);
     // With --json the lines are for the person (the error output), the object for the machine.
     std::FILE* human = json ? err : out;
+    if (fixCounts && !writeCounts(folder, human, err))
+        return kExitUsage;
+    std::vector<PackageFinding> findings = CheckPackage(folder);
     const std::optional<SealReport> seal = checkSeal(AddBackslash(folder), policy, findings, human);
     const int status = ReportPackageCheck(findings, human);
     if (json)
