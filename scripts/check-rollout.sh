@@ -29,6 +29,12 @@ server=${RV_TEST_SERVER:-localhost}
 for h in h1 h2 h3 h4 h5; do cp "$work/demo/data/rv.fdb" "$work/$h.fdb"; done
 chmod 0666 "$work"/h*.fdb # the server opens h4 and h5 as its own user
 rm "$work/h3.fdb" # the broken host: a database that cannot be reached
+# The role's default backup folder is the units' /var/lib/ravendix/backups: what this check makes
+# there is removed again, and what was there stays.
+backups=/var/lib/ravendix/backups
+mkdir -p "$backups"
+ours=$(mktemp /tmp/rvrollout-since.XXXXXX)
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"; find "$backups" -name "*.fbk" -newer "$ours" -delete 2>/dev/null; rm -f "$ours"' EXIT
 
 inventory() { # inventory CANARY
     cat <<INI
@@ -47,7 +53,6 @@ ansible_connection=local
 ansible_python_interpreter=$(command -v python3)
 rvimport_program=$program
 rvimport_package=$work/demo
-rvimport_backup=$work/backups
 INI
 }
 # data version and manufacturer rows of a host's database, as the program reads them
@@ -81,6 +86,9 @@ playbook canary h3 && { cat "$work/canary.out"; fail "the rollout went on after 
 cause=$(report canary h3 cause)
 grep -q "h3.fdb" <<<"$cause" || fail "the canary's cause does not name its database: $cause"
 [ "$(report canary h1 state)" = missing ] || fail "a host beside the canary was touched"
+# The table on the screen: one line a host, a cause of several lines joined into it.
+[ "$(grep -c '"h3  ' "$work/canary.out")" -ge 1 ] && grep '"h3  ' "$work/canary.out" | grep -q "failed .*h3.fdb" ||
+    { cat "$work/canary.out"; fail "the table's row of h3 does not hold its cause"; }
 
 echo "== a busy or unreachable canary stops the rollout too, with its report"
 cp "$work/demo/data/rv.fdb" "$work/h3.fdb"; chmod 0666 "$work/h3.fdb"
@@ -96,6 +104,8 @@ pkill -P $holder 2>/dev/null || true; kill $holder 2>/dev/null || true; wait $ho
 playbook unreachable "h1 ansible_connection=ssh ansible_host=127.0.0.1 ansible_port=1" &&
     { cat "$work/unreachable.out"; fail "the rollout went on after an unreachable canary"; }
 [ "$(report unreachable h1 state)" = unreachable ] || { cat "$work/unreachable.out"; fail "no report of the unreachable canary"; }
+grep -E '"h1 +- +- +unreachable +- +-' "$work/unreachable.out" >/dev/null && ! grep -q "None" "$work/unreachable.out" ||
+    { cat "$work/unreachable.out"; fail "the table shows the unreachable host's unknown values as None"; }
 for h in h2 h3 h4 h5; do
     [ "$(report busy $h state)" = missing ] && [ "$(report unreachable $h state)" = missing ] ||
         fail "$h was touched after its canary did not take the package"
@@ -141,6 +151,6 @@ for h in h1 h2 h3 h4 h5; do
     [ "$(report rerun $h after)" = "$(state $h)" ] && [ "$(state $h)" = 83 ] && [ "$(report rerun $h status)" = 0 ] ||
         fail "$h: the report says $(report rerun $h after), the database holds $(state $h)"
 done
-ls "$work/backups/"*.fbk >/dev/null || fail "no backup was made"
+[ -n "$(find "$backups" -name "*.fbk" -newer "$ours")" ] || fail "no backup was made in the role's default folder"
 grep -q "host *before *after *state" "$work/rerun.out" || fail "no table on the screen"
 echo "the rollout stops, resumes and reports as it should"

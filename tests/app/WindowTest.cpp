@@ -935,6 +935,8 @@ TEST(Window, ReadableInALightAndADarkThemeAndNamedForScreenReaders)
                                                              {QPalette::Button, QColor(0x3c, 0x3c, 0x3c)},
                                                              {QPalette::ButtonText, QColor(0xee, 0xee, 0xee)}})
         dark.setColor(role, colour);
+    // As dark desktop themes have it: the text of a window that has not the focus is dimmed.
+    dark.setColor(QPalette::Inactive, QPalette::Text, QColor(0x5a, 0x5a, 0x5a));
     QPalette light;
     for (auto [role, colour] :
          std::vector<std::pair<QPalette::ColorRole, QColor>>{{QPalette::Window, QColor(0xef, 0xef, 0xef)},
@@ -965,6 +967,12 @@ TEST(Window, ReadableInALightAndADarkThemeAndNamedForScreenReaders)
         w.idle();
         for (const char* text : {"lblErrorMsg", "Label1"})
             EXPECT_GE(textContrast(w.window, w.control(text)), 4.5) << text;
+        // The version list in the button face of its page: its lines as readable as the page's texts.
+        w.window.ShowPage(Page::pgUpdateInfo);
+        w.window.ClearList(Control::JvInstallLabel);
+        w.window.AddListLine(Control::JvInstallLabel, "Daten Januar");
+        w.idle();
+        EXPECT_GE(textContrast(w.window, w.control("JvInstallLabel")), 4.5);
         w.window.ShowPage(Page::pgInfo);
         w.window.SetText(Control::lblMsg, "Beim Datenimport ist ein Fehler aufgetreten.");
         w.idle();

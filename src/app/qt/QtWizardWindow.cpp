@@ -381,8 +381,16 @@ void QtWizardWindow::buildUpdateInfo(QVBoxLayout* column)
     list->setFrameShape(QFrame::NoFrame);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setFocusPolicy(Qt::NoFocus);
-    QPalette face = list->palette(); // the list shows in the button-face colour of the page
-    face.setColor(QPalette::Base, face.color(QPalette::Button));
+    // The list shows in the button-face colour of the page, with the text colour made for that face,
+    // in every state of the window: a theme that dims an unfocused window's text would otherwise
+    // leave grey on grey.
+    QPalette face = list->palette();
+    const QColor background = face.color(QPalette::Active, QPalette::Button);
+    const QColor text = face.color(QPalette::Active, QPalette::ButtonText);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        face.setColor(group, QPalette::Base, background);
+        face.setColor(group, QPalette::Text, text);
+    }
     list->setPalette(face);
     put(column, Control::JvInstallLabel, list, 1);
 }
