@@ -57,6 +57,7 @@ enum class Control {
     SingleStep,
     lblTotalProgress,
     AllSteps,
+    lblWholeRun,
     // reconciliation
     lblDBCheck,
     lblDBCheckInfo,
@@ -96,6 +97,7 @@ constexpr std::string_view ControlName(Control control)
     case Control::lblFileProgress: return "lblFileProgress";
     case Control::SingleStep: return "SingleStep";
     case Control::lblTotalProgress: return "lblTotalProgress";
+    case Control::lblWholeRun: return "lblWholeRun";
     case Control::AllSteps: return "AllSteps";
     case Control::lblDBCheck: return "lblDBCheck";
     case Control::lblDBCheckInfo: return "lblDBCheckInfo";

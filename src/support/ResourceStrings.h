@@ -69,6 +69,8 @@ inline constexpr const char* ProgressSubtitle
     = "Die Aktualisierung der Daten wird durchgeführt. Klicken Sie auf Abbrechen um den Vorgang zu stoppen";
 inline constexpr const char* FileProgress = "Fortschritt aktuelle Datei";
 inline constexpr const char* TotalProgress = "Fortschritt Gesamt";
+inline constexpr const char* WholeRunVersion = "Version %s von %s";
+inline constexpr const char* WholeRunLeft = " – noch etwa %s";
 inline constexpr const char* DBCheckTitle = "Datenüberprüfung";
 inline constexpr const char* DBCheckSubtitle
     = "Die gepeicherten Verknüpfungen werden mit den neuen Daten verglichen und ggf. angepasst.";

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdio>
 #include <charconv>
 #include <algorithm>
 #include <cctype>
@@ -73,6 +74,18 @@ inline std::string FixedPoint(double value, int decimals)
 // terminal: its control characters (C0, DEL and the C1 range, which some terminals take as escape
 // sequences too) stand as \xNN or \u00NN, so that none moves the cursor, clears the screen or
 // starts a line. `keepLineBreaks`: a message of several lines keeps them (and its tabs).
+// A time span as h:mm:ss, or m:ss below an hour.
+inline std::string FormatDuration(double seconds)
+{
+    const long long total = static_cast<long long>(seconds < 0 ? 0 : seconds + 0.5);
+    char text[32];
+    if (total >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
+    return text;
+}
+
 inline std::string EscapeControls(std::string_view text, bool keepLineBreaks = false)
 {
     static const char digits[] = "0123456789abcdef";

@@ -42,6 +42,7 @@
 #include <clocale>
 #include <functional>
 #include <regex>
+#include <set>
 
 #include <algorithm>
 #include <map>
@@ -517,6 +518,30 @@ int barValue(Window& w, const char* bar)
 
 // The window answers while a large file loads: Escape, then No: the run goes on; the close box,
 // then Yes: the run stops at its next line, commits what it did and ends as cancelled.
+// Under the bars, which restart with every version, a line says how far the whole update is; the
+// bars' own texts stay as they are.
+TEST(Window, TheWholeRunLineCountsTheVersions)
+{
+    PackageRun run(TestPackage::Example());
+    ASSERT_TRUE(run.openUpdateInfo());
+    auto& w = run.w;
+    std::set<std::string> seen;
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] { seen.insert(w.text("lblWholeRun").toStdString()); });
+    watch.start();
+    QTest::mouseClick(w.button(btnFinish), Qt::LeftButton);
+    w.waitForRun();
+    watch.stop();
+    seen.insert(w.text("lblWholeRun").toStdString());
+    seen.erase("");
+    ASSERT_FALSE(seen.empty());
+    for (const std::string& text : seen)
+        EXPECT_TRUE(std::regex_match(text, std::regex("Version [1-3] von 3( – noch etwa [0-9]+:[0-9][0-9])?"))) << text;
+    EXPECT_EQ(w.text("lblWholeRun").toStdString().rfind("Version 3 von 3", 0), 0u);
+    EXPECT_EQ(w.text("lblTotalProgress").toStdString(), str::TotalProgress);
+}
+
 TEST(Window, CancelQuestionDuringARun)
 {
     PackageRun run(TestPackage::Manufacturers(300000));

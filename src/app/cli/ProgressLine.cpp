@@ -108,15 +108,7 @@ std::string ProgressLine::Text(const LoadProgress& progress, double linesPerSeco
 
 std::string ProgressLine::Duration(double seconds)
 {
-    const int64_t total = std::llround(std::max(seconds, 0.0));
-    char text[32];
-    if (total >= 3600)
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(total / 3600),
-                      static_cast<long long>(total / 60 % 60), static_cast<long long>(total % 60));
-    else
-        std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(total / 60),
-                      static_cast<long long>(total % 60));
-    return text;
+    return FormatDuration(seconds);
 }
 
 } // namespace rv

@@ -350,6 +350,30 @@ void TMainFrm::Warn(const std::string& text)
     view_.ShowWarning(text);
 }
 
+void TMainFrm::Report(const RunEvent& event)
+{
+    const auto* started = std::get_if<VersionStarted>(&event);
+    const std::vector<VersionEntry>& versions = gate_.FVersionList();
+    if (started && !versions.empty() && versions.front().number.ValueOr(0) == started->version) {
+        // The run's first version: the whole is measured by the package's record counts.
+        std::vector<int64_t> counts;
+        for (const VersionEntry& version : versions) {
+            int64_t records = 0;
+            try {
+                for (const GroupEntry& group : gate_.Package().Description(version).Groups(gate_.FEdition()))
+                    records += group.countText.empty() ? 0 : group.RecordCount();
+            } catch (const std::exception&) {
+                records = 0; // the run itself says what cannot be read
+            }
+            counts.push_back(records);
+        }
+        wholeRun_.Begin(counts);
+    }
+    if (const std::optional<std::string> text = wholeRun_.Take(event, WholeRunLine::Clock::now()))
+        view_.SetText(Control::lblWholeRun, *text);
+    view_.Report(event);
+}
+
 void TMainFrm::SetCause(const std::string& cause)
 {
     cause_ = cause;

@@ -6,6 +6,7 @@
 // which TMainFrm owns and delegates to.
 #include "app/wizard/Outcome.h"
 #include "app/wizard/RunControl.h"
+#include "app/wizard/WholeRunLine.h"
 #include "db/ImportSession.h"
 #include "db/RunGuard.h"
 #include "import/DataFileLoader.h"
@@ -182,7 +183,7 @@ private:
         if (control_.Attention())
             ProcessEvents();
     }
-    void Report(const RunEvent& event) override { view_.Report(event); }
+    void Report(const RunEvent& event) override;
     void Log(const std::string& line) override { log_.Write(line); }
     bool Stopped(const std::exception_ptr& error) const override { return stoppedBySignalOrCancel(error); }
 
@@ -230,6 +231,7 @@ private:
     RunLog log_;
     std::string cause_;
     bool outOfSpace_ = false; // the cause is a full disk
+    WholeRunLine wholeRun_; // the line under the bars: which version of how many, the time left
     std::vector<std::string> warnings_; // of this start, repeated on the final page
     std::string guardRefusal_;
     GuardPolicy guardPolicy_ = GuardPolicy::TakeAtConnect;
