@@ -174,7 +174,9 @@ TEST(Seal, EveryDamageIsRefusedBeforeAnyChange)
             EXPECT_NE(cause.find(part), std::string::npos) << part << " in: " << cause;
         EXPECT_EQ(u.db.dump(kData), before);
         EXPECT_TRUE(std::filesystem::is_empty(backups.path()));
-        EXPECT_NE(ReadFile(TestRunLog()).find(cause.substr(0, 60)), std::string::npos);
+        // The refusal's cause is an error of the log, as every cause is.
+        EXPECT_NE(ReadFile(TestRunLog()).find(" ERROR Ursache: " + cause.substr(0, 60)), std::string::npos)
+            << ReadFile(TestRunLog());
     }
 }
 
