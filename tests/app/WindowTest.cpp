@@ -1094,9 +1094,15 @@ private:
             if (folder.empty()) {
                 dialog->reject();
             } else {
+                // Typed as a person would: the path in the name field, then OK. A selection made by
+                // selectFile waits for the dialog's folder model, and an accept before it has
+                // loaded opens the folder instead of choosing it (Qt 6.8).
                 dialog->setDirectory(QString::fromStdString(folder));
-                dialog->selectFile(QString::fromStdString(folder));
-                QMetaObject::invokeMethod(dialog, "accept");
+                if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                    name->setText(QString::fromStdString(folder));
+                else
+                    dialog->selectFile(QString::fromStdString(folder));
+                QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
             }
         }
     }
