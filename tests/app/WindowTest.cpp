@@ -537,7 +537,7 @@ TEST(Window, TheWholeRunLineCountsTheVersions)
     seen.erase("");
     ASSERT_FALSE(seen.empty());
     for (const std::string& text : seen)
-        EXPECT_TRUE(std::regex_match(text, std::regex("Version [1-3] von 3( – noch etwa [0-9]+:[0-9][0-9])?"))) << text;
+        EXPECT_TRUE(std::regex_match(text, std::regex("Version [1-3] von 3( – noch etwa [0-9]+(:[0-9][0-9]){1,2})?"))) << text;
     EXPECT_EQ(w.text("lblWholeRun").toStdString().rfind("Version 3 von 3", 0), 0u);
     EXPECT_EQ(w.text("lblTotalProgress").toStdString(), str::TotalProgress);
 }
