@@ -534,10 +534,11 @@ TEST(Window, TheWholeRunLineCountsTheVersions)
     w.waitForRun();
     watch.stop();
     seen.insert(w.text("lblWholeRun").toStdString());
-    seen.erase("");
+    seen.erase(""); // before the run: nothing, never a placeholder
     ASSERT_FALSE(seen.empty());
     for (const std::string& text : seen)
-        EXPECT_TRUE(std::regex_match(text, std::regex("Version [1-3] von 3( – noch etwa [0-9]+(:[0-9][0-9]){1,2})?"))) << text;
+        EXPECT_TRUE(std::regex_match(text, std::regex("Version [1-3] von 3( – noch etwa [0-9]+(:[0-9][0-9]){1,2})?")))
+            << ::testing::PrintToString(text);
     EXPECT_EQ(w.text("lblWholeRun").toStdString().rfind("Version 3 von 3", 0), 0u);
     EXPECT_EQ(w.text("lblTotalProgress").toStdString(), str::TotalProgress);
 }

@@ -403,7 +403,7 @@ void QtWizardWindow::buildProgress(QVBoxLayout* column)
     put(column, Control::SingleStep, bar(str::AccessibleFileProgress));
     put(column, Control::lblTotalProgress, label());
     put(column, Control::AllSteps, bar(str::AccessibleTotalProgress));
-    put(column, Control::lblWholeRun, label()); // the whole update, across its versions
+    put(column, Control::lblWholeRun, label(QString())); // the whole update, across its versions: empty until it runs
 }
 
 void QtWizardWindow::buildDBCheck(QVBoxLayout* column)

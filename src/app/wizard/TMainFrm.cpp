@@ -92,6 +92,7 @@ void TMainFrm::InitTexts()
          {Control::lblCurDataVers1, Control::lblImportVers, Control::lblImportCaption, Control::lblImportGroup,
           Control::lblImportInfo, Control::lblDBCheckInfo, Control::lblMsg, Control::lblStartTime, Control::lblEndTime})
         view_.SetText(control, str::Placeholder);
+    view_.SetText(Control::lblWholeRun, ""); // said once the run's first version begins
     view_.SetVisible(Control::lblStartTime, false);
     view_.SetVisible(Control::lblEndTime, false);
     view_.SetButtonCaption(btnBack, str::BtnBack);
