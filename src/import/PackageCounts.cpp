@@ -159,9 +159,17 @@ std::vector<CountFix> write(const Edits& edits, std::set<std::string>& backedUp)
             continue;
         const std::string fresh = file + ".new";
         std::ofstream(fresh, std::ios::binary | std::ios::trunc) << text;
+        // The old text is written beside first and the new one renamed over the file: a kill at any
+        // moment leaves the file whole, old or new, never missing.
         const bool first = backedUp.insert(file).second;
+        if (first) {
+            const std::string old = ReadFileBytes(file);
+            std::ofstream(file + ".bak", std::ios::binary | std::ios::trunc) << old;
+            if (std::ifstream(file + ".bak", std::ios::binary | std::ios::ate).tellg()
+                != static_cast<std::streamoff>(old.size()))
+                throw EFileError(str::Format(str::CountsNotWritten, file, std::strerror(errno)));
+        }
         if (std::ifstream(fresh, std::ios::binary | std::ios::ate).tellg() != static_cast<std::streamoff>(text.size())
-            || (first && std::rename(file.c_str(), (file + ".bak").c_str()) != 0)
             || std::rename(fresh.c_str(), file.c_str()) != 0)
             throw EFileError(str::Format(str::CountsNotWritten, file, std::strerror(errno)));
     }
