@@ -109,7 +109,6 @@ struct ThreadedWizard {
         WizardSettings settings;
         settings.RegistryFile = package.path("no-registry.reg");
         frm = std::make_unique<TMainFrm>(bridge, settings, package.folder(), &control);
-        bridge.cancelConfirmed = [this] { return frm->CancelConfirmed(); };
         Connection probe;
         db.configure(probe);
         frm->SetConnectionChoice(probe.Target());
@@ -166,7 +165,7 @@ TEST(WorkerThread, TheCancelQuestionWhileAFileLoads)
     bool pausedWhileAsked = false;
     w.view.whileOpen = [&](const std::string&) {
         // The run pauses at its next line while the question is open.
-        pausedWhileAsked = w.ui.PumpUntil([&] { return w.control.WorkerWaiting(); });
+        pausedWhileAsked = w.ui.PumpUntil([&] { return w.bridge.WorkerWaiting(); });
         return MsgResult::No;
     };
     w.frm->CloseRequest();
@@ -226,8 +225,9 @@ TEST(WorkerThread, TwoQuestionsAtOnceNeverStack)
     WindowThread ui;
     RunControl control;
     ViewBridge bridge(window, ui, control);
-    std::atomic<bool> cancelled{false};
-    bridge.cancelConfirmed = [&] { return cancelled.load(); };
+    // A run is at work; its cancel is confirmed by the window's Yes.
+    std::optional<SessionLoan> loan = control.Lend(RunControl::Work::Run);
+    ASSERT_TRUE(loan);
 
     // The window's question is open when the worker asks its own.
     std::atomic<bool> go{false};
@@ -239,8 +239,9 @@ TEST(WorkerThread, TwoQuestionsAtOnceNeverStack)
     });
     window.whileOpen = [&](const std::string&) {
         go = true;
-        EXPECT_TRUE(ui.PumpUntil([&] { return control.WorkerWaiting(); }));
-        cancelled = true; // the answer Yes
+        EXPECT_TRUE(ui.PumpUntil([&] { return bridge.WorkerWaiting(); }));
+        EXPECT_EQ(control.AskCancel(), RunControl::Ask::Ask); // the answer Yes
+        control.CancelQuestionAnswered(true);
         return MsgResult::Yes;
     };
     EXPECT_EQ(bridge.MessageBox("Abbrechen?", MsgIcon::Confirmation, MsgButtons::YesNo), MsgResult::Yes);
@@ -250,7 +251,8 @@ TEST(WorkerThread, TwoQuestionsAtOnceNeverStack)
     EXPECT_EQ(window.boxes[0].text, "Abbrechen?");
 
     // The other order: the worker's question is on its way, and the window's request is not asked.
-    cancelled = false;
+    loan.reset();
+    loan = control.Lend(RunControl::Work::Run);
     window.whileOpen = nullptr;
     window.answers = {MsgResult::Cancel};
     std::atomic<bool> answered{false};
@@ -258,7 +260,7 @@ TEST(WorkerThread, TwoQuestionsAtOnceNeverStack)
         workerAnswer = bridge.MessageBox("Feld kaputt", MsgIcon::Error, MsgButtons::OkCancel);
         answered = true;
     });
-    ASSERT_TRUE(ui.PumpUntil([&] { return control.QuestionOpen(); }));
+    ASSERT_TRUE(ui.PumpUntil([&] { return bridge.QuestionOpen(); }));
     EXPECT_EQ(bridge.MessageBox("Abbrechen?", MsgIcon::Confirmation, MsgButtons::YesNo), MsgResult::No);
     ASSERT_TRUE(ui.PumpUntil([&] { return answered.load(); }));
     second.join();

@@ -119,7 +119,7 @@ QtWizardWindow::~QtWizardWindow()
 void QtWizardWindow::endWorker()
 {
     bridge_.Shutdown();
-    if (worker_.Running() && frm_ && frm_->CancelConfirmed())
+    if (worker_.Running() && control_.CancelConfirmed())
         frm_->RunState().StopStatementOfCancelledRun(); // nobody waits for its end any more
     worker_.Join();
 }
@@ -169,7 +169,7 @@ void QtWizardWindow::closeRequested()
 
 void QtWizardWindow::stopStatementAfterGrace()
 {
-    if (frm_->CancelConfirmed())
+    if (control_.CancelConfirmed())
         QTimer::singleShot(kCancelGraceMs, this, [this] {
             if (frm_)
                 frm_->RunState().StopStatementOfCancelledRun();
@@ -437,8 +437,6 @@ void QtWizardWindow::setController(TMainFrm* frm)
     if (frm && &frm->RunState() != &control_)
         throw std::logic_error("TMainFrm must be made with the window's run control");
     frm_ = frm;
-    // After Yes a question of the run is not asked: it counts as Cancel.
-    bridge_.cancelConfirmed = [this] { return frm_ && frm_->CancelConfirmed(); };
     // While the worker connects or runs, the page's buttons wait; only the cancel is heard.
     connect(buttons_[btnNext], &QPushButton::clicked, this, [this] {
         if (worker_.Running())

@@ -4,58 +4,89 @@
 
 namespace rv {
 
-bool RunControl::BeginWork(Work kind)
+SessionLoan::SessionLoan(SessionLoan&& other) noexcept : control_(std::exchange(other.control_, nullptr))
 {
-    const std::lock_guard lock(mutex_);
-    if (work_ != Work::None || kind == Work::None)
-        return false;
-    work_ = kind;
-    if (kind == Work::Run) {
-        runAtWork_ = true;
-        cancelConfirmed_ = cancelTaken_ = false;
+}
+
+SessionLoan& SessionLoan::operator=(SessionLoan&& other) noexcept
+{
+    if (this != &other) {
+        Return();
+        control_ = std::exchange(other.control_, nullptr);
     }
+    return *this;
+}
+
+bool SessionLoan::Return()
+{
+    RunControl* control = std::exchange(control_, nullptr);
+    return control && control->endWork();
+}
+
+bool RunControl::move(PhaseEvent event)
+{
+    const std::optional<RunPhase> next = NextPhase(phase_, event);
+    if (!next)
+        return false;
+    phase_ = *next;
+    attention_.store(NeedsAttention(phase_), std::memory_order_release);
     return true;
 }
 
-bool RunControl::EndWork()
+std::optional<SessionLoan> RunControl::Lend(Work kind)
 {
     const std::lock_guard lock(mutex_);
-    work_ = Work::None;
-    runAtWork_ = false;
+    if (kind == Work::None || !move(kind == Work::Connect ? PhaseEvent::Connect : PhaseEvent::HandRun))
+        return std::nullopt;
+    return SessionLoan(*this);
+}
+
+bool RunControl::endWork()
+{
+    const std::lock_guard lock(mutex_);
+    move(PhaseEvent::EndWork);
     stopStatement_ = {};
-    return std::exchange(closeAfterWork_, false);
+    if (closing_ != Closing::AfterWork)
+        return false;
+    closing_ = Closing::Open;
+    return true;
 }
 
 RunControl::Work RunControl::CurrentWork() const
 {
-    return locked([&] { return work_; });
+    return locked([&] {
+        return phase_ == RunPhase::Idle ? Work::None : phase_ == RunPhase::Connecting ? Work::Connect : Work::Run;
+    });
+}
+
+RunPhase RunControl::Phase() const
+{
+    return locked([&] { return phase_; });
 }
 
 RunControl::RunScope::RunScope(RunControl& control) : control_(control)
 {
     const std::lock_guard lock(control_.mutex_);
-    own_ = control_.work_ == Work::None;
-    if (own_) {
-        control_.work_ = Work::Run;
-        control_.cancelConfirmed_ = control_.cancelTaken_ = false;
-    }
-    control_.runAtWork_ = true;
+    own_ = control_.phase_ == RunPhase::Idle;
+    control_.move(PhaseEvent::BeginRun);
     control_.runThread_ = std::this_thread::get_id();
 }
 
 RunControl::RunScope::~RunScope()
 {
-    const std::lock_guard lock(control_.mutex_);
-    control_.runAtWork_ = false;
+    std::unique_lock lock(control_.mutex_);
+    // A stop the window claimed is done before the run leaves: its statement is still the run's.
+    control_.stopDone_.wait(lock, [&] { return control_.phase_ != RunPhase::Stopping; });
+    control_.move(PhaseEvent::RunReturns);
     control_.runThread_ = {};
     control_.stopStatement_ = {};
     if (own_)
-        control_.work_ = Work::None;
+        control_.move(PhaseEvent::EndWork);
 }
 
 bool RunControl::RunAtWork() const
 {
-    return locked([&] { return runAtWork_; });
+    return locked([&] { return rv::RunAtWork(phase_); });
 }
 
 bool RunControl::RunBegun() const
@@ -65,44 +96,32 @@ bool RunControl::RunBegun() const
 
 bool RunControl::OnRunThread() const
 {
-    return locked([&] { return runAtWork_ && runThread_ == std::this_thread::get_id(); });
+    return locked([&] { return rv::RunAtWork(phase_) && runThread_ == std::this_thread::get_id(); });
 }
 
-void RunControl::updateAttention()
-{
-    attention_.store(cancelQuestion_ || cancelConfirmed_, std::memory_order_release);
-}
-
-void RunControl::CancelQuestionOpened()
+RunControl::Ask RunControl::AskCancel()
 {
     const std::lock_guard lock(mutex_);
-    cancelQuestion_ = true;
-    updateAttention();
+    if (move(PhaseEvent::Ask))
+        return Ask::Ask;
+    return rv::RunAtWork(phase_) ? Ask::Busy : Ask::Free;
 }
 
 void RunControl::CancelQuestionAnswered(bool yes)
 {
-    const std::lock_guard lock(mutex_);
-    cancelQuestion_ = false;
-    if (yes && runAtWork_ && !cancelTaken_)
-        cancelConfirmed_ = true;
-    updateAttention();
+    locked([&] { return move(yes ? PhaseEvent::AnswerYes : PhaseEvent::AnswerNo); });
 }
 
 bool RunControl::CancelConfirmed() const
 {
-    return locked([&] { return cancelConfirmed_ || cancelTaken_; });
+    return locked([&] { return rv::CancelConfirmed(phase_); });
 }
 
 bool RunControl::TakeCancel()
 {
-    const std::lock_guard lock(mutex_);
-    if (!cancelConfirmed_)
-        return false;
-    cancelConfirmed_ = false;
-    cancelTaken_ = true;
-    updateAttention();
-    return true;
+    std::unique_lock lock(mutex_);
+    stopDone_.wait(lock, [&] { return phase_ != RunPhase::Stopping; });
+    return move(PhaseEvent::Take);
 }
 
 void RunControl::SetStatementStopper(std::function<void()> stop)
@@ -112,10 +131,20 @@ void RunControl::SetStatementStopper(std::function<void()> stop)
 
 bool RunControl::StopStatementOfCancelledRun()
 {
-    const std::lock_guard lock(mutex_);
-    if (!cancelConfirmed_ || !runAtWork_ || !stopStatement_)
-        return false;
-    stopStatement_();
+    std::function<void()> stop;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!stopStatement_ || !move(PhaseEvent::ClaimStop))
+            return false;
+        stop = stopStatement_;
+    }
+    try {
+        stop();
+    } catch (...) {
+        // a link that is gone has no statement left to stop
+    }
+    locked([&] { return move(PhaseEvent::StopDone); });
+    stopDone_.notify_all();
     return true;
 }
 
@@ -131,92 +160,37 @@ bool RunControl::StoppedBySignal() const
 
 bool RunControl::CloseAfterWork()
 {
-    return locked([&] { return !std::exchange(closeAfterWork_, true); });
+    return locked([&] {
+        if (closing_ != Closing::Open)
+            return false;
+        closing_ = Closing::AfterWork;
+        return true;
+    });
 }
 
 bool RunControl::CloseAsked() const
 {
-    return locked([&] { return closeAfterWork_; });
+    return locked([&] { return closing_ == Closing::AfterWork; });
 }
 
 void RunControl::MarkClosed()
 {
-    locked([&] { closed_ = true; });
+    locked([&] { closing_ = Closing::Closed; });
 }
 
 bool RunControl::Closed() const
 {
-    return locked([&] { return closed_; });
-}
-
-bool RunControl::OpenWindowQuestion()
-{
-    const std::lock_guard lock(mutex_);
-    if (questionOpen_)
-        return false;
-    questionOpen_ = true;
-    return true;
-}
-
-bool RunControl::OpenWorkerQuestion()
-{
-    std::unique_lock lock(mutex_);
-    workerWaiting_ = true;
-    changed_.wait(lock, [&] { return !questionOpen_ || gone_; });
-    workerWaiting_ = false;
-    if (gone_)
-        return false;
-    questionOpen_ = true; // the window asks no question of its own meanwhile
-    return true;
-}
-
-void RunControl::CloseQuestion()
-{
-    Publish([&] { questionOpen_ = false; });
-}
-
-bool RunControl::QuestionOpen() const
-{
-    return locked([&] { return questionOpen_; });
-}
-
-void RunControl::WaitWhileQuestionOpen()
-{
-    std::unique_lock lock(mutex_);
-    workerWaiting_ = true;
-    changed_.wait(lock, [&] { return !questionOpen_ || gone_; });
-    workerWaiting_ = false;
-}
-
-bool RunControl::WorkerWaiting() const
-{
-    return locked([&] { return workerWaiting_; });
+    return locked([&] { return closing_ == Closing::Closed; });
 }
 
 void RunControl::WindowGone()
 {
-    Publish([&] { gone_ = true; });
+    locked([&] { gone_ = true; });
 }
 
 bool RunControl::Gone() const
 {
     return locked([&] { return gone_; });
-}
-
-void RunControl::Publish(const std::function<void()>& change)
-{
-    {
-        const std::lock_guard lock(mutex_);
-        change();
-    }
-    changed_.notify_all();
-}
-
-bool RunControl::WaitUntil(const std::function<bool()>& done)
-{
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return done() || gone_; });
-    return done();
 }
 
 } // namespace rv

@@ -589,17 +589,22 @@ void TMainFrm::reportGateFailure()
 bool TMainFrm::FormCloseQuery(bool confirmed)
 {
     // A run is at work from Finish on, before its state says so (isIntro while it starts): it is
-    // asked about, never closed under.
-    const bool starting = FState == TImportState::isIntro && control_.RunAtWork();
-    if (!starting && FState != TImportState::isImporting && FState != TImportState::isDbCheck)
-        return true;
-    // The run goes on while the question is open, and pauses at its next check point; a confirmed
-    // cancel is taken there by the thread that runs, which alone changes the run's state.
-    control_.CancelQuestionOpened();
-    const bool yes = confirmed
-        || view_.MessageBox(str::CancelQuestion, MsgIcon::Confirmation, MsgButtons::YesNo) == MsgResult::Yes;
-    control_.CancelQuestionAnswered(yes);
-    if (yes && control_.OnRunThread())
+    // asked about, never closed under. The run goes on while the question is open, and pauses at
+    // its next check point; a confirmed cancel is taken there by the thread that runs, which alone
+    // changes the run's state.
+    switch (control_.AskCancel()) {
+    case RunControl::Ask::Free: return true;
+    case RunControl::Ask::Busy: // a question is open or the cancel is on its way: nothing more to ask
+        if (confirmed)
+            control_.CancelQuestionAnswered(true); // the end request answers the open question
+        break;
+    case RunControl::Ask::Ask:
+        control_.CancelQuestionAnswered(
+            confirmed
+            || view_.MessageBox(str::CancelQuestion, MsgIcon::Confirmation, MsgButtons::YesNo) == MsgResult::Yes);
+        break;
+    }
+    if (control_.OnRunThread())
         takeCancel(); // asked from within the run (the console's end request): taken at once
     return false;
 }

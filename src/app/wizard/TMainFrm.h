@@ -129,8 +129,6 @@ public:
     // The cancel and close handshake with the window, its worker and the signal watcher (whether
     // the controller is closed, a statement to stop after a cancel): any thread.
     RunControl& RunState() { return control_; }
-    // The cancel of the run was confirmed (and its questions count as Cancel). Any thread.
-    bool CancelConfirmed() const { return control_.CancelConfirmed() || FState == TImportState::isCancelled; }
 
     // When the run guard is held (GuardPolicy). Set before FormCreate.
     void SetGuardPolicy(GuardPolicy policy) { guardPolicy_ = policy; }

@@ -5,9 +5,96 @@
 
 namespace rv {
 
+bool ViewBridge::QuestionSlot::OpenForWindow()
+{
+    const std::lock_guard lock(mutex_);
+    if (open_)
+        return false;
+    open_ = true;
+    return true;
+}
+
+bool ViewBridge::QuestionSlot::waitWhileOpen(std::unique_lock<std::mutex>& lock)
+{
+    workerWaiting_ = true;
+    changed_.wait(lock, [&] { return !open_ || gone_; });
+    workerWaiting_ = false;
+    return !gone_;
+}
+
+bool ViewBridge::QuestionSlot::OpenForWorker()
+{
+    std::unique_lock lock(mutex_);
+    if (!waitWhileOpen(lock))
+        return false;
+    open_ = true; // the window asks no question of its own meanwhile
+    return true;
+}
+
+void ViewBridge::QuestionSlot::Close()
+{
+    Publish([&] { open_ = false; });
+}
+
+bool ViewBridge::QuestionSlot::Open() const
+{
+    const std::lock_guard lock(mutex_);
+    return open_;
+}
+
+void ViewBridge::QuestionSlot::WaitWhileOpen()
+{
+    std::unique_lock lock(mutex_);
+    waitWhileOpen(lock);
+}
+
+bool ViewBridge::QuestionSlot::WorkerWaiting() const
+{
+    const std::lock_guard lock(mutex_);
+    return workerWaiting_;
+}
+
+void ViewBridge::QuestionSlot::Gone()
+{
+    Publish([&] { gone_ = true; });
+}
+
+bool ViewBridge::QuestionSlot::IsGone() const
+{
+    const std::lock_guard lock(mutex_);
+    return gone_;
+}
+
+void ViewBridge::QuestionSlot::Publish(const std::function<void()>& change)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        change();
+    }
+    changed_.notify_all();
+}
+
+bool ViewBridge::QuestionSlot::WaitUntil(const std::function<bool()>& done)
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return done() || gone_; });
+    return done();
+}
+
 void ViewBridge::Shutdown()
 {
     control_.WindowGone();
+    slot_.Gone();
+}
+
+bool ViewBridge::QuestionOpen() const
+{
+    return slot_.Open();
+}
+
+bool ViewBridge::WorkerWaiting() const
+{
+    return slot_.WorkerWaiting();
 }
 
 void ViewBridge::show(std::function<void(WizardView&)> call)
@@ -17,7 +104,7 @@ void ViewBridge::show(std::function<void(WizardView&)> call)
         return;
     }
     ui_.Post([this, call = std::move(call)] {
-        if (!control_.Gone())
+        if (!slot_.IsGone())
             call(window_);
     });
 }
@@ -27,17 +114,17 @@ R ViewBridge::ask(std::function<R(WizardView&)> call, R closed) const
 {
     if (ui_.IsCurrent())
         return call(window_);
-    if (control_.Gone())
+    if (slot_.IsGone())
         return closed;
-    // The answer is written under the run control's lock, so that the window's end wakes the wait.
+    // The answer is written under the slot's lock, so that the window's end wakes the wait.
     auto answer = std::make_shared<std::optional<R>>();
     ui_.Post([this, call = std::move(call), answer] {
-        if (control_.Gone())
+        if (slot_.IsGone())
             return;
         R value = call(window_);
-        control_.Publish([&] { *answer = std::move(value); });
+        slot_.Publish([&] { *answer = std::move(value); });
     });
-    if (!control_.WaitUntil([&] { return answer->has_value(); }))
+    if (!slot_.WaitUntil([&] { return answer->has_value(); }))
         return closed;
     return std::move(**answer);
 }
@@ -45,11 +132,10 @@ R ViewBridge::ask(std::function<R(WizardView&)> call, R closed) const
 template <typename R>
 R ViewBridge::workerQuestion(std::function<R(WizardView&)> call, R cancelled)
 {
-    if (!control_.OpenWorkerQuestion())
+    if (!slot_.OpenForWorker())
         return cancelled;
-    const bool skip = cancelConfirmed && cancelConfirmed();
-    const R result = skip ? cancelled : ask<R>(std::move(call), cancelled);
-    control_.CloseQuestion();
+    const R result = control_.CancelConfirmed() ? cancelled : ask<R>(std::move(call), cancelled);
+    slot_.Close();
     return result;
 }
 
@@ -59,7 +145,7 @@ void ViewBridge::ProcessMessages()
         window_.ProcessMessages();
         return;
     }
-    control_.WaitWhileQuestionOpen();
+    slot_.WaitWhileOpen();
 }
 
 MsgResult ViewBridge::MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons)
@@ -68,10 +154,10 @@ MsgResult ViewBridge::MessageBox(const std::string& text, MsgIcon icon, MsgButto
     if (!ui_.IsCurrent())
         return workerQuestion<MsgResult>([=](WizardView& w) { return w.MessageBox(text, icon, buttons); }, no);
     // A question of the worker is on its way: its box comes first, and this request is not asked.
-    if (!control_.OpenWindowQuestion())
+    if (!slot_.OpenForWindow())
         return no;
     const MsgResult result = window_.MessageBox(text, icon, buttons);
-    control_.CloseQuestion();
+    slot_.Close();
     return result;
 }
 
@@ -86,10 +172,10 @@ void ViewBridge::DetailedError(const std::string& text, const std::string& detai
             MsgResult::Ok);
         return;
     }
-    if (!control_.OpenWindowQuestion())
+    if (!slot_.OpenForWindow())
         return;
     window_.DetailedError(text, details);
-    control_.CloseQuestion();
+    slot_.Close();
 }
 
 void ViewBridge::ShowDbError(int32_t code, const std::vector<std::string>& errorMessage,

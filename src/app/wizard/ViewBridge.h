@@ -2,7 +2,9 @@
 #include "app/wizard/RunControl.h"
 #include "support/WizardView.h"
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 namespace rv {
 
@@ -21,20 +23,21 @@ public:
 // waits for the answer. The cancel question is asked on the window's thread while the worker goes
 // on: the worker pauses at its next check point until it is answered, and a question of the
 // worker's own waits until then, so two boxes never stack; when the answer was Yes the worker's
-// question is not asked and counts as Cancel. Which question is open and whether the window is gone
-// is the run control's to know.
+// question is not asked and counts as Cancel (the run control says whether a cancel stands).
+// Which question is open is the bridge's own, under its own lock.
 //
 // Thread contract: the WizardView members may be called from the window's thread and from the
-// worker; Shutdown on the window's thread.
+// worker; Shutdown on the window's thread; QuestionOpen and WorkerWaiting from any thread.
 class ViewBridge : public WizardView {
 public:
     ViewBridge(WizardView& window, UiThread& ui, RunControl& control) : window_(window), ui_(ui), control_(control) {}
 
-    // Whether the run's cancel was confirmed: the worker's own questions are then not asked.
-    std::function<bool()> cancelConfirmed;
-
     // The window is gone: nothing more is shown, and every question answers as its close box would.
     void Shutdown();
+    // A question (the window's or the worker's) is open.
+    bool QuestionOpen() const;
+    // The worker waits at its check point while a question of the window is open.
+    bool WorkerWaiting() const;
 
     void SetWindowCaption(const std::string& caption) override;
     void SetPageTitle(Page page, const std::string& title) override;
@@ -73,9 +76,35 @@ private:
     // One of the window's choosers, asked on its thread.
     bool choose(bool (WizardView::*chooser)(std::string&), std::string& chosen);
 
+    // The one question that may be open, and the window's end; the worker waits on it.
+    class QuestionSlot {
+    public:
+        bool OpenForWindow(); // false while one is open
+        bool OpenForWorker(); // waits until none is open; false once the window is gone
+        void Close();
+        bool Open() const;
+        void WaitWhileOpen(); // the worker's check point
+        bool WorkerWaiting() const;
+        void Gone();
+        bool IsGone() const;
+        // Runs `change` under the lock and wakes every waiter; WaitUntil waits until `done` holds
+        // or the window is gone, and says whether it holds. For the answers handed back.
+        void Publish(const std::function<void()>& change);
+        bool WaitUntil(const std::function<bool()>& done);
+
+    private:
+        bool waitWhileOpen(std::unique_lock<std::mutex>& lock); // false once the window is gone
+        mutable std::mutex mutex_;
+        std::condition_variable changed_;
+        bool open_ = false;
+        bool workerWaiting_ = false;
+        bool gone_ = false;
+    };
+
     WizardView& window_;
     UiThread& ui_;
     RunControl& control_;
+    mutable QuestionSlot slot_;
 };
 
 } // namespace rv

@@ -6,7 +6,10 @@ namespace rv {
 
 bool Worker::Start(RunControl::Work kind, std::function<void()> work, std::function<void(bool)> ended)
 {
-    if (thread_.joinable() || !control_.BeginWork(kind))
+    if (thread_.joinable())
+        return false;
+    loan_ = control_.Lend(kind);
+    if (!loan_)
         return false;
     ended_ = std::move(ended);
     thread_ = std::thread([this, work = std::move(work)] {
@@ -21,7 +24,8 @@ void Worker::finished()
     if (!thread_.joinable())
         return; // joined already, when the window went
     thread_.join();
-    const bool closeAsked = control_.EndWork();
+    const bool closeAsked = loan_->Return();
+    loan_.reset();
     if (auto ended = std::exchange(ended_, {}))
         ended(closeAsked);
 }
@@ -31,7 +35,7 @@ void Worker::Join()
     if (!thread_.joinable())
         return;
     thread_.join();
-    control_.EndWork();
+    loan_.reset(); // handed back
     ended_ = {};
 }
 

@@ -3,6 +3,7 @@
 #include "app/wizard/ViewBridge.h"
 
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace rv {
@@ -36,6 +37,7 @@ private:
     RunControl& control_;
     UiThread& ui_;
     std::thread thread_;
+    std::optional<SessionLoan> loan_;
     std::function<void(bool)> ended_;
 };
 
