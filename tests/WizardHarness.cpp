@@ -116,13 +116,13 @@ bool Wizard::openUpdateInfo()
         return false;
     confirmIntro();
     frm->NextButtonClick();
-    return frm->ActivePage() == Page::pgUpdateInfo;
+    return frm->Pages().ActivePage() == Page::pgUpdateInfo;
 }
 
 void Wizard::atLine(int line, std::function<void()> act)
 {
     view.onProcessMessages = [this, line, act = std::move(act)] {
-        if (frm->Session().RecNo() == line && frm->State() == TImportState::isImporting)
+        if (frm->Subsystems().session.RecNo() == line && frm->State() == TImportState::isImporting)
             act();
     };
 }

@@ -33,15 +33,15 @@ int main(int argc, char** argv)
         window.grab().save(out + "/" + name + ".png");
     };
     save("1-pgIntro");
-    frm.SetPageEnabled(Page::pgDbConfig, true);
+    frm.Pages().SetPageEnabled(Page::pgDbConfig, true);
     frm.Subsystems().frame.SetLocal(false);
     frm.Subsystems().frame.SetMode(InstallMode::RavendixPro);
-    frm.SetActivePage(Page::pgDbConfig);
+    frm.Pages().SetActivePage(Page::pgDbConfig);
     save("2-pgDbConfig");
     window.SetText(Control::lblCurDataVers1, "80");
     for (const char* line : {"81 Daten Januar", "82 Daten Februar", "83 Daten März"})
         window.AddListLine(Control::JvInstallLabel, line);
-    frm.SetActivePage(Page::pgUpdateInfo);
+    frm.Pages().SetActivePage(Page::pgUpdateInfo);
     save("3-pgUpdateInfo");
     frm.SetState(TImportState::isImporting);
     window.SetText(Control::lblImportVers, "Import der Version 82 gestartet");

@@ -1,5 +1,7 @@
 #include "maintenance/RestoreJob.h"
 
+#include "db/ConnectPolicy.h"
+
 #include "db/CfgFunc.h"
 #include "db/EngineRoot.h"
 #include "db/IBErrors.h"
@@ -50,8 +52,8 @@ bool inUse(Connection& target)
     try {
         target.Connect();
         return false;
-    } catch (const EIB_ISCError& e) {
-        return !EmbeddedInUseText(e, target).empty();
+    } catch (const EIB_ISCError&) {
+        return RefusalOf(std::current_exception(), target).refusal == Refusal::InUse;
     }
 }
 
@@ -76,8 +78,9 @@ TargetLook lookAt(Connection& target)
     TargetLook look;
     try {
         target.Connect();
-        look.wireWarnings = WireWarnings(target.ReadWireState(), target.WireCrypt);
-        look.holder = RunGuard(target).Probe();
+        const Admission admission = Admit(target, {});
+        look.wireWarnings = admission.wireWarnings;
+        look.holder = admission.holder;
     } catch (const EIB_ISCError& e) {
         look.exists = !e.Has(isc::io_error);
     } catch (const std::exception&) {

@@ -1,5 +1,7 @@
 #include "maintenance/ScratchCopy.h"
 
+#include "db/ConnectPolicy.h"
+
 #include "db/IBErrors.h"
 #include "db/PageCopy.h"
 #include "db/Query.h"
@@ -173,14 +175,15 @@ ScratchCopy::Found ScratchCopy::openCopy(bool mayBringOnline, std::string& why)
     try {
         copy_.Connect();
         return Found::Database;
-    } catch (const EIB_ISCError& e) {
+    } catch (const Exception& e) {
+        const Refusal refusal = RefusalOf(std::current_exception(), copy_).refusal;
+        if (refusal != Refusal::ShutDown && !dynamic_cast<const EIB_ISCError*>(&e))
+            throw;
         why = ErrorText(e);
-        if (const std::string inUse = EmbeddedInUseText(e, copy_); !inUse.empty())
+        if (refusal == Refusal::InUse)
             return Found::InUse;
-        if (!e.Has(isc::shutdown))
+        if (refusal != Refusal::ShutDown)
             return Found::Nothing;
-    } catch (const EDatabaseShutDown& e) {
-        why = ErrorText(e);
     }
     if (copy_.protocol == Protocol::cpLocal || !mayBringOnline)
         return Found::ShutDown;

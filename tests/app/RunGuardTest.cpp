@@ -158,8 +158,8 @@ TEST(RunGuard, ASecondRunAWindowAndACheckWhileARunLoadsChangeNothing)
     EXPECT_NE(window.frm->Outcome().cause.find(refusal), std::string::npos);
     ASSERT_FALSE(window.view.boxes.empty());
     EXPECT_EQ(window.view.boxes.back().text, window.frm->Outcome().cause);
-    EXPECT_TRUE(window.frm->PageEnabled(Page::pgDbConfig));
-    EXPECT_FALSE(window.frm->Session().Database().Connected());
+    EXPECT_TRUE(window.frm->Pages().PageEnabled(Page::pgDbConfig));
+    EXPECT_FALSE(window.frm->Subsystems().session.Database().Connected());
     EXPECT_EQ(window.frm->State(), TImportState::isIntro);
 
     s.release();
@@ -235,7 +235,7 @@ TEST(RunGuard, AWindowHoldsTheGuardOnlyWhileItsRunWorks)
     ASSERT_TRUE(done.openUpdateInfo());
     done.frm->FinishButtonClick();
     EXPECT_EQ(done.frm->State(), TImportState::isFinished);
-    EXPECT_EQ(done.frm->ActivePage(), Page::pgInfo);
+    EXPECT_EQ(done.frm->Pages().ActivePage(), Page::pgInfo);
     const auto after = other.run();
     EXPECT_EQ(after.status, 0) << after.output;
     EXPECT_NE(after.output.find("akutellen Stand"), std::string::npos) << after.output;

@@ -55,7 +55,7 @@ Outcome run(bool blocks, const TestPackage& p, const std::function<void(Wizard&)
     w.frm->FinishButtonClick();
     Outcome o;
     o.state = w.frm->State();
-    Query q(w.frm->Session().Database(), &w.frm->Session().DataTransaction());
+    Query q(w.frm->Subsystems().session.Database(), &w.frm->Subsystems().session.DataTransaction());
     q.SetSQL("select count(*) from hersteller");
     q.Open();
     o.pending = q.Field(0).i;

@@ -247,7 +247,7 @@ TEST(ImportRunStates, CancelAtAProgressPointCommitsAndLogsFiveLinesBack)
     EXPECT_EQ(again.frm->State(), TImportState::isFinished);
     EXPECT_EQ(r.count("hersteller"), 20000);
     EXPECT_EQ(r.logged(90, 10), 20000);
-    EXPECT_EQ(again.frm->Session().RecDone(), 2996 + (20000 - 2996 + 1));
+    EXPECT_EQ(again.frm->Subsystems().session.RecDone(), 2996 + (20000 - 2996 + 1));
 }
 
 // A termination signal: the run stops at its next progress point as after a Yes, without the
@@ -260,13 +260,13 @@ TEST(ImportRunStates, AnEndRequestCancelsWithoutAskingAndClosesAfterTheRun)
     bool closedDuringRun = false;
     w.atLine(3000, [&] {
         w.frm->EndRequest();
-        closedDuringRun = w.frm->Session().Database().Connected() && w.view.windowClosed;
+        closedDuringRun = w.frm->Subsystems().session.Database().Connected() && w.view.windowClosed;
     });
     w.frm->FinishButtonClick();
     EXPECT_TRUE(closedDuringRun); // the window goes at once, the database stays open for the run
     EXPECT_EQ(w.frm->State(), TImportState::isCancelled);
     EXPECT_TRUE(w.view.boxes.empty());
-    EXPECT_FALSE(w.frm->Session().Database().Connected());
+    EXPECT_FALSE(w.frm->Subsystems().session.Database().Connected());
     EXPECT_EQ(r.count("hersteller"), 3000);
     EXPECT_EQ(r.logged(90, 10), 2996);
     w.frm.reset();
@@ -275,7 +275,7 @@ TEST(ImportRunStates, AnEndRequestCancelsWithoutAskingAndClosesAfterTheRun)
     ASSERT_TRUE(idle.openUpdateInfo());
     idle.frm->EndRequest();
     EXPECT_TRUE(idle.view.windowClosed);
-    EXPECT_FALSE(idle.frm->Session().Database().Connected());
+    EXPECT_FALSE(idle.frm->Subsystems().session.Database().Connected());
     EXPECT_TRUE(idle.view.boxes.empty());
 }
 
@@ -321,13 +321,13 @@ TEST(ImportRunStates, ClosingAgainWhileTheCancelledRunUnwinds)
     w.atLine(3000, [&] {
         w.frm->CloseRequest(); // Yes: cancelled
         w.frm->CloseRequest(); // closed again at once, while the run still unwinds below
-        connectedWhenClosed = w.frm->Session().Database().Connected();
+        connectedWhenClosed = w.frm->Subsystems().session.Database().Connected();
     });
     w.frm->FinishButtonClick();
     EXPECT_TRUE(w.view.windowClosed);
     EXPECT_TRUE(connectedWhenClosed); // the database was not closed under the running work
     EXPECT_TRUE(w.frm->RunState().Closed());
-    EXPECT_FALSE(w.frm->Session().Database().Connected());
+    EXPECT_FALSE(w.frm->Subsystems().session.Database().Connected());
     EXPECT_EQ(db.scalar("select records_write from import_log where file_id >= 0"), 2996);
 }
 

@@ -233,7 +233,7 @@ TEST(Loader, TheBadFieldQuestionShowsTheRawLine)
 std::vector<int> finishRecordingPoints(Wizard& w)
 {
     std::vector<int> points;
-    w.view.onProcessMessages = [&] { points.push_back(w.frm->Session().RecNo()); };
+    w.view.onProcessMessages = [&] { points.push_back(w.frm->Subsystems().session.RecNo()); };
     w.frm->FinishButtonClick();
     w.view.onProcessMessages = nullptr;
     return points;

@@ -275,8 +275,8 @@ TEST(StartupConnection, FromTheInstallation)
         RecordingView view;
         TMainFrm frm(view, inst.settings, package->folder());
         ASSERT_NE(frm.FormCreate(), StartOutcome::NoPackage);
-        EXPECT_EQ(frm.Session().Database().Connected(), c.connected);
-        EXPECT_EQ(frm.PageEnabled(Page::pgDbConfig), !c.connected);
+        EXPECT_EQ(frm.Subsystems().session.Database().Connected(), c.connected);
+        EXPECT_EQ(frm.Pages().PageEnabled(Page::pgDbConfig), !c.connected);
         EXPECT_TRUE(view.boxes.empty());
         EXPECT_TRUE(view.dbErrors.empty());
         EXPECT_EQ(view.buttons[btnHelp], c.local == "dword:00000001" ? "Client/Server" : "Einzelplatz");
@@ -302,8 +302,8 @@ TEST(StartupConnection, ARefusedLoginEndsSilentlyAndABadRegistryIsShown)
         RecordingView view;
         TMainFrm frm(view, inst.settings, package->folder());
         ASSERT_NE(frm.FormCreate(), StartOutcome::NoPackage);
-        EXPECT_FALSE(frm.Session().Database().Connected());
-        EXPECT_TRUE(frm.PageEnabled(Page::pgDbConfig));
+        EXPECT_FALSE(frm.Subsystems().session.Database().Connected());
+        EXPECT_TRUE(frm.Pages().PageEnabled(Page::pgDbConfig));
         EXPECT_TRUE(view.boxes.empty());
         EXPECT_TRUE(view.dbErrors.empty());
     }
@@ -314,7 +314,7 @@ TEST(StartupConnection, ARefusedLoginEndsSilentlyAndABadRegistryIsShown)
         ASSERT_NE(frm.FormCreate(), StartOutcome::NoPackage);
         ASSERT_EQ(view.boxes.size(), 1u);
         EXPECT_NE(view.boxes[0].text.find("hklm.reg"), std::string::npos);
-        EXPECT_TRUE(frm.PageEnabled(Page::pgDbConfig)); // the user can still name the database
+        EXPECT_TRUE(frm.Pages().PageEnabled(Page::pgDbConfig)); // the user can still name the database
     }
 }
 

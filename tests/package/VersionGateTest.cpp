@@ -125,10 +125,10 @@ TEST(VersionGate, TableOfCases)
         ASSERT_TRUE(w.start());
         EXPECT_EQ(w.frm->State(), c.state) << StateName(w.frm->State());
         EXPECT_EQ(w.view.lists["JvInstallLabel"], c.pending);
-        EXPECT_FALSE(w.frm->PageEnabled(Page::pgDbConfig));
+        EXPECT_FALSE(w.frm->Pages().PageEnabled(Page::pgDbConfig));
         if (c.state == TImportState::isIntro) {
             EXPECT_EQ(w.view.texts["lblCurDataVers1"], std::to_string(c.dataVersion));
-            EXPECT_EQ(w.frm->Gate().FVersionList().size(), c.pending.size());
+            EXPECT_EQ(w.frm->Subsystems().gate.FVersionList().size(), c.pending.size());
         }
     }
 }
@@ -164,11 +164,12 @@ TEST(VersionGate, APackageFileItCannotTrustIsRefused)
         db.setConfig(10102, "81");
         Wizard w(package, &db);
         w.start();
-        EXPECT_TRUE(w.frm->Gate().Failed());
-        EXPECT_TRUE(w.frm->Gate().PackageFault());
+        EXPECT_TRUE(w.frm->Subsystems().gate.Failed());
+        EXPECT_TRUE(w.frm->Subsystems().gate.PackageFault());
         EXPECT_NE(w.frm->State(), TImportState::isUpToDate);
-        EXPECT_TRUE(w.frm->Gate().FVersionList().empty());
-        EXPECT_NE(w.frm->Gate().FailureCause().find("RVIMPORT.INI"), std::string::npos) << w.frm->Gate().FailureCause();
+        EXPECT_TRUE(w.frm->Subsystems().gate.FVersionList().empty());
+        EXPECT_NE(w.frm->Subsystems().gate.FailureCause().find("RVIMPORT.INI"), std::string::npos)
+            << w.frm->Subsystems().gate.FailureCause();
         // The window says so in its message box.
         ASSERT_FALSE(w.view.boxes.empty());
         EXPECT_NE(w.view.boxes.back().text.find("Die Paketdatei "), std::string::npos) << w.view.boxes.back().text;
@@ -184,22 +185,22 @@ TEST(VersionGate, ABadVersionFieldIsAFailedConnection)
     Wizard w(package, &db);
     w.frm->SetConnectionChoice(std::nullopt); // start-up through the installation: none found
     ASSERT_TRUE(w.start());
-    EXPECT_TRUE(w.frm->PageEnabled(Page::pgDbConfig));
+    EXPECT_TRUE(w.frm->Pages().PageEnabled(Page::pgDbConfig));
 
     // From the location page: connected, but the versions cannot be checked: the message names the
     // bad entry, the page stays; the entries before the bad one stay.
     w.confirmIntro();
     w.frm->NextButtonClick();
-    ASSERT_EQ(w.frm->ActivePage(), Page::pgDbConfig);
+    ASSERT_EQ(w.frm->Pages().ActivePage(), Page::pgDbConfig);
     w.frm->HelpButtonClick(); // single-user
     w.view.texts["edtDataBaseFile"] = db.file();
     w.frm->NextButtonClick();
-    EXPECT_EQ(w.frm->ActivePage(), Page::pgDbConfig);
+    EXPECT_EQ(w.frm->Pages().ActivePage(), Page::pgDbConfig);
     ASSERT_EQ(w.view.boxes.size(), 1u);
     EXPECT_NE(w.view.boxes[0].text.find("'91 '"), std::string::npos) << w.view.boxes[0].text;
     EXPECT_EQ(w.view.boxes[0].text.find("beschädigt"), std::string::npos) << w.view.boxes[0].text;
-    ASSERT_EQ(w.frm->Gate().FVersionList().size(), 1u); // the entries before the bad one stay
-    EXPECT_EQ(w.frm->Gate().FVersionList()[0].raw, "90;a;A\\;A.INI");
+    ASSERT_EQ(w.frm->Subsystems().gate.FVersionList().size(), 1u); // the entries before the bad one stay
+    EXPECT_EQ(w.frm->Subsystems().gate.FVersionList()[0].raw, "90;a;A\\;A.INI");
     EXPECT_EQ(w.frm->State(), TImportState::isIntro);
 }
 
@@ -214,7 +215,7 @@ TEST(VersionGate, EditionComesFromConfigurationValue10001)
             db.setConfig(10001, stored);
         Wizard w(*package, &db);
         ASSERT_TRUE(w.start());
-        EXPECT_EQ(w.frm->Gate().FEdition(), edition) << "stored '" << stored << "'";
+        EXPECT_EQ(w.frm->Subsystems().gate.FEdition(), edition) << "stored '" << stored << "'";
     }
 }
 

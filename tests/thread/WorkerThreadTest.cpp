@@ -124,7 +124,7 @@ struct ThreadedWizard {
             return false;
         view.checked["cbBackup"] = view.checked["cbNoUser"] = true;
         frm->NextButtonClick();
-        return frm->ActivePage() == Page::pgUpdateInfo;
+        return frm->Pages().ActivePage() == Page::pgUpdateInfo;
     }
     void startRun()
     {
@@ -307,7 +307,7 @@ TEST(WorkerThread, AnEndRightAfterFinishIsAskedAndTakenInOrder)
             w.frm->EndRequest();
         else
             w.frm->CloseRequest();
-        EXPECT_TRUE(w.frm->Session().Database().Connected()); // still the worker's
+        EXPECT_TRUE(w.frm->Subsystems().session.Database().Connected()); // still the worker's
         EXPECT_EQ(w.view.boxes.size(), c.endRequest ? 0u : 1u);
         if (!c.endRequest && !w.view.boxes.empty())
             EXPECT_EQ(w.view.boxes[0].text, str::CancelQuestion);

@@ -11,22 +11,22 @@ namespace {
 // package cannot update has the state's status.
 int reportCheck(TMainFrm& frm, std::FILE* out)
 {
-    const VersionGate& gate = frm.Gate();
+    const RunOutcome outcome = frm.Outcome();
+    const GateReading& gate = outcome.gate;
     std::fprintf(out, "%s\n",
-                 str::Format(str::CheckStructure, std::to_string(gate.StructureVersion()),
-                             std::to_string(gate.PackageStructureVersion()))
+                 str::Format(str::CheckStructure, std::to_string(gate.structureVersion),
+                             std::to_string(gate.packageStructureVersion))
                      .c_str());
-    if (frm.State() == TImportState::isDbOutdated || frm.State() == TImportState::isDataTooOld)
-        return static_cast<int>(frm.State());
-    std::fprintf(out, "%s\n",
-                 str::Format(str::CheckData, std::to_string(frm.Session().CurDataVersion()), gate.FEdition()).c_str());
+    if (outcome.state == TImportState::isDbOutdated || outcome.state == TImportState::isDataTooOld)
+        return static_cast<int>(outcome.state);
+    std::fprintf(out, "%s\n", str::Format(str::CheckData, std::to_string(gate.dataVersion), gate.edition).c_str());
     // The pending versions were listed as the gate found them, as the update-info page lists them.
-    if (gate.ReconcilePending())
+    if (gate.reconcilePending)
         std::fprintf(out, "%s\n", str::CheckReconcilePending);
-    const bool pending = !gate.FVersionList().empty() || gate.ReconcilePending();
+    const bool pending = !gate.pending.empty() || gate.reconcilePending;
     std::fprintf(out, "%s\n", pending ? str::CheckPending : str::CheckUpToDate);
-    if (!frm.Outcome().logFile.empty()) // where the check left its line
-        std::fprintf(out, "%s\n", str::Format(str::LogNamed, frm.Outcome().logFile).c_str());
+    if (!outcome.logFile.empty()) // where the check left its line
+        std::fprintf(out, "%s\n", str::Format(str::LogNamed, outcome.logFile).c_str());
     return pending ? 1 : 0;
 }
 

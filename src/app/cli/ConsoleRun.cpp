@@ -42,7 +42,7 @@ ConsoleRun::ConsoleRun(const UnattendedOptions& options, ConsolePrepared prepare
         frm_.SetConnectionChoice(NamedDatabase(options.server, options.database));
     frm_.SetGuardPolicy(options.check ? GuardPolicy::ProbeOnly : GuardPolicy::TakeAtConnect);
     frm_.InitTexts(); // the banner first: what follows (a log that cannot be written) stands under it
-    const std::string logWarning = frm_.OpenLog(options.logFile, err, kind);
+    const std::string logWarning = frm_.Log().OpenFor(options.logFile, err, kind);
     if (!logWarning.empty())
         std::fprintf(err, "%s\n", logWarning.c_str());
 }
@@ -55,7 +55,7 @@ void ConsoleRun::endWhileAttaching()
     RunOutcome cancelled = frm_.Outcome();
     cancelled.start = StartOutcome::Stopped;
     cancelled.cause = kind_ == RunKind::Check ? str::CheckStoppedBySignal : str::ConnectStoppedBySignal;
-    frm_.LogEnd(cancelled, kExitCancelled);
+    frm_.Log().End(cancelled, kExitCancelled);
     printFinalPage(cancelled, human_);
     writeEnd(cancelled, kExitCancelled, {});
     std::fflush(out_);
@@ -97,12 +97,13 @@ void ConsoleRun::StartEvents()
         return;
     const bool connected = outcome_.start == StartOutcome::Connected;
     std::string database;
-    if (frm_.Session().Database().Connected() || connected)
-        database = frm_.Session().Database().ConnectionString();
+    if (frm_.Subsystems().session.Database().Connected() || connected)
+        database = frm_.Subsystems().session.Database().ConnectionString();
     else if (options_.database || options_.server)
         database = (options_.server ? *options_.server + ":" : std::string()) + options_.database.value_or("");
-    events_->Start({JsonNameOf(kind_), database, packageDir_, connected ? std::optional(pending_) : std::nullopt,
-                    connected ? std::optional(dataVersion_) : std::nullopt});
+    events_->Start({JsonNameOf(kind_), database, packageDir_,
+                    connected ? std::optional(atStart_.pending) : std::nullopt,
+                    connected ? std::optional(atStart_.dataVersion) : std::nullopt});
 }
 
 std::optional<int> ConsoleRun::Start()
@@ -110,9 +111,7 @@ std::optional<int> ConsoleRun::Start()
     const StartOutcome start = frm_.FormCreate();
     outcome_ = frm_.Outcome();
     if (start == StartOutcome::Connected) {
-        for (const VersionEntry& entry : frm_.Gate().FVersionList())
-            pending_.push_back(entry.number.Value());
-        dataVersion_ = frm_.Session().CurDataVersion();
+        atStart_ = outcome_.gate; // the pending versions and the data version before the run
         StartEvents();
         return std::nullopt;
     }
@@ -143,7 +142,7 @@ int ConsoleRun::End(int status, const std::function<void(JsonWriter&)>& more)
 {
     if (events_ && !events_->Failure().empty())
         Warn(str::Format(str::EventsGivenUp, events_->Failure()));
-    frm_.LogEnd(outcome_, status);
+    frm_.Log().End(outcome_, status);
     writeEnd(outcome_, status, more);
     return status;
 }
@@ -169,7 +168,7 @@ void ConsoleRun::Close(int status)
 
 void ConsoleRun::SetCause(const std::string& cause)
 {
-    frm_.LogLine(std::string(str::CauseHeading) + " " + cause, RunLog::Severity::Error);
+    frm_.Log().Write(std::string(str::CauseHeading) + " " + cause, RunLog::Severity::Error);
     outcome_.cause = cause;
 }
 
@@ -188,7 +187,7 @@ void ConsoleRun::printFinalPage(const RunOutcome& outcome, std::FILE* to)
 // The machine-readable end of a run.
 std::string ConsoleRun::json(const RunOutcome& outcome, int status, const std::function<void(JsonWriter&)>& more) const
 {
-    const VersionGate& gate = frm_.Gate();
+    const GateReading& gate = atStart_;
     const bool connected = outcome.start == StartOutcome::Connected;
     JsonWriter j;
     j.BeginObject();
@@ -196,22 +195,22 @@ std::string ConsoleRun::json(const RunOutcome& outcome, int status, const std::f
     WriteOutcome(j, outcome, status);
     j.Key("database").BeginObject();
     j.Key("structureVersion");
-    connected ? j.Number(int64_t{gate.StructureVersion()}) : j.Null();
+    connected ? j.Number(int64_t{gate.structureVersion}) : j.Null();
     j.Key("dataVersion");
-    connected ? j.Number(int64_t{dataVersion_}) : j.Null();
-    j.Key("edition").StringOrNull(connected ? gate.FEdition() : std::string());
+    connected ? j.Number(int64_t{gate.dataVersion}) : j.Null();
+    j.Key("edition").StringOrNull(connected ? gate.edition : std::string());
     j.EndObject();
     j.Key("package").BeginObject();
     j.Key("structureVersion");
-    connected ? j.Number(int64_t{gate.PackageStructureVersion()}) : j.Null();
+    connected ? j.Number(int64_t{gate.packageStructureVersion}) : j.Null();
     j.Key("minimumDataVersion");
-    connected ? j.Number(int64_t{gate.Package().MinimumDataVersion()}) : j.Null();
+    connected ? j.Number(int64_t{gate.minimumDataVersion}) : j.Null();
     j.EndObject();
     j.Key("pending").BeginArray();
-    for (const int32_t version : pending_)
+    for (const int32_t version : gate.pending)
         j.Number(int64_t{version});
     j.EndArray();
-    j.Key("reconcilePending").Bool(connected && gate.ReconcilePending());
+    j.Key("reconcilePending").Bool(connected && outcome.gate.reconcilePending);
     j.Key("seconds").Number(SecondsSince(started_));
     if (more)
         more(j);

@@ -104,8 +104,7 @@ private:
     TerminationSignals& signals_;
     std::optional<TerminationSignals::StopWhile> stopper_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
-    std::vector<int32_t> pending_;
-    int32_t dataVersion_ = 0;
+    GateReading atStart_; // what the gate read at the start, before the run changed anything
 };
 
 // --json's object for a run that never began (a usage error, settings that cannot be read): status 2

@@ -1,5 +1,7 @@
 #include "app/cli/Rehearsal.h"
 
+#include "db/ConnectPolicy.h"
+
 #include "app/cli/ConsoleRun.h"
 #include "db/IBErrors.h"
 #include "db/RunGuard.h"
@@ -49,7 +51,7 @@ public:
           explicitScratch_(scratch.has_value()),
           copy_(settings, database, std::move(scratch), logicalCopy,
                 CopyVoice{[this](const std::string& text) { say(text); },
-                          [this](const std::string& text) { frm_.LogLine(text); },
+                          [this](const std::string& text) { frm_.Log().Write(text); },
                           [this](const std::string& text) { run_.Warn(text); }, [this] { return signals_.Take(); }})
     {
     }
@@ -112,8 +114,8 @@ int Rehearsal::noConnection(const std::exception& e)
 {
     std::fprintf(run_.Err(), "%s\n%s\n", ErrorText(e).c_str(),
                  str::Format(str::NoConnectionBecause, str::SeeErrorAbove).c_str());
-    frm_.LogLine(str::Format(str::LogNoConnection, copy_.Real().ConnectionString(), ErrorText(e)),
-                 RunLog::Severity::Error);
+    frm_.Log().Write(str::Format(str::LogNoConnection, copy_.Real().ConnectionString(), ErrorText(e)),
+                     RunLog::Severity::Error);
     run_.Outcome().cause = ErrorText(e);
     return kExitNoConnection;
 }
@@ -125,34 +127,28 @@ std::optional<int> Rehearsal::openDatabase()
     Connection& real = copy_.Real();
     try {
         real.Connect();
-    } catch (const EIB_ISCError& e) {
-        // Another process's embedded engine has the file: a run, as far as anyone can tell.
-        if (const std::string inUse = EmbeddedInUseText(e, real); !inUse.empty())
-            return refused(inUse, kExitRunGuard);
-        return noConnection(e);
     } catch (const std::exception& e) {
+        // Another process's embedded engine has the file: a run, as far as anyone can tell.
+        if (const Admission refusal = RefusalOf(std::current_exception(), real); refusal.refusal == Refusal::InUse)
+            return refused(refusal.text, kExitRunGuard);
         return noConnection(e);
     }
+    // A run at work on the database: the rehearsal would copy half an update. It only looks. Its
+    // own earlier lock, had a rehearsal been killed in its copy, ends before this one begins.
+    const Admission admission = Admit(real, {GuardAsk::Probe, [&](Connection& c) {
+                                                 if (const std::optional<BackupModeFinding> found = MendBackupMode(c))
+                                                     run_.Warn(found->text);
+                                             }});
     // The copy's backup is about to cross the link: what it lays open is said before, not after.
-    if (real.protocol == Protocol::cpTCP_IP)
-        for (const std::string& warning : WireWarnings(real.ReadWireState(), real.WireCrypt))
-            run_.Warn(warning);
-    // Its own earlier lock, had a rehearsal been killed in its copy, ends before this one begins.
-    if (const std::optional<BackupModeFinding> backupMode = MendBackupMode(real))
-        run_.Warn(backupMode->text);
-    if (const int mode = real.ShutdownMode(); mode != 0)
-        return refused(str::Format(str::DatabaseShutDown, real.ConnectionString(),
-                                   "(MON$SHUTDOWN_MODE " + std::to_string(mode) + ")"),
-                       kExitNoConnection);
-    // A run at work on the database: the rehearsal would copy half an update. It only looks.
-    std::optional<RunHolder> holder;
-    try {
-        holder = RunGuard(real).Probe();
-    } catch (const ERunGuardUnavailable& e) {
-        return refused(e.what(), kExitNoConnection);
+    for (const std::string& warning : admission.wireWarnings)
+        run_.Warn(warning);
+    switch (admission.refusal) {
+    case Refusal::None: break;
+    case Refusal::InUse:
+    case Refusal::GuardHeld: return refused(admission.text, kExitRunGuard);
+    case Refusal::ShutDown:
+    case Refusal::GuardUnavailable: return refused(admission.text, kExitNoConnection);
     }
-    if (holder)
-        return refused(RunGuardHeldText(*holder), kExitRunGuard);
     copy_.NamePlace();
     return std::nullopt;
 }
@@ -160,15 +156,15 @@ std::optional<int> Rehearsal::openDatabase()
 int Rehearsal::end(int status)
 {
     const bool made = !copy_.ScratchName().empty();
-    copy_.Drop(frm_.Session().Database());
+    copy_.Drop(frm_.Subsystems().session.Database());
     copy_.ReleasePlace();
     if (made)
         run_.Report(StepEvent{"drop", "ended", copy_.DatabaseName()});
     const CopyFigures& figures = copy_.Figures();
     if (!copy_.ScratchName().empty()) {
-        frm_.LogLine(str::Format(str::LogRehearsalTimes, FixedPoint(figures.backupSeconds, 1),
-                                 FixedPoint(figures.restoreSeconds, 1), FixedPoint(updateSeconds_, 1),
-                                 FixedPoint(SecondsSince(began_), 1)));
+        frm_.Log().Write(str::Format(str::LogRehearsalTimes, FixedPoint(figures.backupSeconds, 1),
+                                     FixedPoint(figures.restoreSeconds, 1), FixedPoint(updateSeconds_, 1),
+                                     FixedPoint(SecondsSince(began_), 1)));
         say(str::Format(str::RehearsalOutcome, outcomeWord(run_.Outcome().state), std::to_string(status),
                         copy_.DatabaseName()));
     }
@@ -202,7 +198,7 @@ int Rehearsal::Run()
     if (const std::optional<int> status = openDatabase())
         return end(*status);
     const std::string database = copy_.Real().ConnectionString(), scratch = copy_.ScratchName();
-    frm_.LogLine(str::Format(str::LogRehearsalSubject, database, scratch));
+    frm_.Log().Write(str::Format(str::LogRehearsalSubject, database, scratch));
     say(str::Format(str::RehearsalStart, database, scratch));
     run_.Report(StepEvent{"copy", "started", scratch});
     try {

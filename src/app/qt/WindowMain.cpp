@@ -111,7 +111,7 @@ int RunWindow(char* programName, const std::optional<std::string>& package, cons
         frm.StopForSignal(stop == TerminationSignals::Stop::Connection, [&] {
             RunOutcome cancelled = frm.Outcome();
             cancelled.state = TImportState::isCancelled;
-            frm.LogEnd(cancelled, kExitCancelled);
+            frm.Log().End(cancelled, kExitCancelled);
             std::_Exit(kExitCancelled);
         });
     });
@@ -123,7 +123,7 @@ int RunWindow(char* programName, const std::optional<std::string>& package, cons
                 window.endProgram();
         });
     }
-    const std::string logWarning = frm.OpenLog({}, stderr, RunKind::Window);
+    const std::string logWarning = frm.Log().OpenFor({}, stderr, RunKind::Window);
     if (!logWarning.empty())
         std::fprintf(stderr, "%s\n", logWarning.c_str());
     window.startUp([](StartOutcome outcome) {

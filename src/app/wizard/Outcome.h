@@ -34,6 +34,19 @@ enum class RunKind {
 const char* LogWordOf(RunKind kind); // the German word of the log (Fenster, unbeaufsichtigt, ...)
 const char* JsonNameOf(RunKind kind); // the stable English value of the JSON
 
+// What the version gate read of the database and the package, as the check, the JSON and the
+// events report it. `read` is false where start-up did not connect.
+struct GateReading {
+    bool read = false;
+    int32_t structureVersion = 0;
+    int32_t packageStructureVersion = 0;
+    int32_t minimumDataVersion = 0;
+    int32_t dataVersion = 0;
+    std::string edition;
+    std::vector<int32_t> pending; // the versions the update applies, in order
+    bool reconcilePending = false;
+};
+
 // How a start and its run ended, as one value: the exit status, the JSON object, the run log's end
 // line and the final page are all made from it.
 struct RunOutcome {
@@ -51,6 +64,7 @@ struct RunOutcome {
     bool logIncomplete = false; // a line of the log could not be written
     SealReport seal; // the package's seal, as the last check found it
     int signal = 0; // the termination signal the process received, 0 for none
+    GateReading gate;
 };
 
 // "SIGTERM", "SIGINT", "SIGHUP", or the signal's number.

@@ -104,7 +104,7 @@ RunControl::Ask RunControl::AskCancel()
     const std::lock_guard lock(mutex_);
     if (move(PhaseEvent::Ask))
         return Ask::Ask;
-    return rv::RunAtWork(phase_) ? Ask::Busy : Ask::Free;
+    return phase_ == RunPhase::Asking || phase_ == RunPhase::HandedAsking ? Ask::Busy : Ask::Free;
 }
 
 void RunControl::CancelQuestionAnswered(bool yes)

@@ -80,8 +80,9 @@ public:
 
     // --- the cancel ---
     // The window's thread: a close while a run is at work asks the cancel question. Ask: the
-    // question opens now and the run pauses at its next check point; Busy: a question is open or a
-    // cancel is on its way, nothing more is asked; Free: no run is at work, the window may close.
+    // question opens now and the run pauses at its next check point; Busy: the question is open
+    // already, nothing more is asked; Free: no run is at work, or its cancel stands already, and
+    // the window may go (the session is closed once the run has returned).
     enum class Ask {
         Ask,
         Busy,

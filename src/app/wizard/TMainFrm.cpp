@@ -6,6 +6,7 @@
 
 #include "support/ResourceStrings.h"
 #include "db/ConnectFailure.h"
+#include "db/ConnectPolicy.h"
 #include "db/IBErrors.h"
 #include "install/ConnectFrame.h"
 #include "install/InstallTarget.h"
@@ -47,6 +48,13 @@ TMainFrm::TMainFrm(WizardView& view, WizardSettings settings, std::string exeDir
     session_.Config().OnDroppedError = [this](const std::string& text) { Warn(text); };
     gate_.SetSealPolicy(settings_.Seal);
     log_.OnWriteError = [this](const std::string& text) { view_.ShowWarning(text); };
+    log_.CheckSummary = [this] {
+        std::string pending;
+        for (const VersionEntry& entry : gate_.FVersionList())
+            pending += (pending.empty() ? "" : ", ") + entry.number.Text();
+        return str::Format(str::LogCheckSummary, std::to_string(session_.CurDataVersion()), gate_.FEdition(),
+                           pending.empty() ? "-" : pending);
+    };
 }
 
 TMainFrm::~TMainFrm()
@@ -134,7 +142,7 @@ void TMainFrm::startupConnection()
             session_.Database().Connect();
             startOutcome_ = StartOutcome::Connected;
         } catch (...) {
-            SetPageEnabled(Page::pgDbConfig, true);
+            pages_.SetPageEnabled(Page::pgDbConfig, true);
             startOutcome_ = connectFailure(std::current_exception());
             if (startOutcome_ == StartOutcome::NoConnection) {
                 logNoConnection(std::current_exception());
@@ -147,13 +155,13 @@ void TMainFrm::startupConnection()
     try {
         const RegFile registry(settings_.RegistryFile);
         if (!GetInstallInfo(FInstallInfo, {registry, settings_.InstallerId, settings_.CommonAppData})) {
-            SetPageEnabled(Page::pgDbConfig, true);
+            pages_.SetPageEnabled(Page::pgDbConfig, true);
             startOutcome_ = StartOutcome::NoInstallation;
             return;
         }
     } catch (...) {
         // The user can still name the database by hand; the error itself is shown by the routing.
-        SetPageEnabled(Page::pgDbConfig, true);
+        pages_.SetPageEnabled(Page::pgDbConfig, true);
         startOutcome_ = StartOutcome::NoInstallation;
         throw;
     }
@@ -167,7 +175,7 @@ void TMainFrm::startupConnection()
         connectFromInstallation();
         startOutcome_ = StartOutcome::Connected;
     } catch (...) {
-        SetPageEnabled(Page::pgDbConfig, true);
+        pages_.SetPageEnabled(Page::pgDbConfig, true);
         startOutcome_ = connectFailure(std::current_exception());
         if (startOutcome_ == StartOutcome::NoConnection)
             logNoConnection(std::current_exception());
@@ -186,22 +194,19 @@ StartOutcome TMainFrm::connectFailure(const std::exception_ptr& error)
         }
         log_.Write(str::LogStatementCancelled);
         if (control_.StoppedBySignal()) // the final text says where it stopped: the person asked for nothing
-            cause_ = kind_ == RunKind::Check ? str::CheckStoppedBySignal : str::GateStoppedBySignal;
+            cause_ = log_.Kind() == RunKind::Check ? str::CheckStoppedBySignal : str::GateStoppedBySignal;
         SetState(TImportState::isCancelled);
         return StartOutcome::Stopped;
     }
     if (refusedByGuard(error))
         return StartOutcome::RunGuardHeld;
-    try {
-        std::rethrow_exception(error);
-    } catch (const ERunGuardUnavailable& e) {
+    if (const Admission refusal = RefusalOf(error, session_.Database()); refusal.refusal == Refusal::GuardUnavailable) {
         // Connected, but no run may go without the guard: said as a connect that failed.
         if (session_.Database().Connected())
             session_.Database().Disconnect();
-        SetCause(e.what());
-        view_.MessageBox(e.what(), MsgIcon::Error, MsgButtons::Ok);
+        SetCause(refusal.text);
+        view_.MessageBox(refusal.text, MsgIcon::Error, MsgButtons::Ok);
         return StartOutcome::NoConnection;
-    } catch (...) {
     }
     if (!gate_.Failed())
         return StartOutcome::NoConnection;
@@ -231,61 +236,47 @@ void TMainFrm::afterConnect(Connection& connection)
 {
     guardRefusal_.clear();
     cause_.clear(); // an earlier connect's failure is no cause of this one
-    // A database left shut down (a restore that did not end) must not be updated or judged by its
-    // half-filled configuration.
-    if (const int mode = connection.ShutdownMode(); mode != 0) {
-        const std::string target = connection.ConnectionString();
+    const GuardAsk guard = guardPolicy_ == GuardPolicy::TakeAtConnect ? GuardAsk::Take
+        : guardPolicy_ == GuardPolicy::ProbeOnly                      ? GuardAsk::ProbeForCheck
+                                                                      : GuardAsk::Probe;
+    const Admission admission = Admit(connection,
+                                      {guard,
+                                       [this](Connection& c) {
+                                           // A backup lock a killed rehearsal left is ended before
+                                           // anything else writes into the delta.
+                                           if (const std::optional<BackupModeFinding> found = MendBackupMode(c))
+                                               Warn(found->text);
+                                           // The seal before the guard: a package refused for it
+                                           // leaves even the import log untouched.
+                                           gate_.CheckSeal();
+                                       }},
+                                      &guard_);
+    if (admission.wire)
+        log_.Write(str::Format(str::LogWire, admission.wire->encrypted ? "ja" : "nein",
+                               admission.wire->authMethod.empty() ? str::Unknown : admission.wire->authMethod));
+    for (const std::string& warning : admission.wireWarnings)
+        Warn(warning);
+    if (!admission.Admitted()) {
         connection.Disconnect();
-        throw EConnectFailed(
-            str::Format(str::DatabaseShutDown, target, "(MON$SHUTDOWN_MODE " + std::to_string(mode) + ")"));
+        throw EConnectRefused(admission);
     }
-    // A backup lock a killed rehearsal left is ended before anything else writes into the delta.
-    if (const std::optional<BackupModeFinding> backupMode = MendBackupMode(connection))
-        Warn(backupMode->text);
-    // The seal before the guard: a package refused for it leaves even the import log untouched.
-    gate_.CheckSeal();
-    if (guardPolicy_ == GuardPolicy::TakeAtConnect) {
-        guard_.Take();
+    if (guard == GuardAsk::Take)
         log_.Write(str::Format(str::LogRunGuard, std::to_string(guard_.Attachment())));
-    } else if (const std::optional<RunHolder> holder = guard_.Probe()) {
-        throw ERunGuardHeld(guardPolicy_ == GuardPolicy::ProbeOnly && holder->attachment != 0
-                                ? str::Format(str::RunGuardRunning, holder->since, std::to_string(holder->attachment))
-                                : RunGuardHeldText(*holder));
-    }
-    if (connection.protocol == Protocol::cpTCP_IP)
-        checkWire(connection);
     control_.Point("gate");
     ibdbAfterConnect(connection);
 }
 
-void TMainFrm::checkWire(Connection& connection)
-{
-    const WireState wire = connection.ReadWireState();
-    log_.Write(str::Format(str::LogWire, wire.encrypted ? "ja" : "nein",
-                           wire.authMethod.empty() ? str::Unknown : wire.authMethod));
-    for (const std::string& warning : WireWarnings(wire, connection.WireCrypt))
-        Warn(warning);
-}
-
 bool TMainFrm::refusedByGuard(const std::exception_ptr& error)
 {
-    std::string text;
-    try {
-        std::rethrow_exception(error);
-    } catch (const ERunGuardHeld& e) {
-        text = e.what();
-    } catch (const EIB_ISCError& e) {
-        text = EmbeddedInUseText(e, session_.Database());
-    } catch (...) {
-    }
-    if (text.empty())
+    const Admission refusal = RefusalOf(error, session_.Database());
+    if (refusal.refusal != Refusal::GuardHeld && refusal.refusal != Refusal::InUse)
         return false;
     if (session_.Database().Connected())
         session_.Database().Disconnect();
-    guardRefusal_ = text;
-    SetPageEnabled(Page::pgDbConfig, true);
-    SetCause(text);
-    view_.MessageBox(text, MsgIcon::Error, MsgButtons::Ok);
+    guardRefusal_ = refusal.text;
+    pages_.SetPageEnabled(Page::pgDbConfig, true);
+    SetCause(refusal.text);
+    view_.MessageBox(refusal.text, MsgIcon::Error, MsgButtons::Ok);
     return true;
 }
 
@@ -304,13 +295,13 @@ void TMainFrm::SetState(TImportState state)
     case TImportState::isIntro: break;
     case TImportState::isDbCheck:
         view_.SetText(Control::lblDBCheckInfo, str::ReconcilePartNumbers);
-        SetActivePage(Page::pgDBCheck);
+        pages_.SetActivePage(Page::pgDBCheck);
         break;
-    case TImportState::isImporting: SetActivePage(Page::pgProgress); break;
+    case TImportState::isImporting: pages_.SetActivePage(Page::pgProgress); break;
     default: // a final state: the info page says how it came out
         view_.SetPageTitle(Page::pgInfo, FinalTitleOf(state));
         view_.SetText(Control::lblMsg, FinalTextOf(Outcome(), settings_.Hotline));
-        SetActivePage(Page::pgInfo);
+        pages_.SetActivePage(Page::pgInfo);
         break;
     }
     const bool working
@@ -338,6 +329,18 @@ RunOutcome TMainFrm::Outcome() const
         outcome.warnings.push_back(log_.WriteFailure());
     outcome.seal = gate_.Seal();
     outcome.signal = TerminationSignals::Received();
+    if (startOutcome_ == StartOutcome::Connected) {
+        GateReading& read = outcome.gate;
+        read.read = true;
+        read.structureVersion = gate_.StructureVersion();
+        read.packageStructureVersion = gate_.PackageStructureVersion();
+        read.minimumDataVersion = gate_.Package().MinimumDataVersion();
+        read.dataVersion = session_.CurDataVersion();
+        read.edition = gate_.FEdition();
+        for (const VersionEntry& entry : gate_.FVersionList())
+            read.pending.push_back(entry.number.ValueOr(0));
+        read.reconcilePending = gate_.ReconcilePending();
+    }
     return outcome;
 }
 
@@ -381,86 +384,27 @@ void TMainFrm::SetCause(const std::string& cause)
     log_.Write(std::string(str::CauseHeading) + " " + cause, RunLog::Severity::Error);
 }
 
-std::string TMainFrm::OpenLog(const std::string& file, std::FILE* fallback, RunKind kind)
-{
-    const std::string chosen = !file.empty() ? file
-        : !settings_.LogFile.empty()         ? settings_.LogFile
-                                             : RunLog::DefaultFile();
-    log_.Open(chosen, fallback);
-    // A check that finds nothing wrong leaves one line; its lines are kept back until it ends.
-    kind_ = kind;
-    if (kind_ == RunKind::Check)
-        log_.Hold();
-    logStart(LogWordOf(kind));
-    return log_.Warning();
-}
-
-std::string TMainFrm::checkSummary() const
-{
-    std::string pending;
-    for (const VersionEntry& entry : gate_.FVersionList())
-        pending += (pending.empty() ? "" : ", ") + entry.number.Text();
-    return startLine_ + "; "
-        + str::Format(str::LogCheckSummary, std::to_string(session_.CurDataVersion()), gate_.FEdition(),
-                      pending.empty() ? "-" : pending);
-}
-
-void TMainFrm::logStart(const char* mode)
-{
-    const TvlVersionInfo info;
-    startLine_ = RunLog::StartLine(info.FileVersion, mode, str::Format(str::LogPackageFolder, MapPath(FExeDir)));
-    log_.Write(startLine_);
-    log_.Write(
-        str::Format(str::LogSettings, settings_.FileName.empty() ? str::LogBuiltInSettings : settings_.FileName));
-}
-
-void TMainFrm::SetPageEnabled(Page page, bool enabled)
-{
-    pageEnabled_[static_cast<int>(page)] = enabled;
-}
-
-void TMainFrm::SetActivePage(Page page)
-{
-    if (!PageEnabled(page))
-        return;
-    activePage_ = page;
-    view_.ShowPage(page);
-    view_.SetNextEnabled(page != Page::pgIntro
-                         || (view_.Checked(Control::cbBackup) && view_.Checked(Control::cbNoUser)));
-}
-
 // --- page flow -----------------------------------------------------------------------------
 
 void TMainFrm::NextButtonClick()
 {
     Handle([&] {
         bool stop = false;
-        if (activePage_ == Page::pgDbConfig)
+        if (pages_.ActivePage() == Page::pgDbConfig)
             pgDbConfigNextButtonClick(stop);
-        if (stop)
-            return;
-        for (int i = static_cast<int>(activePage_.load()) + 1; i < kPageCount; ++i)
-            if (pageEnabled_[i]) {
-                SetActivePage(static_cast<Page>(i));
-                return;
-            }
+        if (!stop)
+            pages_.Next();
     });
 }
 
 void TMainFrm::BackButtonClick()
 {
-    Handle([&] {
-        for (int i = static_cast<int>(activePage_.load()) - 1; i >= 0; --i)
-            if (pageEnabled_[i]) {
-                SetActivePage(static_cast<Page>(i));
-                return;
-            }
-    });
+    Handle([&] { pages_.Back(); });
 }
 
 RunOutcome TMainFrm::FinishButtonClick()
 {
-    if (activePage_ != Page::pgUpdateInfo || control_.RunBegun())
+    if (pages_.ActivePage() != Page::pgUpdateInfo || control_.RunBegun())
         return Outcome();
     std::optional<RunControl::RunScope> run(std::in_place, control_);
     control_.SetStatementStopper([this] {
@@ -527,12 +471,13 @@ bool TMainFrm::takeGuardForRun()
     }
     try {
         guard_.Take();
-    } catch (const std::exception& e) {
-        if (!dynamic_cast<const ERunGuardHeld*>(&e) && !dynamic_cast<const ERunGuardUnavailable*>(&e))
+    } catch (const Exception&) {
+        const Admission refusal = RefusalOf(std::current_exception(), session_.Database());
+        if (refusal.Admitted())
             throw;
-        guardRefusal_ = e.what();
-        SetCause(e.what());
-        view_.MessageBox(e.what(), MsgIcon::Error, MsgButtons::Ok);
+        guardRefusal_ = refusal.text;
+        SetCause(refusal.text);
+        view_.MessageBox(refusal.text, MsgIcon::Error, MsgButtons::Ok);
         return false;
     }
     log_.Write(str::Format(str::LogRunGuard, std::to_string(guard_.Attachment())));
@@ -544,14 +489,14 @@ bool TMainFrm::takeGuardForRun()
 
 void TMainFrm::HelpButtonClick()
 {
-    if (activePage_ == Page::pgDbConfig)
+    if (pages_.ActivePage() == Page::pgDbConfig)
         Handle([&] { pgDbConfigHelpButtonClick(); });
 }
 
 void TMainFrm::ApplicationEventsIdle()
 {
-    if (activePage_ == Page::pgIntro && !control_.Closed())
-        view_.SetNextEnabled(view_.Checked(Control::cbBackup) && view_.Checked(Control::cbNoUser));
+    if (!control_.Closed())
+        pages_.UpdateIntroGate();
 }
 
 bool TMainFrm::stoppedBySignalOrCancel(const std::exception_ptr& error) const
@@ -594,7 +539,7 @@ bool TMainFrm::FormCloseQuery(bool confirmed)
     // changes the run's state.
     switch (control_.AskCancel()) {
     case RunControl::Ask::Free: return true;
-    case RunControl::Ask::Busy: // a question is open or the cancel is on its way: nothing more to ask
+    case RunControl::Ask::Busy: // the question is open: nothing more to ask
         if (confirmed)
             control_.CancelQuestionAnswered(true); // the end request answers the open question
         break;
@@ -619,35 +564,11 @@ void TMainFrm::takeCancel()
 
 void TMainFrm::FormClose()
 {
-    if (kind_ == RunKind::Window)
-        LogEnd(Outcome()); // the console's runs write their end with the exit status
+    if (log_.Kind() == RunKind::Window)
+        log_.End(Outcome()); // the console's runs write their end with the exit status
     if (session_.Database().Connected())
         session_.Database().Disconnect();
     control_.MarkClosed();
-}
-
-void TMainFrm::LogEnd(const RunOutcome& outcome, std::optional<int> status)
-{
-    if (endLogged_.exchange(true))
-        return;
-    const std::string line = LogEndLine(outcome, status);
-    if (kind_ == RunKind::Check) {
-        if (status && (*status == 0 || *status == 1)) {
-            log_.Summarise(checkSummary() + "; " + line);
-            return;
-        }
-        log_.Release(); // something went wrong: every line for the hotline
-    }
-    // A run that did not come to its end is an error for the log's reader; a cancel was asked for.
-    // A window closed before Finish is no failure either.
-    const bool closedBeforeRun
-        = !status && (outcome.state == TImportState::isIntro || outcome.state == TImportState::isNone);
-    const bool ended = outcome.state == TImportState::isFinished || outcome.state == TImportState::isUpToDate
-        || (status && *status == 0) || (kind_ == RunKind::Check && status && *status == 1) || closedBeforeRun;
-    log_.Write(line,
-               ended                                            ? RunLog::Severity::Info
-                   : outcome.state == TImportState::isCancelled ? RunLog::Severity::Warning
-                                                                : RunLog::Severity::Error);
 }
 
 void TMainFrm::CloseRequest()
@@ -714,7 +635,7 @@ void TMainFrm::ApplicationEventsException(std::exception_ptr error)
         };
         auto show = [&] { view_.ShowDbError(e.ERRCODE, utf8(e.ErrorMessage), utf8(e.SQLMessage), utf8(e.SQL)); };
         if (e.ERRCODE == isc::io_error) {
-            SetPageEnabled(Page::pgDbConfig, true);
+            pages_.SetPageEnabled(Page::pgDbConfig, true);
             show();
         } else if (e.ERRCODE == isc::unavailable || e.ERRCODE == isc::login) {
             show();
@@ -725,7 +646,7 @@ void TMainFrm::ApplicationEventsException(std::exception_ptr error)
             show();
         }
     } catch (const EIB_ConnectionError&) {
-        SetPageEnabled(Page::pgDbConfig, true);
+        pages_.SetPageEnabled(Page::pgDbConfig, true);
     } catch (const std::exception& e) {
         view_.MessageBox(e.what(), MsgIcon::Error, MsgButtons::Ok);
     } catch (...) {

@@ -5,8 +5,10 @@
 // includes it. The work is done by the subsystems of import/, reconcile/, package/ and install/,
 // which TMainFrm owns and delegates to.
 #include "app/wizard/Outcome.h"
+#include "app/wizard/PageFlow.h"
 #include "app/wizard/RunControl.h"
 #include "app/wizard/WholeRunLine.h"
+#include "app/wizard/WizardLog.h"
 #include "db/ImportSession.h"
 #include "db/RunGuard.h"
 #include "import/DataFileLoader.h"
@@ -45,6 +47,8 @@ enum class GuardPolicy {
 
 // The controller's subsystems, as the tests, the benchmarks and the screenshots reach them.
 struct WizardParts {
+    ImportSession& session;
+    const VersionGate& gate;
     TFBConnectFrame& frame;
     DataFileLoader& loader;
     StockLinkReconciler& reconciler;
@@ -72,18 +76,14 @@ public:
     // only CloseRequest, EndRequest, ApplicationEventsIdle and the run control's members.
 
     // --- start-up and closing ---
-    // Opens the run log: the given file, else the settings' [Log] File, else the default place.
-    // Returns a warning for the person when the log goes to the standard error output.
-    // `kind` is named in the log's first line (Fenster, unbeaufsichtigt, Prüfung, Probelauf).
-    std::string OpenLog(const std::string& file, std::FILE* fallback, RunKind kind);
     // What start-up came to; NoPackage: the package file is missing, the message was shown and
     // the program ends.
     StartOutcome FormCreate();
     void InitTexts();
     void FormClose();
-    // The run log's one end line: the outcome's final state, and the exit status where there is
-    // one. Written once; closing the window writes it. Any thread (the signal watcher's end).
-    void LogEnd(const RunOutcome& outcome, std::optional<int> status = std::nullopt);
+    // The run log: opened before FormCreate; its end line is written once (closing the window
+    // writes it). Any thread.
+    WizardLog& Log() { return log_; }
     // How the start and the run came out so far, as a value: the cause, the warnings, what was
     // applied, the backup and the log.
     RunOutcome Outcome() const;
@@ -121,11 +121,8 @@ public:
     // --- state and pages ---
     void SetState(TImportState state) override;
     TImportState State() const override { return FState; } // any thread
-    Page ActivePage() const { return activePage_; } // any thread
-    bool PageEnabled(Page page) const { return pageEnabled_[static_cast<int>(page)]; }
-    void SetPageEnabled(Page page, bool enabled);
-    // Makes the page active; ignored for a disabled page.
-    void SetActivePage(Page page);
+    // The pages: the active one, which are enabled, the way between them.
+    PageFlow& Pages() { return pages_; }
     // The cancel and close handshake with the window, its worker and the signal watcher (whether
     // the controller is closed, a statement to stop after a cancel): any thread.
     RunControl& RunState() { return control_; }
@@ -134,19 +131,11 @@ public:
     void SetGuardPolicy(GuardPolicy policy) { guardPolicy_ = policy; }
     // The console names the database itself; start-up then skips the installation lookup.
     void SetConnectionChoice(std::optional<ConnectionTarget> choice) { connectionChoice_ = std::move(choice); }
-    // A line of the mode's own in the run log. Any thread.
-    void LogLine(const std::string& line, RunLog::Severity severity = RunLog::Severity::Info)
-    {
-        log_.Write(line, severity);
-    }
     // A warning: logged, kept for the final page and shown.
     void Warn(const std::string& text) override;
 
-    // The session and the gate's reading, for the console's report of a check.
-    ImportSession& Session() { return session_; }
-    const VersionGate& Gate() const { return gate_; }
     // The subsystems themselves, for the tests, the benchmarks and the screenshots.
-    WizardParts Subsystems() { return {*FBConnectFrame, loader_, reconciler_, guard_}; }
+    WizardParts Subsystems() { return {session_, gate_, *FBConnectFrame, loader_, reconciler_, guard_}; }
 
 private:
     // `confirmed`: the cancel question counts as answered Yes.
@@ -196,9 +185,6 @@ private:
     StartOutcome connectFailure(const std::exception_ptr& error);
     // A connect that failed: its target and error into the log, the error the outcome's cause.
     void logNoConnection(const std::exception_ptr& error);
-    // A client/server link: its encryption and login method into the log, a warning when either
-    // leaves the data or the password open on the network.
-    void checkWire(Connection& connection);
     void connectFromInstallation();
     void setHelpCaption();
     // The worker's side of a confirmed cancel: the run ends as cancelled from here.
@@ -215,9 +201,6 @@ private:
     bool stoppedBySignalOrCancel(const std::exception_ptr& error) const;
     // The connection stands but the version gate failed: its cause is shown and logged.
     void reportGateFailure();
-    void logStart(const char* mode);
-    // A check's one line: who ran it, the data version, the edition and what is pending.
-    std::string checkSummary() const;
 
     WizardView& view_;
     WizardSettings settings_;
@@ -226,7 +209,7 @@ private:
     std::atomic<TImportState> FState{TImportState::isNone}; // the close question reads it while a worker runs
     TInstallInfo FInstallInfo;
     std::string FConnectSection;
-    RunLog log_;
+    WizardLog log_{settings_, FExeDir};
     std::string cause_;
     bool outOfSpace_ = false; // the cause is a full disk
     WholeRunLine wholeRun_; // the line under the bars: which version of how many, the time left
@@ -246,13 +229,8 @@ private:
 
     std::unique_ptr<RunControl> ownControl_;
     RunControl& control_;
-    std::atomic<Page> activePage_{Page::pgIntro};
-    bool pageEnabled_[kPageCount] = {true, false, true, true, true, true};
+    PageFlow pages_{view_};
     StartOutcome startOutcome_ = StartOutcome::NoConnection;
-    std::atomic<bool> endLogged_{false};
-    RunKind kind_ = RunKind::Window; // the window's end line is written when it closes; --check's
-        // lines are kept back, one line for a check that went well
-    std::string startLine_; // the log's first line of this start
 };
 
 } // namespace rv

@@ -110,7 +110,7 @@ TEST(Window, EscapeOrTheCloseBoxRightAfterFinish)
             w.window.close();
         w.idle();
         EXPECT_TRUE(w.frm->RunState().Closed());
-        EXPECT_FALSE(w.frm->Session().Database().Connected());
+        EXPECT_FALSE(w.frm->Subsystems().session.Database().Connected());
         const ProgramResult next = unattended(*run.package, run.db);
         EXPECT_EQ(next.status, 0) << next.output;
         EXPECT_EQ(run.db.dump(tables), whole);
@@ -137,7 +137,7 @@ TEST(Window, EndingTheProgramDuringTheCancelQuestion)
     w.waitForRun();
     EXPECT_EQ(w.frm->State(), TImportState::isCancelled);
     EXPECT_TRUE(w.frm->RunState().Closed());
-    EXPECT_FALSE(w.frm->Session().Database().Connected());
+    EXPECT_FALSE(w.frm->Subsystems().session.Database().Connected());
     const auto done = run.db.scalar("select count(*) from hersteller");
     EXPECT_GT(done, 0);
     EXPECT_EQ(run.db.scalar("select records_write from import_log where file_id >= 0"), done - 4);
@@ -200,9 +200,10 @@ TEST(Window, TheWindowAnswersWhileTheServerDoesNot)
     int ticksWhileConnecting = 0; // the window's timers run while the worker waits for the server
     QTimer tick;
     tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] { ticksWhileConnecting += Attaching(w.frm->Session().Database()); });
+    QObject::connect(&tick, &QTimer::timeout,
+                     [&] { ticksWhileConnecting += Attaching(w.frm->Subsystems().session.Database()); });
     tick.start();
-    ASSERT_TRUE(waitUntil([&] { return Attaching(w.frm->Session().Database()); }));
+    ASSERT_TRUE(waitUntil([&] { return Attaching(w.frm->Subsystems().session.Database()); }));
     QTest::keyClick(&w.window, Qt::Key_Escape);
     EXPECT_TRUE(w.window.isVisible()); // the database is closed once the connect has returned
     ASSERT_TRUE(waitUntil([&] { return outcome.has_value() && !w.window.workerRunning(); }));
@@ -352,7 +353,7 @@ TEST(Window, CloseAfterYesDuringALongStatementWritesTheEndAtOnce)
                        "SET TERM ^ ;\nEXECUTE BLOCK AS DECLARE SLOW_LOOP TIMESTAMP; BEGIN SLOW_LOOP = "
                        "CAST('NOW' AS TIMESTAMP); WHILE (CAST('NOW' AS TIMESTAMP) < SLOW_LOOP + 20.0 / 86400) DO "
                        "BEGIN END END^\nSET TERM ; ^\n");
-    run.w.frm->OpenLog(log, stderr, RunKind::Window);
+    run.w.frm->Log().OpenFor(log, stderr, RunKind::Window);
     ASSERT_TRUE(run.openUpdateInfo());
     auto& w = run.w;
     auto statementRuns = [&] {

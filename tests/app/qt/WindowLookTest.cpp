@@ -12,19 +12,19 @@ TEST(Window, ErrorsAreRoutedByKind)
     package.write("RVIMPORT.INI", "[VERSIONS]\nCOUNT=0\n");
     Window w(package, nullptr);
     ASSERT_TRUE(w.start());
-    w.frm->SetPageEnabled(Page::pgDbConfig, false);
+    w.frm->Pages().SetPageEnabled(Page::pgDbConfig, false);
     {
         ModalAnswer answer(QMessageBox::Ok);
         w.frm->ApplicationEventsException(std::make_exception_ptr(EIB_ISCError(isc::io_error, {"I/O error"}, {}, {})));
         ASSERT_EQ(answer.texts.size(), 1u);
         EXPECT_EQ(answer.texts[0], "335544344");
     }
-    EXPECT_TRUE(w.frm->PageEnabled(Page::pgDbConfig));
+    EXPECT_TRUE(w.frm->Pages().PageEnabled(Page::pgDbConfig));
     EXPECT_EQ(w.frm->State(), TImportState::isIntro);
 
-    w.frm->SetPageEnabled(Page::pgDbConfig, false);
+    w.frm->Pages().SetPageEnabled(Page::pgDbConfig, false);
     w.frm->ApplicationEventsException(std::make_exception_ptr(EIB_ConnectionError("weg")));
-    EXPECT_TRUE(w.frm->PageEnabled(Page::pgDbConfig));
+    EXPECT_TRUE(w.frm->Pages().PageEnabled(Page::pgDbConfig));
     {
         ModalAnswer answer(QMessageBox::Ok);
         w.frm->ApplicationEventsException(std::make_exception_ptr(std::runtime_error("Etwas anderes")));
@@ -102,7 +102,7 @@ TEST(Window, ReadableInALightAndADarkThemeAndNamedForScreenReaders)
         w.idle();
         for (const char* text : {"lblStepinfo"})
             EXPECT_GE(textContrast(w.window, w.control(text)), 4.5) << text;
-        w.frm->SetActivePage(Page::pgDbConfig);
+        w.frm->Pages().SetActivePage(Page::pgDbConfig);
         w.window.ShowPage(Page::pgDbConfig);
         w.window.SetText(Control::lblErrorMsg, "Die Datenbankdatei wurde nicht gefunden");
         w.window.SetVisible(Control::lblErrorMsg, true);

@@ -14,7 +14,7 @@ TEST(Window, IntroGatingAndTheLocationPage)
     TempDir logs;
     ::chmod(logs.path().c_str(), 0700); // a log folder of the user's own
     const std::string log = logs.file("rvimport.log");
-    ASSERT_EQ(w.frm->OpenLog(log, stderr, RunKind::Window), "");
+    ASSERT_EQ(w.frm->Log().OpenFor(log, stderr, RunKind::Window), "");
     ASSERT_TRUE(w.start());
     EXPECT_EQ(w.window.windowTitle().left(22), "Ravendix Datenimport [");
     EXPECT_EQ(w.window.size(), QSize(497, 359));
@@ -300,7 +300,7 @@ TEST(Window, TheLogOfAWindowRunUnderAGermanLocale)
     const std::string log = place.file("window.log");
     {
         PackageRun run(TestPackage::Example());
-        run.w.frm->OpenLog(log, stderr, RunKind::Window);
+        run.w.frm->Log().OpenFor(log, stderr, RunKind::Window);
         ASSERT_TRUE(run.openUpdateInfo());
         run.w.click(btnFinish);
         EXPECT_EQ(run.w.frm->State(), TImportState::isFinished);
@@ -433,7 +433,9 @@ TEST(Window, TheDemoInstallationFromStartToEnd)
         loop.exec();
     };
     idle();
-    ASSERT_TRUE(frm.Session().Database().Connected()); // found through the registry file and the installation's rv.ini
+    ASSERT_TRUE(frm.Subsystems()
+                    .session.Database()
+                    .Connected()); // found through the registry file and the installation's rv.ini
     EXPECT_EQ(window.button(btnHelp)->text(), "Client/Server");
     for (const char* box : {"cbBackup", "cbNoUser"}) {
         QTest::mouseClick(qobject_cast<QCheckBox*>(window.control(box)), Qt::LeftButton, {}, QPoint(6, 6));

@@ -172,6 +172,7 @@ TEST(RunControl, ARunWithoutAWorker)
         EXPECT_EQ(control.AskCancel(), RunControl::Ask::Ask);
         control.CancelQuestionAnswered(true);
         EXPECT_TRUE(control.CancelConfirmed());
+        EXPECT_EQ(control.AskCancel(), RunControl::Ask::Free); // confirmed: a second close closes
         EXPECT_TRUE(control.TakeCancel());
         EXPECT_FALSE(control.TakeCancel());
         EXPECT_TRUE(control.CancelConfirmed()); // its questions still count as Cancel
