@@ -25,7 +25,7 @@ int main(int argc, char** argv)
     window.setController(&frm);
     frm.InitTexts();
     frm.SetState(TImportState::isIntro);
-    window.ShowPage(Page::pgIntro);
+    window.view().ShowPage(Page::pgIntro);
     window.show();
 
     auto save = [&](const char* name) {
@@ -38,24 +38,24 @@ int main(int argc, char** argv)
     frm.Subsystems().frame.SetMode(InstallMode::RavendixPro);
     frm.Pages().SetActivePage(Page::pgDbConfig);
     save("2-pgDbConfig");
-    window.SetText(Control::lblCurDataVers1, "80");
+    window.view().SetText(Control::lblCurDataVers1, "80");
     for (const char* line : {"81 Daten Januar", "82 Daten Februar", "83 Daten März"})
-        window.AddListLine(Control::JvInstallLabel, line);
+        window.view().AddListLine(Control::JvInstallLabel, line);
     frm.Pages().SetActivePage(Page::pgUpdateInfo);
     save("3-pgUpdateInfo");
     frm.SetState(TImportState::isImporting);
-    window.SetText(Control::lblImportVers, "Import der Version 82 gestartet");
-    window.SetText(Control::lblImportCaption, "Daten Februar");
-    window.SetText(Control::lblImportGroup, "Teile");
-    window.SetText(Control::lblImportInfo, "Teilenummern TEILE.TXT");
-    window.SetProgress(Control::SingleStep, 45);
-    window.SetProgress(Control::AllSteps, 70);
+    window.view().SetText(Control::lblImportVers, "Import der Version 82 gestartet");
+    window.view().SetText(Control::lblImportCaption, "Daten Februar");
+    window.view().SetText(Control::lblImportGroup, "Teile");
+    window.view().SetText(Control::lblImportInfo, "Teilenummern TEILE.TXT");
+    window.view().SetProgress(Control::SingleStep, 45);
+    window.view().SetProgress(Control::AllSteps, 70);
     save("4-pgProgress");
     frm.SetState(TImportState::isDbCheck);
-    window.SetProgress(Control::DBStep, 35);
+    window.view().SetProgress(Control::DBStep, 35);
     save("5-pgDBCheck");
-    window.SetText(Control::lblStartTime, "gestartet :06:23:52");
-    window.SetText(Control::lblEndTime, "beendet   :06:31:07");
+    window.view().SetText(Control::lblStartTime, "gestartet :06:23:52");
+    window.view().SetText(Control::lblEndTime, "beendet   :06:31:07");
     frm.SetState(TImportState::isFinished);
     save("6-pgInfo");
 

@@ -60,7 +60,7 @@ struct Reconciliation {
             points.emplace_back(w->view.texts["lblDBCheckInfo"], steps.empty() ? -1 : steps.back());
         };
         w->frm->SetState(TImportState::isImporting);
-        w->frm->Handle([&] { w->frm->Subsystems().reconciler.ReconcileStockLinks(); });
+        HandleEvent(*w->frm, [&] { w->frm->Subsystems().reconciler.ReconcileStockLinks(); });
         w->view.onProcessMessages = nullptr;
     }
     std::vector<std::string> calls(const std::string& proc)

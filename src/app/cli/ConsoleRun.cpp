@@ -1,5 +1,7 @@
 #include "app/cli/ConsoleRun.h"
 
+#include "app/wizard/SignalStop.h"
+
 #include "install/InstallTarget.h"
 #include "install/Settings.h"
 #include "support/LocalTime.h"
@@ -33,7 +35,7 @@ ConsoleRun::ConsoleRun(const UnattendedOptions& options, ConsolePrepared prepare
 {
     view_.endRequested = [this] { return signals_.Take(); };
     stopper_.emplace(signals_, [this](TerminationSignals::Stop stop) {
-        frm_.StopForSignal(stop == TerminationSignals::Stop::Connection, [this] { endWhileAttaching(); });
+        StopForSignal(frm_, stop == TerminationSignals::Stop::Connection, [this] { endWhileAttaching(); });
     });
     view_.onEnd = [this] { frm_.EndRequest(); };
     if (events_)

@@ -146,7 +146,7 @@ void QtWizardWindow::startUp(std::function<void(StartOutcome)> ended)
         RunControl::Work::Connect, [this] { startOutcome_ = frm_->FormCreate(); },
         [this, ended = std::move(ended)] {
             if (startOutcome_ == StartOutcome::NoPackage)
-                CloseWindow(); // the message was shown: the program ends
+                view_.CloseWindow(); // the message was shown: the program ends
             if (ended)
                 ended(startOutcome_);
         });
@@ -305,7 +305,7 @@ QPushButton* QtWizardWindow::chooserButton(Control name, const char* accessibleN
     connect(button, &QPushButton::clicked, this, [this, handler] {
         // The location frame's chooser; what it raises is routed as every handler's is.
         if (frm_ && !worker_.Running())
-            frm_->Handle([&] { (frm_->Subsystems().frame.*handler)(); });
+            HandleEvent(*frm_, [&] { (frm_->Subsystems().frame.*handler)(); });
     });
     return button;
 }
@@ -468,74 +468,6 @@ void QtWizardWindow::setController(TMainFrm* frm)
         });
 }
 
-void QtWizardWindow::SetWindowCaption(const std::string& caption)
-{
-    setWindowTitle(q(caption));
-}
-
-void QtWizardWindow::SetPageTitle(Page page, const std::string& title)
-{
-    titles_[static_cast<int>(page)]->setText(q(title));
-}
-
-void QtWizardWindow::SetPageSubtitle(Page page, const std::string& subtitle)
-{
-    subtitles_[static_cast<int>(page)]->setText(q(subtitle));
-}
-
-// The button that Enter presses on a page: the way forward, on the last page the one that closes.
-// The import's pages have none, so that a stray Enter never asks to cancel a run.
-static int forwardButton(Page page)
-{
-    switch (page) {
-    case Page::pgIntro:
-    case Page::pgDbConfig: return btnNext;
-    case Page::pgUpdateInfo: return btnFinish;
-    case Page::pgInfo: return btnCancel;
-    default: return -1;
-    }
-}
-
-void QtWizardWindow::ShowPage(Page page)
-{
-    // The window appears with its first page: a start that ends before one (no package file) shows
-    // its message alone.
-    if (!isVisible() && !frm_->RunState().Closed())
-        show();
-    shown_ = page;
-    stack_->setCurrentIndex(static_cast<int>(page));
-    updateButtons();
-    const int forward = forwardButton(page);
-    for (int b = btnBack; b <= btnHelp; ++b)
-        buttons_[b]->setDefault(b == forward);
-    // The focus goes where the page is worked, once the controller has set the page up.
-    QMetaObject::invokeMethod(
-        this,
-        [this, page] {
-            if (shown_ == page)
-                focusPage(page);
-        },
-        Qt::QueuedConnection);
-}
-
-void QtWizardWindow::focusPage(Page page)
-{
-    QWidget* target = nullptr;
-    switch (page) {
-    case Page::pgIntro: target = control(Control::cbBackup); break;
-    case Page::pgDbConfig:
-        for (Control field : {Control::edtResult, Control::edtDataBaseFile})
-            if (QWidget* w = control(field); w && w->isVisibleTo(this) && w->isEnabled()) {
-                target = w;
-                break;
-            }
-        break;
-    case Page::pgUpdateInfo: target = buttons_[btnFinish]; break;
-    default: target = buttons_[btnCancel]; break;
-    }
-    if (target)
-        target->setFocus(Qt::OtherFocusReason);
-}
 
 void QtWizardWindow::updateButtons()
 {
@@ -543,16 +475,6 @@ void QtWizardWindow::updateButtons()
         buttons_[b]->setVisible(pageShows(shown_, b));
 }
 
-void QtWizardWindow::SetButtonCaption(int button, const std::string& caption)
-{
-    if (button >= 0 && button < 7)
-        buttons_[button]->setText(q(caption));
-}
-
-void QtWizardWindow::SetNextEnabled(bool enabled)
-{
-    buttons_[btnNext]->setEnabled(enabled);
-}
 
 QWidget* QtWizardWindow::control(const std::string& name) const
 {
@@ -570,141 +492,6 @@ QPushButton* QtWizardWindow::button(int index) const
     return buttons_[index];
 }
 
-void QtWizardWindow::SetText(Control name, const std::string& text)
-{
-    QWidget* w = control(name);
-    if (auto* l = qobject_cast<QLabel*>(w))
-        l->setText(q(text));
-    else if (auto* c = qobject_cast<QCheckBox*>(w))
-        c->setText(q(text));
-    else if (auto* e = qobject_cast<QLineEdit*>(w))
-        e->setText(q(text));
-    else if (auto* g = qobject_cast<QGroupBox*>(w))
-        g->setTitle(q(text));
-}
-
-std::string QtWizardWindow::Text(Control name) const
-{
-    QWidget* w = control(name);
-    QString text;
-    if (auto* l = qobject_cast<QLabel*>(w))
-        text = l->text();
-    else if (auto* c = qobject_cast<QCheckBox*>(w))
-        text = c->text();
-    else if (auto* e = qobject_cast<QLineEdit*>(w))
-        text = e->text();
-    else if (auto* g = qobject_cast<QGroupBox*>(w))
-        text = g->title();
-    return text.toUtf8().toStdString();
-}
-
-void QtWizardWindow::SetVisible(Control name, bool visible)
-{
-    if (QWidget* w = control(name))
-        w->setVisible(visible);
-}
-
-bool QtWizardWindow::Checked(Control name) const
-{
-    auto* box = qobject_cast<QCheckBox*>(control(name));
-    return box && box->isChecked();
-}
-
-void QtWizardWindow::SetProgress(Control name, int position)
-{
-    if (auto* b = qobject_cast<QProgressBar*>(control(name)))
-        b->setValue(std::clamp(position, 0, 100));
-}
-
-void QtWizardWindow::ClearList(Control name)
-{
-    if (auto* list = qobject_cast<QListWidget*>(control(name)))
-        list->clear();
-}
-
-void QtWizardWindow::AddListLine(Control name, const std::string& line)
-{
-    if (auto* list = qobject_cast<QListWidget*>(control(name)))
-        list->addItem(q(line));
-}
-
-void QtWizardWindow::ProcessMessages()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-MsgResult QtWizardWindow::MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons)
-{
-    const QMessageBox::Icon shown = icon == MsgIcon::Error ? QMessageBox::Critical
-        : icon == MsgIcon::Warning                         ? QMessageBox::Warning
-                                                           : QMessageBox::Question;
-    QMessageBox box(shown, QApplication::applicationName(), q(text), QMessageBox::NoButton,
-                    isVisible() ? this : nullptr);
-    box.setObjectName("MessageBox");
-    switch (buttons) {
-    case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-    case MsgButtons::YesNo:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.button(QMessageBox::Yes)->setText(QString::fromUtf8(str::BtnYes));
-        box.button(QMessageBox::No)->setText(QString::fromUtf8(str::BtnNo));
-        box.setEscapeButton(QMessageBox::No);
-        // The only yes/no question stops work: a reflexive Enter must not answer it.
-        box.setDefaultButton(QMessageBox::No);
-        break;
-    case MsgButtons::OkCancel:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        box.button(QMessageBox::Cancel)->setText(QString::fromUtf8(str::BtnCancelPlain));
-        box.setEscapeButton(QMessageBox::Cancel);
-        break;
-    }
-    switch (box.exec()) {
-    case QMessageBox::Yes: return MsgResult::Yes;
-    case QMessageBox::No: return MsgResult::No;
-    case QMessageBox::Ok: return MsgResult::Ok;
-    default: return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
-    }
-}
-
-void QtWizardWindow::DetailedError(const std::string& text, const std::string& details)
-{
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), q(text), QMessageBox::Ok,
-                    isVisible() ? this : nullptr);
-    box.setObjectName("MessageBox");
-    box.setDetailedText(q(details)); // Qt names its button "Details ...", in German with Qt's translations
-    box.exec();
-}
-
-void QtWizardWindow::ShowDbError(int32_t code, const std::vector<std::string>& errorMessage,
-                                 const std::vector<std::string>& sqlMessage, const std::vector<std::string>& sql)
-{
-    rv::ShowDbError(isVisible() ? this : nullptr, code, errorMessage, sqlMessage, sql);
-}
-
-bool QtWizardWindow::ChooseComputer(std::string& name)
-{
-    bool ok = false;
-    const QString chosen
-        = QInputDialog::getText(this, QString::fromUtf8(str::FrameServerDialog), QString::fromUtf8(str::ServerPrompt),
-                                QLineEdit::Normal, QString(), &ok);
-    if (!ok || chosen.trimmed().isEmpty())
-        return false;
-    name = chosen.trimmed().toUtf8().toStdString();
-    return true;
-}
-
-bool QtWizardWindow::ChooseDatabaseFile(std::string& fileName)
-{
-    const QString file = ChooseFile(this, QString::fromUtf8(str::FrameDatabaseFile), "Firebird (*.fdb *.gdb)");
-    if (file.isEmpty())
-        return false;
-    fileName = file.toUtf8().toStdString();
-    return true;
-}
-
-void QtWizardWindow::RequestTerminate()
-{
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-}
 
 void QtWizardWindow::endProgram()
 {
@@ -720,11 +507,6 @@ void QtWizardWindow::endProgram()
             dialog->reject();
 }
 
-void QtWizardWindow::CloseWindow()
-{
-    closing_ = true;
-    close();
-}
 
 void QtWizardWindow::closeEvent(QCloseEvent* event)
 {

@@ -3,6 +3,7 @@
 #include "app/wizard/RunControl.h"
 #include "app/wizard/ViewBridge.h"
 #include "app/wizard/Worker.h"
+#include "app/qt/QtWindowView.h"
 #include "support/WizardView.h"
 
 #include <QDialog>
@@ -39,7 +40,7 @@ private:
 //
 // Thread contract: every member on the window's thread; the worker reaches the window only through
 // the bridge (controllerView), which hands its calls over.
-class QtWizardWindow : public QDialog, public WizardView {
+class QtWizardWindow : public QDialog {
 public:
     QtWizardWindow();
     ~QtWizardWindow() override;
@@ -61,29 +62,8 @@ public:
     // question of the window is answered as its Cancel or close box would.
     void endProgram();
 
-    // WizardView
-    void SetWindowCaption(const std::string& caption) override;
-    void SetPageTitle(Page page, const std::string& title) override;
-    void SetPageSubtitle(Page page, const std::string& subtitle) override;
-    void ShowPage(Page page) override;
-    void SetButtonCaption(int button, const std::string& caption) override;
-    void SetNextEnabled(bool enabled) override;
-    void SetText(Control control, const std::string& text) override;
-    std::string Text(Control control) const override;
-    void SetVisible(Control control, bool visible) override;
-    bool Checked(Control control) const override;
-    void SetProgress(Control bar, int position) override;
-    void ClearList(Control control) override;
-    void AddListLine(Control control, const std::string& line) override;
-    void ProcessMessages() override;
-    MsgResult MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons) override;
-    void DetailedError(const std::string& text, const std::string& details) override;
-    void ShowDbError(int32_t code, const std::vector<std::string>& errorMessage,
-                     const std::vector<std::string>& sqlMessage, const std::vector<std::string>& sql) override;
-    bool ChooseComputer(std::string& name) override;
-    bool ChooseDatabaseFile(std::string& fileName) override;
-    void RequestTerminate() override;
-    void CloseWindow() override;
+    // The window as the controller's view (the bridge hands the worker's calls to it).
+    WizardView& view() { return view_; }
 
     // For the screenshots and the window tests.
     QWidget* control(const std::string& name) const;
@@ -97,7 +77,7 @@ protected:
     void reject() override; // Escape
 
 private:
-    void focusPage(Page page);
+    friend class QtWindowView; // works on the widgets
     QWidget* buildPage(Page page);
     QWidget* buildHeader(int index);
     void buildIntro(QVBoxLayout* column);
@@ -132,7 +112,8 @@ private:
     bool closing_ = false;
     QtUiThread ui_{this};
     RunControl control_;
-    ViewBridge bridge_{*this, ui_, control_};
+    QtWindowView view_{*this};
+    ViewBridge bridge_{view_, ui_, control_};
     Worker worker_{control_, ui_};
     StartOutcome startOutcome_ = StartOutcome::NoConnection;
 };

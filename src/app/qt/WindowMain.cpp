@@ -2,6 +2,7 @@
 
 #include "package/PackageFolder.h"
 #include "app/wizard/TMainFrm.h"
+#include "app/wizard/SignalStop.h"
 #include "app/wizard/TerminationSignals.h"
 #include "app/wizard/ExitStatus.h"
 #include "app/qt/FileDialogs.h"
@@ -108,7 +109,7 @@ int RunWindow(char* programName, const std::optional<std::string>& package, cons
     frm.SetGuardPolicy(GuardPolicy::TakeAtRun);
     window.setController(&frm);
     const TerminationSignals::StopWhile stopper(termination, [&](TerminationSignals::Stop stop) {
-        frm.StopForSignal(stop == TerminationSignals::Stop::Connection, [&] {
+        StopForSignal(frm, stop == TerminationSignals::Stop::Connection, [&] {
             RunOutcome cancelled = frm.Outcome();
             cancelled.state = TImportState::isCancelled;
             frm.Log().End(cancelled, kExitCancelled);

@@ -1,11 +1,28 @@
 #include "app/wizard/Outcome.h"
 
+#include "package/VersionGate.h"
+
 #include <csignal>
 
 #include "app/wizard/ExitStatus.h"
 #include "support/ResourceStrings.h"
 
 namespace rv {
+
+GateReading ReadingOf(const VersionGate& gate, int32_t dataVersion)
+{
+    GateReading read;
+    read.read = true;
+    read.structureVersion = gate.StructureVersion();
+    read.packageStructureVersion = gate.PackageStructureVersion();
+    read.minimumDataVersion = gate.Package().MinimumDataVersion();
+    read.dataVersion = dataVersion;
+    read.edition = gate.FEdition();
+    for (const VersionEntry& entry : gate.FVersionList())
+        read.pending.push_back(entry.number.ValueOr(0));
+    read.reconcilePending = gate.ReconcilePending();
+    return read;
+}
 
 const char* LogWordOf(RunKind kind)
 {

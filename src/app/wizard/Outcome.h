@@ -47,6 +47,10 @@ struct GateReading {
     bool reconcilePending = false;
 };
 
+class VersionGate;
+// The gate's reading after a connect, with the database's data version as it stands.
+GateReading ReadingOf(const VersionGate& gate, int32_t dataVersion);
+
 // How a start and its run ended, as one value: the exit status, the JSON object, the run log's end
 // line and the final page are all made from it.
 struct RunOutcome {

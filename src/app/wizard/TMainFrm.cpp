@@ -1,5 +1,7 @@
 #include "app/wizard/TMainFrm.h"
 
+#include "app/wizard/ErrorRoute.h"
+#include "app/wizard/PageTexts.h"
 #include "app/wizard/TerminationSignals.h"
 
 #include "maintenance/BackupModeMend.h"
@@ -69,45 +71,7 @@ TMainFrm::~TMainFrm()
 
 void TMainFrm::InitTexts()
 {
-    {
-        const TvlVersionInfo info;
-        view_.SetWindowCaption(std::string(str::AppTitle) + " [ " + info.FileVersion + " ]");
-    }
-    struct PageTexts {
-        Page page;
-        const char* title;
-        const char* subtitle;
-    };
-    for (const PageTexts& p : {PageTexts{Page::pgIntro, str::IntroTitle, str::IntroSubtitle},
-                               PageTexts{Page::pgDbConfig, str::DbConfigTitle, str::DbConfigSubtitle},
-                               PageTexts{Page::pgUpdateInfo, str::UpdateInfoTitle, str::UpdateInfoSubtitle},
-                               PageTexts{Page::pgProgress, str::ProgressTitle, str::ProgressSubtitle},
-                               PageTexts{Page::pgDBCheck, str::DBCheckTitle, str::DBCheckSubtitle},
-                               PageTexts{Page::pgInfo, str::Placeholder, ""}}) {
-        view_.SetPageTitle(p.page, p.title);
-        view_.SetPageSubtitle(p.page, p.subtitle);
-    }
-    const std::pair<Control, const char*> labels[] = {
-        {Control::lblStepinfo, str::IntroStepinfo},      {Control::cbBackup, str::IntroBackup},
-        {Control::cbNoUser, str::IntroNoUser},           {Control::lblCurDataVersion, str::CurDataVersion},
-        {Control::lblUpdateFiles, str::UpdateFiles},     {Control::lblFileProgress, str::FileProgress},
-        {Control::lblTotalProgress, str::TotalProgress}, {Control::lblDBCheck, str::DBCheckLabel},
-        {Control::lblProgress, str::DBCheckProgress},    {Control::lblMsgClose, str::MsgClose},
-    };
-    for (const auto& [control, text] : labels)
-        view_.SetText(control, text);
-    for (Control control :
-         {Control::lblCurDataVers1, Control::lblImportVers, Control::lblImportCaption, Control::lblImportGroup,
-          Control::lblImportInfo, Control::lblDBCheckInfo, Control::lblMsg, Control::lblStartTime, Control::lblEndTime})
-        view_.SetText(control, str::Placeholder);
-    view_.SetText(Control::lblWholeRun, ""); // said once the run's first version begins
-    view_.SetVisible(Control::lblStartTime, false);
-    view_.SetVisible(Control::lblEndTime, false);
-    view_.SetButtonCaption(btnBack, str::BtnBack);
-    view_.SetButtonCaption(btnNext, str::BtnNext);
-    view_.SetButtonCaption(btnFinish, str::BtnFinish);
-    view_.SetButtonCaption(btnCancel, str::BtnCancel);
-    view_.SetButtonCaption(btnHelp, str::BtnSingleUser);
+    ShowPageTexts(view_);
 }
 
 StartOutcome TMainFrm::FormCreate()
@@ -137,18 +101,7 @@ void TMainFrm::startupConnection()
 
     if (connectionChoice_) {
         FBConnectFrame->SetLocal(connectionChoice_->protocol == Protocol::cpLocal);
-        session_.Database().SetTarget(*connectionChoice_);
-        try {
-            session_.Database().Connect();
-            startOutcome_ = StartOutcome::Connected;
-        } catch (...) {
-            pages_.SetPageEnabled(Page::pgDbConfig, true);
-            startOutcome_ = connectFailure(std::current_exception());
-            if (startOutcome_ == StartOutcome::NoConnection) {
-                logNoConnection(std::current_exception());
-                throw; // its message says why
-            }
-        }
+        connectAtStart(*connectionChoice_, true); // the error's message says why
         return;
     }
 
@@ -171,14 +124,23 @@ void TMainFrm::startupConnection()
     log_.Write(str::Format(str::LogInstallation, std::to_string(static_cast<int>(FInstallInfo.Mode)),
                            FInstallInfo.Local ? str::LogLocal : str::LogClientServer,
                            MapPath(FInstallInfo.SettingsFile)));
+    connectAtStart(InstallationTarget(FInstallInfo, FConnectSection), false);
+}
+
+void TMainFrm::connectAtStart(const ConnectionTarget& target, bool rethrow)
+{
+    session_.Database().SetTarget(target);
     try {
-        connectFromInstallation();
+        session_.Database().Connect();
         startOutcome_ = StartOutcome::Connected;
     } catch (...) {
         pages_.SetPageEnabled(Page::pgDbConfig, true);
         startOutcome_ = connectFailure(std::current_exception());
-        if (startOutcome_ == StartOutcome::NoConnection)
-            logNoConnection(std::current_exception());
+        if (startOutcome_ != StartOutcome::NoConnection)
+            return;
+        logNoConnection(std::current_exception());
+        if (rethrow)
+            throw;
     }
 }
 
@@ -202,10 +164,7 @@ StartOutcome TMainFrm::connectFailure(const std::exception_ptr& error)
         return StartOutcome::RunGuardHeld;
     if (const Admission refusal = RefusalOf(error, session_.Database()); refusal.refusal == Refusal::GuardUnavailable) {
         // Connected, but no run may go without the guard: said as a connect that failed.
-        if (session_.Database().Connected())
-            session_.Database().Disconnect();
-        SetCause(refusal.text);
-        view_.MessageBox(refusal.text, MsgIcon::Error, MsgButtons::Ok);
+        refuse(refusal.text);
         return StartOutcome::NoConnection;
     }
     if (!gate_.Failed())
@@ -224,12 +183,6 @@ void TMainFrm::logNoConnection(const std::exception_ptr& error)
     cause_ = DescribeConnectFailure(error, session_.Database().protocol == Protocol::cpTCP_IP).Text();
     log_.Write(str::Format(str::LogNoConnection, session_.Database().ConnectionString(), cause_),
                RunLog::Severity::Error);
-}
-
-void TMainFrm::connectFromInstallation()
-{
-    session_.Database().SetTarget(InstallationTarget(FInstallInfo, FConnectSection));
-    session_.Database().Connect();
 }
 
 void TMainFrm::afterConnect(Connection& connection)
@@ -271,13 +224,18 @@ bool TMainFrm::refusedByGuard(const std::exception_ptr& error)
     const Admission refusal = RefusalOf(error, session_.Database());
     if (refusal.refusal != Refusal::GuardHeld && refusal.refusal != Refusal::InUse)
         return false;
-    if (session_.Database().Connected())
-        session_.Database().Disconnect();
-    guardRefusal_ = refusal.text;
     pages_.SetPageEnabled(Page::pgDbConfig, true);
-    SetCause(refusal.text);
-    view_.MessageBox(refusal.text, MsgIcon::Error, MsgButtons::Ok);
+    refuse(refusal.text);
     return true;
+}
+
+void TMainFrm::refuse(const std::string& text, bool disconnect)
+{
+    if (disconnect && session_.Database().Connected())
+        session_.Database().Disconnect();
+    guardRefusal_ = text;
+    SetCause(text);
+    view_.MessageBox(text, MsgIcon::Error, MsgButtons::Ok);
 }
 
 void TMainFrm::setHelpCaption()
@@ -329,18 +287,8 @@ RunOutcome TMainFrm::Outcome() const
         outcome.warnings.push_back(log_.WriteFailure());
     outcome.seal = gate_.Seal();
     outcome.signal = TerminationSignals::Received();
-    if (startOutcome_ == StartOutcome::Connected) {
-        GateReading& read = outcome.gate;
-        read.read = true;
-        read.structureVersion = gate_.StructureVersion();
-        read.packageStructureVersion = gate_.PackageStructureVersion();
-        read.minimumDataVersion = gate_.Package().MinimumDataVersion();
-        read.dataVersion = session_.CurDataVersion();
-        read.edition = gate_.FEdition();
-        for (const VersionEntry& entry : gate_.FVersionList())
-            read.pending.push_back(entry.number.ValueOr(0));
-        read.reconcilePending = gate_.ReconcilePending();
-    }
+    if (startOutcome_ == StartOutcome::Connected)
+        outcome.gate = ReadingOf(gate_, session_.CurDataVersion());
     return outcome;
 }
 
@@ -359,19 +307,7 @@ void TMainFrm::Report(const RunEvent& event)
     const auto* started = std::get_if<VersionStarted>(&event);
     const std::vector<VersionEntry>& versions = gate_.FVersionList();
     if (started && !versions.empty() && versions.front().number.ValueOr(0) == started->version) {
-        // The run's first version: the whole is measured by the package's record counts.
-        std::vector<int64_t> counts;
-        for (const VersionEntry& version : versions) {
-            int64_t records = 0;
-            try {
-                for (const GroupEntry& group : gate_.Package().Description(version).Groups(gate_.FEdition()))
-                    records += group.countText.empty() ? 0 : group.RecordCount();
-            } catch (const std::exception&) {
-                records = 0; // the run itself says what cannot be read
-            }
-            counts.push_back(records);
-        }
-        wholeRun_.Begin(counts);
+        wholeRun_.Begin(RecordCountsOf(gate_)); // the run's first version: the whole is measured
     }
     if (const std::optional<std::string> text = wholeRun_.Take(event, WholeRunLine::Clock::now()))
         view_.SetText(Control::lblWholeRun, *text);
@@ -475,9 +411,7 @@ bool TMainFrm::takeGuardForRun()
         const Admission refusal = RefusalOf(std::current_exception(), session_.Database());
         if (refusal.Admitted())
             throw;
-        guardRefusal_ = refusal.text;
-        SetCause(refusal.text);
-        view_.MessageBox(refusal.text, MsgIcon::Error, MsgButtons::Ok);
+        refuse(refusal.text, false); // the session stays: Finish may be pressed again
         return false;
     }
     log_.Write(str::Format(str::LogRunGuard, std::to_string(guard_.Attachment())));
@@ -581,23 +515,6 @@ void TMainFrm::EndRequest()
     requestClose(true);
 }
 
-void TMainFrm::StopForSignal(bool abortConnection, const std::function<void()>& endWhileAttaching)
-{
-    control_.StopRequestedBySignal();
-    // Inside the client library's attach nothing has changed, and it may wait for minutes: the
-    // program ends there. The attach cannot return meanwhile, so nothing else runs beside the end.
-    if (session_.Database().WhileAttaching([&] {
-            log_.Write(str::LogSignalWhileConnecting, RunLog::Severity::Warning);
-            endWhileAttaching();
-        }))
-        return;
-    if (abortConnection) {
-        log_.Write(str::LogConnectionAborted, RunLog::Severity::Warning);
-        session_.Database().AbortConnection();
-    } else {
-        session_.Database().CancelRunningStatement();
-    }
-}
 
 void TMainFrm::requestClose(bool confirmed)
 {
@@ -623,35 +540,11 @@ void TMainFrm::requestClose(bool confirmed)
 void TMainFrm::ApplicationEventsException(std::exception_ptr error)
 {
     log_.Write(str::Format(str::LogError, ErrorText(error)), RunLog::Severity::Error);
-    try {
-        std::rethrow_exception(error);
-    } catch (const EIB_ISCError& e) {
-        // The server speaks the connection's character set, Latin-1; the window shows UTF-8.
-        auto utf8 = [](const std::vector<std::string>& lines) {
-            std::vector<std::string> out;
-            for (const auto& line : lines)
-                out.push_back(Latin1ToUtf8(line));
-            return out;
-        };
-        auto show = [&] { view_.ShowDbError(e.ERRCODE, utf8(e.ErrorMessage), utf8(e.SQLMessage), utf8(e.SQL)); };
-        if (e.ERRCODE == isc::io_error) {
-            pages_.SetPageEnabled(Page::pgDbConfig, true);
-            show();
-        } else if (e.ERRCODE == isc::unavailable || e.ERRCODE == isc::login) {
-            show();
-            view_.RequestTerminate();
-            if (FState == TImportState::isImporting)
-                SetState(TImportState::isFailed);
-        } else {
-            show();
-        }
-    } catch (const EIB_ConnectionError&) {
+    const ErrorRoute route = ShowError(view_, error);
+    if (route.locationPage)
         pages_.SetPageEnabled(Page::pgDbConfig, true);
-    } catch (const std::exception& e) {
-        view_.MessageBox(e.what(), MsgIcon::Error, MsgButtons::Ok);
-    } catch (...) {
-        view_.MessageBox(str::UnknownError, MsgIcon::Error, MsgButtons::Ok);
-    }
+    if (route.runFails && FState == TImportState::isImporting)
+        SetState(TImportState::isFailed);
 }
 
 // --- location page -------------------------------------------------------------------------

@@ -98,29 +98,13 @@ public:
     // The program is asked to end (a termination signal): a run is cancelled without the question,
     // as a Yes would, and the window closes once the run has stopped at its next progress point.
     void EndRequest();
-    // A termination signal the run did not take in time, called on the signal watcher's thread:
-    // stops the running statement, or aborts the connection when the link does not carry even
-    // that (abortConnection). A lost connection after it ends the run as cancelled. While the
-    // client library still attaches, nothing has changed and it may wait for minutes: then
-    // `endWhileAttaching` runs instead and ends the program (the log has the reason; it writes the
-    // end), while the attach cannot return.
-    void StopForSignal(bool abortConnection, const std::function<void()>& endWhileAttaching);
     void ApplicationEventsIdle();
     void ApplicationEventsException(std::exception_ptr error);
-    // Runs an event handler and routes what it raises, as the application's exception event does.
-    template <typename F>
-    void Handle(F&& f)
-    {
-        try {
-            f();
-        } catch (...) {
-            ApplicationEventsException(std::current_exception());
-        }
-    }
-
     // --- state and pages ---
     void SetState(TImportState state) override;
     TImportState State() const override { return FState; } // any thread
+    // A warning: logged, kept for the final page and shown. Any thread.
+    void Warn(const std::string& text) override;
     // The pages: the active one, which are enabled, the way between them.
     PageFlow& Pages() { return pages_; }
     // The cancel and close handshake with the window, its worker and the signal watcher (whether
@@ -131,13 +115,16 @@ public:
     void SetGuardPolicy(GuardPolicy policy) { guardPolicy_ = policy; }
     // The console names the database itself; start-up then skips the installation lookup.
     void SetConnectionChoice(std::optional<ConnectionTarget> choice) { connectionChoice_ = std::move(choice); }
-    // A warning: logged, kept for the final page and shown.
-    void Warn(const std::string& text) override;
 
     // The subsystems themselves, for the tests, the benchmarks and the screenshots.
     WizardParts Subsystems() { return {session_, gate_, *FBConnectFrame, loader_, reconciler_, guard_}; }
 
 private:
+    template <typename F>
+    void Handle(F&& f)
+    {
+        HandleEvent(*this, std::forward<F>(f));
+    }
     // `confirmed`: the cancel question counts as answered Yes.
     bool FormCloseQuery(bool confirmed = false);
     // The handlers the program names whose work is a subsystem's or the location page's.
@@ -180,12 +167,16 @@ private:
     // A connect that met another run's guard: the connection is closed, the refusal shown and
     // logged. false for any other error.
     bool refusedByGuard(const std::exception_ptr& error);
+    // A refusal of the run guard: said, logged as the cause, and the connection closed when asked.
+    void refuse(const std::string& text, bool disconnect = true);
     // What a failed connect of start-up comes to: another run's guard, a failed gate (its cause
     // shown), or no connection.
     StartOutcome connectFailure(const std::exception_ptr& error);
     // A connect that failed: its target and error into the log, the error the outcome's cause.
     void logNoConnection(const std::exception_ptr& error);
-    void connectFromInstallation();
+    // Start-up's connect to `target`; a connect that failed is logged, and raised again when
+    // `rethrow` (its message is the routing's to show).
+    void connectAtStart(const ConnectionTarget& target, bool rethrow);
     void setHelpCaption();
     // The worker's side of a confirmed cancel: the run ends as cancelled from here.
     void takeCancel();
@@ -232,5 +223,17 @@ private:
     PageFlow pages_{view_};
     StartOutcome startOutcome_ = StartOutcome::NoConnection;
 };
+
+// Runs an event handler of the controller and routes what it raises, as the application's exception
+// event does.
+template <typename F>
+void HandleEvent(TMainFrm& frm, F&& f)
+{
+    try {
+        f();
+    } catch (...) {
+        frm.ApplicationEventsException(std::current_exception());
+    }
+}
 
 } // namespace rv

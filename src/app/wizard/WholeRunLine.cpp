@@ -1,11 +1,29 @@
 #include "app/wizard/WholeRunLine.h"
 
+#include "package/VersionGate.h"
+
 #include "support/ResourceStrings.h"
 #include "support/Text.h"
 
 #include <numeric>
 
 namespace rv {
+
+std::vector<int64_t> RecordCountsOf(const VersionGate& gate)
+{
+    std::vector<int64_t> counts;
+    for (const VersionEntry& version : gate.FVersionList()) {
+        int64_t records = 0;
+        try {
+            for (const GroupEntry& group : gate.Package().Description(version).Groups(gate.FEdition()))
+                records += group.countText.empty() ? 0 : group.RecordCount();
+        } catch (const std::exception&) {
+            records = 0; // the run itself says what cannot be read
+        }
+        counts.push_back(records);
+    }
+    return counts;
+}
 
 void WholeRunLine::Begin(const std::vector<int64_t>& recordCounts)
 {

@@ -14,6 +14,12 @@
 
 namespace rv {
 
+class VersionGate;
+
+// The record counts of the versions the gate found pending, in order, as Begin takes them (0 for a
+// version whose description cannot be read: the run itself says why).
+std::vector<int64_t> RecordCountsOf(const VersionGate& gate);
+
 class WholeRunLine {
 public:
     using Clock = std::chrono::steady_clock;

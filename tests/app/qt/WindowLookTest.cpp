@@ -103,20 +103,20 @@ TEST(Window, ReadableInALightAndADarkThemeAndNamedForScreenReaders)
         for (const char* text : {"lblStepinfo"})
             EXPECT_GE(textContrast(w.window, w.control(text)), 4.5) << text;
         w.frm->Pages().SetActivePage(Page::pgDbConfig);
-        w.window.ShowPage(Page::pgDbConfig);
-        w.window.SetText(Control::lblErrorMsg, "Die Datenbankdatei wurde nicht gefunden");
-        w.window.SetVisible(Control::lblErrorMsg, true);
+        w.window.view().ShowPage(Page::pgDbConfig);
+        w.window.view().SetText(Control::lblErrorMsg, "Die Datenbankdatei wurde nicht gefunden");
+        w.window.view().SetVisible(Control::lblErrorMsg, true);
         w.idle();
         for (const char* text : {"lblErrorMsg", "Label1"})
             EXPECT_GE(textContrast(w.window, w.control(text)), 4.5) << text;
         // The version list in the button face of its page: its lines as readable as the page's texts.
-        w.window.ShowPage(Page::pgUpdateInfo);
-        w.window.ClearList(Control::JvInstallLabel);
-        w.window.AddListLine(Control::JvInstallLabel, "Daten Januar");
+        w.window.view().ShowPage(Page::pgUpdateInfo);
+        w.window.view().ClearList(Control::JvInstallLabel);
+        w.window.view().AddListLine(Control::JvInstallLabel, "Daten Januar");
         w.idle();
         EXPECT_GE(textContrast(w.window, w.control("JvInstallLabel")), 4.5);
-        w.window.ShowPage(Page::pgInfo);
-        w.window.SetText(Control::lblMsg, "Beim Datenimport ist ein Fehler aufgetreten.");
+        w.window.view().ShowPage(Page::pgInfo);
+        w.window.view().SetText(Control::lblMsg, "Beim Datenimport ist ein Fehler aufgetreten.");
         w.idle();
         EXPECT_GE(textContrast(w.window, w.control("lblMsg")), 4.5);
 

@@ -408,7 +408,7 @@ TEST(Window, EveryOutcomePageShowsItsTitleAndMessage)
         EXPECT_EQ(w.button(btnCancel)->text().toStdString(), str::BtnClose);
         EXPECT_EQ(w.text("lblMsg").toStdString(), message);
         EXPECT_EQ(w.control("lblStartTime")->isVisible(), state == TImportState::isFinished);
-        EXPECT_EQ(w.window.Text(Control::lblMsg), message);
+        EXPECT_EQ(w.window.view().Text(Control::lblMsg), message);
         (void)title;
     }
     // Clicking the closing hint does nothing.
