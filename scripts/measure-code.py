@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """The size measures the layout keeps: the longest functions (a function's body from its opening brace
-at the start of a line to the closing brace there, the project's brace style) and the classes with the
-most public members (declarations at the class's member indentation in its public sections).
+at the start of a line to the closing brace there, the project's brace style), the classes with the
+most public members (declarations at the class's member indentation in its public sections) and the
+longest files.
 
-    python3 scripts/measure-code.py [src] [--max-lines 60] [--max-public 35]
+    python3 scripts/measure-code.py [src] [--max-lines 60] [--max-public 30] [--max-file-lines 600]
 
-Fails (exit 1) when a function is longer or a class has more public members than allowed."""
+The wizard's controller has tighter limits of its own (CONTROLLER_LIMITS): it routes, and the work is
+its subsystems'. Fails (exit 1) when a function, a class or a file is over its limit."""
 import argparse
 import pathlib
 import re
@@ -58,17 +60,26 @@ def public_members(path):
         yield f"{path}:{name}", count
 
 
+# The controller's class and file, with their own limits: public members, lines of the file.
+CONTROLLER_LIMITS = {"app/wizard/TMainFrm.h:TMainFrm": 25, "app/wizard/TMainFrm.cpp": 600}
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("src", nargs="?", default=str(pathlib.Path(__file__).resolve().parent.parent / "src"))
     parser.add_argument("--max-lines", type=int, default=60)
-    parser.add_argument("--max-public", type=int, default=35)
+    parser.add_argument("--max-public", type=int, default=30)
+    parser.add_argument("--max-file-lines", type=int, default=600)
     parser.add_argument("--top", type=int, default=5)
     args = parser.parse_args()
     root = pathlib.Path(args.src)
     funcs = []
     classes = []
+    files = []
     for path in sorted(root.rglob("*")):
+        if path.suffix in (".h", ".cpp"):
+            files.append((len(path.read_text(encoding="utf-8", errors="replace").splitlines()),
+                          str(path.relative_to(root))))
         if path.suffix == ".cpp":
             funcs += [(n, f"{path.relative_to(root)}:{line}", sig) for sig, n, line in functions(path)]
         if path.suffix in (".h", ".cpp"):
@@ -81,9 +92,18 @@ def main():
     print("most public members:")
     for n, name in classes[:args.top]:
         print(f"  {n:4} {name}")
-    bad = [f for f in funcs if f[0] > args.max_lines] + [c for c in classes if c[0] > args.max_public]
+    files.sort(reverse=True)
+    print("longest files (lines):")
+    for n, name in files[:args.top]:
+        print(f"  {n:4} {name}")
+    bad = [f for f in funcs if f[0] > args.max_lines] + [c for c in classes if c[0] > args.max_public] \
+        + [f for f in files if f[0] > args.max_file_lines]
+    bad += [(n, name) for n, name in classes + files if name in CONTROLLER_LIMITS and n > CONTROLLER_LIMITS[name]]
+    for n, name in bad:
+        print(f"over its limit: {name} ({n})", file=sys.stderr)
     if bad:
-        print(f"over the limits ({args.max_lines} lines, {args.max_public} public members): {len(bad)}", file=sys.stderr)
+        print(f"over the limits ({args.max_lines} lines a function, {args.max_public} public members, "
+              f"{args.max_file_lines} lines a file; {CONTROLLER_LIMITS}): {len(bad)}", file=sys.stderr)
         return 1
     return 0
 

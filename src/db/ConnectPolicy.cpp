@@ -38,12 +38,12 @@ Admission Admit(Connection& connection, const AdmitRequest& ask, RunGuard* keep)
     Admission admission;
     // The link first: what it lays open is said even where the database is then refused.
     if (connection.protocol == Protocol::cpTCP_IP) {
-        admission.wire = connection.ReadWireState();
+        admission.wire = WireStateOf(connection);
         admission.wireWarnings = WireWarnings(*admission.wire, connection.WireCrypt);
     }
     // A database left shut down (a restore that did not end) must not be updated or judged by its
     // half-filled configuration.
-    if (const int mode = connection.ShutdownMode(); mode != 0) {
+    if (const int mode = ShutdownModeOf(connection); mode != 0) {
         admission.refusal = Refusal::ShutDown;
         admission.text = str::Format(str::DatabaseShutDown, connection.ConnectionString(),
                                      "(MON$SHUTDOWN_MODE " + std::to_string(mode) + ")");

@@ -26,6 +26,14 @@ public:
     ~Dpb() { builder_->dispose(); }
     void text(unsigned char tag, const std::string& v) { builder_->insertString(&status_, tag, v.c_str()); }
     void number(unsigned char tag, int v) { builder_->insertInt(&status_, tag, v); }
+    // The login, where one is given (the embedded engine takes the process's user without).
+    void login(const std::string& user, const std::string& password)
+    {
+        if (!user.empty())
+            text(isc_dpb_user_name, user);
+        if (!password.empty())
+            text(isc_dpb_password, password);
+    }
     unsigned length() { return builder_->getBufferLength(&status_); }
     const unsigned char* buffer() { return builder_->getBuffer(&status_); }
 
@@ -109,10 +117,7 @@ void Connection::attach(const std::string& target, bool remote)
     fb::guarded({}, [&] {
         fb::Status status;
         Dpb dpb;
-        if (!Username.empty())
-            dpb.text(isc_dpb_user_name, Username);
-        if (!Password.empty())
-            dpb.text(isc_dpb_password, Password);
+        dpb.login(Username, Password);
         dpb.text(isc_dpb_lc_ctype, CharSet);
         dpb.number(isc_dpb_sql_dialect, SQLDialect);
         if (remote && ConnectTimeout > 0)
@@ -189,9 +194,9 @@ std::vector<std::string> WireWarnings(const WireState& wire, const std::string& 
     return warnings;
 }
 
-WireState Connection::ReadWireState()
+WireState WireStateOf(Connection& connection)
 {
-    Query q(*this);
+    Query q(connection);
     q.SetSQL("SELECT RDB$GET_CONTEXT('SYSTEM', 'WIRE_ENCRYPTED'), MON$AUTH_METHOD FROM MON$ATTACHMENTS "
              "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
     q.Open();
@@ -203,20 +208,44 @@ WireState Connection::ReadWireState()
     return state;
 }
 
-int Connection::ShutdownMode()
+namespace {
+
+// A number of the monitoring table of the connected database.
+int monDatabase(Connection& connection, const std::string& column)
 {
-    Query q(*this);
-    q.SetSQL("SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE");
+    Query q(connection);
+    q.SetSQL("SELECT " + column + " FROM MON$DATABASE");
     q.Open();
     return q.Eof() ? 0 : q.Field(0).asInteger();
 }
 
+} // namespace
+
+int ShutdownModeOf(Connection& connection)
+{
+    return monDatabase(connection, "MON$SHUTDOWN_MODE");
+}
+
 int BackupStateOf(Connection& connection)
 {
-    Query q(connection);
-    q.SetSQL("SELECT MON$BACKUP_STATE FROM MON$DATABASE");
-    q.Open();
-    return q.Eof() ? 0 : q.Field(0).asInteger();
+    return monDatabase(connection, "MON$BACKUP_STATE");
+}
+
+void AlterDatabase(Connection& connection, const std::string& what)
+{
+    Transaction t(connection, Transaction::Kind::Data);
+    ExecSQL(connection, t, "ALTER DATABASE " + what);
+    t.Commit();
+}
+
+void ConnectionClient::enlist(Connection& connection)
+{
+    connection.addClient(this);
+}
+
+void ConnectionClient::leave(Connection& connection)
+{
+    connection.removeClient(this);
 }
 
 std::string OwnNameOf(Connection& connection)
@@ -244,10 +273,7 @@ void Connection::CreateDatabase(const std::string& connectionString, const std::
     fb::guarded({}, [&] {
         fb::Status status;
         Dpb dpb;
-        if (!user.empty())
-            dpb.text(isc_dpb_user_name, user);
-        if (!password.empty())
-            dpb.text(isc_dpb_password, password);
+        dpb.login(user, password);
         dpb.number(isc_dpb_page_size, pageSize);
         dpb.number(isc_dpb_force_write, forcedWrites ? 1 : 0);
         dpb.number(isc_dpb_sql_dialect, 1);

@@ -35,12 +35,16 @@ struct ConnectionTarget {
 };
 
 // Something that holds handles of a connection and must let go of them before it closes.
+class Connection;
 class ConnectionClient {
 public:
     virtual void connectionClosing() = 0;
 
 protected:
     ~ConnectionClient() = default;
+    // From the client's start to its end: the connection tells it before it closes.
+    void enlist(Connection& connection);
+    void leave(Connection& connection);
 };
 
 // The one database connection. Local connections open the file through the embedded engine;
@@ -109,11 +113,6 @@ public:
     // Safe from another thread: closes the link to the server under whatever call waits on it
     // (a stalled network does not carry a cancel). The call fails with a lost connection.
     void AbortConnection() noexcept;
-    // After a client/server connect: whether the link is encrypted and how the login was checked.
-    WireState ReadWireState();
-    // The database's shutdown mode as the engine reports it: 0 online, otherwise shut down (a
-    // restore that did not end leaves its database so).
-    int ShutdownMode();
     // Another thread: runs `f` while the client library attaches (before the connection stands,
     // not while AfterConnect works on it) and returns true; the attach cannot return before `f`
     // has. false, without running it, at any other time.
@@ -127,9 +126,6 @@ public:
         return true;
     }
 
-    void addClient(ConnectionClient* client) { clients_.insert(client); }
-    void removeClient(ConnectionClient* client) { clients_.erase(client); }
-
     // Creates a database file (tests and the demo; the wizard itself never creates one).
     // forcedWrites false: the engine leaves writing the pages to disk to the system (test
     // databases, which need not outlive a power loss).
@@ -137,6 +133,9 @@ public:
                                const std::string& password, int pageSize = 4096, bool forcedWrites = true);
 
 private:
+    friend class ConnectionClient;
+    void addClient(ConnectionClient* client) { clients_.insert(client); }
+    void removeClient(ConnectionClient* client) { clients_.erase(client); }
     void attach(const std::string& target, bool remote);
     void cancel(std::initializer_list<int> options) noexcept;
 
@@ -171,6 +170,13 @@ public:
 // The engine's backup state of the connected database (MON$BACKUP_STATE): 0 normal, otherwise locked
 // by BEGIN BACKUP or nbackup -L, every change going into the delta file beside the database.
 int BackupStateOf(Connection& connection);
+// ALTER DATABASE `what` (BEGIN BACKUP, END BACKUP), in a transaction of its own.
+void AlterDatabase(Connection& connection, const std::string& what);
+// The database's shutdown mode as the engine reports it: 0 online, otherwise shut down (a restore
+// that did not end leaves its database so).
+int ShutdownModeOf(Connection& connection);
+// After a client/server connect: whether the link is encrypted and how the login was checked.
+WireState WireStateOf(Connection& connection);
 // The name under which the connected database knows itself: its file on the server, whatever alias
 // led to it.
 std::string OwnNameOf(Connection& connection);

@@ -26,13 +26,6 @@ namespace rv {
 
 namespace {
 
-void alterDatabase(Connection& database, const char* what)
-{
-    Transaction t(database, Transaction::Kind::Data);
-    ExecSQL(database, t, std::string("ALTER DATABASE ") + what);
-    t.Commit();
-}
-
 // The lock is ended however the copy ends. It is recorded before it is taken and the record
 // cleared once it has ended: a kill in between leaves the record, and the next start ends the lock.
 class BackupLock {
@@ -42,7 +35,7 @@ public:
         if (record_)
             record_(true);
         try {
-            alterDatabase(database_, "BEGIN BACKUP");
+            AlterDatabase(database_, "BEGIN BACKUP");
         } catch (const std::exception& e) {
             if (record_)
                 record_(false);
@@ -52,7 +45,7 @@ public:
     ~BackupLock()
     {
         try {
-            alterDatabase(database_, "END BACKUP");
+            AlterDatabase(database_, "END BACKUP");
             if (record_)
                 record_(false);
         } catch (...) {

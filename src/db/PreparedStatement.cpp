@@ -31,13 +31,13 @@ unsigned roundedTextLength(std::size_t n)
 
 PreparedStatement::PreparedStatement(Connection& connection) : connection_(connection)
 {
-    connection_.addClient(this);
+    enlist(connection_);
 }
 
 PreparedStatement::~PreparedStatement()
 {
     unprepare();
-    connection_.removeClient(this);
+    leave(connection_);
 }
 
 void PreparedStatement::releaseMetadata()

@@ -64,12 +64,12 @@ std::string twoDigits(int64_t n)
 
 RunGuard::RunGuard(Connection& connection) : connection_(connection), tx_(connection, Transaction::Kind::Guard)
 {
-    connection_.addClient(this);
+    enlist(connection_);
 }
 
 RunGuard::~RunGuard()
 {
-    connection_.removeClient(this);
+    leave(connection_);
     Release();
 }
 

@@ -15,7 +15,7 @@ namespace rv {
 Transaction::Transaction(Connection& connection, Kind kind) : connection_(connection), kind_(kind)
 {
     if (kind_ != Kind::Default)
-        connection_.addClient(this);
+        enlist(connection_);
 }
 
 namespace {
@@ -38,7 +38,7 @@ void rollbackQuietly(fb::Handle<ITransaction>& handle) noexcept
 Transaction::~Transaction()
 {
     if (kind_ != Kind::Default)
-        connection_.removeClient(this);
+        leave(connection_);
     rollbackQuietly(handle_);
 }
 

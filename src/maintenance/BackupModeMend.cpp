@@ -12,13 +12,6 @@ namespace rv {
 
 namespace {
 
-void alterDatabase(Connection& database, const char* what)
-{
-    Transaction t(database, Transaction::Kind::Data);
-    ExecSQL(database, t, std::string("ALTER DATABASE ") + what);
-    t.Commit();
-}
-
 // A rehearsal killed inside END BACKUP: the lock is over (the state is normal again), but the
 // engine's delta file may still lie beside the database, and the record of the lock with it. The
 // engine removes its own delta in a lock it begins and ends at once; the file itself is never
@@ -34,12 +27,12 @@ std::optional<BackupModeFinding> mendLeftDelta(Connection& database, const std::
             if (!delta)
                 return;
             try {
-                alterDatabase(database, "BEGIN BACKUP");
+                AlterDatabase(database, "BEGIN BACKUP");
             } catch (const EIB_ISCError& e) {
                 if (!e.Has(isc::wrong_backup_state))
                     throw;
             }
-            alterDatabase(database, "END BACKUP");
+            AlterDatabase(database, "END BACKUP");
         });
         if (left == LeftBackupLock::Ended && delta)
             return BackupModeFinding{true, str::Format(str::BackupModeDeltaRemoved, shown)};
@@ -60,7 +53,7 @@ std::optional<BackupModeFinding> MendBackupMode(Connection& database)
         return mendLeftDelta(database, shown);
     LeftBackupLock left = LeftBackupLock::None;
     try {
-        left = EndLeftBackupLock(OwnNameOf(database), [&] { alterDatabase(database, "END BACKUP"); });
+        left = EndLeftBackupLock(OwnNameOf(database), [&] { AlterDatabase(database, "END BACKUP"); });
     } catch (const std::exception& e) {
         return BackupModeFinding{false, str::Format(str::BackupModeEndFailed, shown, ErrorText(e))};
     }

@@ -127,7 +127,7 @@ std::string stateAfterFailedRestore(Connection& target)
     }
     std::string state;
     try {
-        if (target.ShutdownMode() != 0) {
+        if (ShutdownModeOf(target) != 0) {
             state = str::Format(str::RestoreLeftHalf, name, str::HalfShutdown);
         } else {
             TrvConfig config;

@@ -1,5 +1,7 @@
 #include "app/cli/ConsoleView.h"
 
+#include <algorithm>
+
 #include "support/ResourceStrings.h"
 #include "support/Text.h"
 
@@ -103,25 +105,24 @@ void ConsoleView::SetText(Control control, const std::string& text)
     if (texts_[control] == text)
         return;
     texts_[control] = text;
-    // The intro's line tells the console nothing but a large package's check as it goes.
-    if (control == Control::lblStepinfo && text != str::IntroStepinfo) {
-        endProgressLine();
-        std::fprintf(out_, "%s\n", EscapeControls(text).c_str());
-        std::fflush(out_);
+    // A control's first text is the page's own (the intro's line, a placeholder): the console says
+    // only what the run writes there, never that text again.
+    const auto [initial, first] = initialTexts_.try_emplace(control, text);
+    if (first || initial->second == text)
         return;
-    }
-    static constexpr Control shown[] = {Control::lblImportVers, Control::lblImportCaption, Control::lblImportGroup,
-                                        Control::lblImportInfo, Control::lblDBCheckInfo,   Control::lblCurDataVers1};
-    for (Control name : shown)
-        if (control == name && text != str::Placeholder) {
-            endProgressLine();
-            // Captions and file names come from the package: none may steer the terminal.
-            if (control == Control::lblCurDataVers1)
-                std::fprintf(out_, "%s: %s\n", str::CurDataVersion, EscapeControls(text).c_str());
-            else
-                std::fprintf(out_, "%s\n", EscapeControls(text).c_str());
-            std::fflush(out_);
-        }
+    // The intro's line tells the console nothing but a large package's check as it goes.
+    static constexpr Control shown[]
+        = {Control::lblStepinfo,   Control::lblImportVers,  Control::lblImportCaption, Control::lblImportGroup,
+           Control::lblImportInfo, Control::lblDBCheckInfo, Control::lblCurDataVers1};
+    if (std::find(std::begin(shown), std::end(shown), control) == std::end(shown))
+        return;
+    endProgressLine();
+    // Captions and file names come from the package: none may steer the terminal.
+    if (control == Control::lblCurDataVers1)
+        std::fprintf(out_, "%s: %s\n", str::CurDataVersion, EscapeControls(text).c_str());
+    else
+        std::fprintf(out_, "%s\n", EscapeControls(text).c_str());
+    std::fflush(out_);
 }
 
 std::string ConsoleView::Text(Control control) const

@@ -67,6 +67,7 @@ private:
     std::string caption_;
     std::map<Page, std::string> titles_;
     std::map<Control, std::string> texts_;
+    std::map<Control, std::string> initialTexts_; // the first text of each control: the page's own
     std::map<Control, int> progress_;
     std::map<Control, int> tenthShown_; // off a terminal: the last tenth of each bar printed
     ProgressLine loadProgress_;

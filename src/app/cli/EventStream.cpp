@@ -40,6 +40,14 @@ JsonWriter& begin(JsonWriter& j, const char* event)
     return j;
 }
 
+// An event of a data file: its version and the file.
+JsonWriter& beginFile(JsonWriter& j, const char* event, int32_t version, const std::string& file)
+{
+    begin(j, event).Key("version").Number(int64_t{version});
+    j.Key("file").String(file);
+    return j;
+}
+
 // One event as its line.
 std::string EventLine(const RunEvent& event)
 {
@@ -55,22 +63,20 @@ std::string EventLine(const RunEvent& event)
                 j.Key("result").String(e.result);
                 j.Key("seconds").Number(e.seconds);
             } else if constexpr (std::is_same_v<T, FileStarted>) {
-                begin(j, "fileStart").Key("version").Number(int64_t{e.version});
-                j.Key("file").String(e.file);
+                beginFile(j, "fileStart", e.version, e.file);
                 j.Key("lines").Number(e.lines);
                 j.Key("firstLine").Number(e.firstLine);
             } else if constexpr (std::is_same_v<T, FileEnded>) {
-                begin(j, "fileEnd").Key("version").Number(int64_t{e.version});
-                j.Key("file").String(e.file);
+                beginFile(j, "fileEnd", e.version, e.file);
                 j.Key("result").String(e.result);
                 j.Key("lines").Number(e.lines);
                 j.Key("seconds").Number(e.seconds);
             } else if constexpr (std::is_same_v<T, LoadProgress>) {
-                begin(j, "progress").Key("version").Number(int64_t{e.version});
-                j.Key("file").String(e.file);
+                const double percent = static_cast<double>(static_cast<int64_t>(e.Fraction() * 1000)) / 10; // 45.6
+                beginFile(j, "progress", e.version, e.file);
                 j.Key("line").Number(e.line);
                 j.Key("lines").Number(e.lines);
-                j.Key("percent").Number(static_cast<double>(static_cast<int64_t>(e.Fraction() * 1000)) / 10);
+                j.Key("percent").Number(percent);
             } else if constexpr (std::is_same_v<T, StepEvent>) {
                 begin(j, "step").Key("step").String(e.step);
                 j.Key("phase").String(e.phase);

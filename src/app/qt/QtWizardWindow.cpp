@@ -310,6 +310,17 @@ QPushButton* QtWizardWindow::chooserButton(Control name, const char* accessibleN
     return button;
 }
 
+QLineEdit* QtWizardWindow::chooserRow(QBoxLayout* into, Control edit, QPushButton* chooser)
+{
+    auto* row = new QHBoxLayout;
+    auto* field = new QLineEdit;
+    add(edit, field);
+    row->addWidget(field, 1);
+    row->addWidget(chooser);
+    into->addLayout(row);
+    return field;
+}
+
 QWidget* QtWizardWindow::buildLocationFrame()
 {
     auto* frame = new QWidget;
@@ -335,12 +346,8 @@ QWidget* QtWizardWindow::buildLocationFrame()
 
     auto* gbEdit = new QGroupBox;
     add(Control::gbEdit, gbEdit);
-    auto* editRow = new QHBoxLayout(gbEdit);
-    auto* edtResult = new QLineEdit;
-    add(Control::edtResult, edtResult);
-    editRow->addWidget(edtResult, 1);
-    editRow->addWidget(
-        chooserButton(Control::btnServer, str::AccessibleChooseServer, &TFBConnectFrame::btnServerClick));
+    chooserRow(new QVBoxLayout(gbEdit), Control::edtResult,
+               chooserButton(Control::btnServer, str::AccessibleChooseServer, &TFBConnectFrame::btnServerClick));
     f->addWidget(gbEdit);
 
     auto* gbFile = new QGroupBox;
@@ -349,13 +356,9 @@ QWidget* QtWizardWindow::buildLocationFrame()
     auto* label1 = new QLabel;
     add(Control::Label1, label1);
     fileLayout->addWidget(label1);
-    auto* fileRow = new QHBoxLayout;
-    auto* edtFile = new QLineEdit;
-    add(Control::edtDataBaseFile, edtFile);
-    label1->setBuddy(edtFile); // the field is named by its caption
-    fileRow->addWidget(edtFile, 1);
-    fileRow->addWidget(chooserButton(Control::btnFolder, str::AccessibleChooseFile, &TFBConnectFrame::btnFolderClick));
-    fileLayout->addLayout(fileRow);
+    label1->setBuddy(chooserRow( // the field is named by its caption
+        fileLayout, Control::edtDataBaseFile,
+        chooserButton(Control::btnFolder, str::AccessibleChooseFile, &TFBConnectFrame::btnFolderClick)));
     f->addWidget(gbFile);
     f->addStretch(1);
     return frame;

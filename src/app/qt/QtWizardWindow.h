@@ -12,7 +12,9 @@
 #include <functional>
 #include <map>
 
+class QBoxLayout;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
@@ -87,6 +89,8 @@ private:
     void buildDBCheck(QVBoxLayout* column);
     void buildInfo(QVBoxLayout* column);
     QPushButton* chooserButton(Control name, const char* accessibleName, void (TFBConnectFrame::*handler)());
+    // A line of the location page: the field and its chooser button; returns the field.
+    QLineEdit* chooserRow(QBoxLayout* into, Control edit, QPushButton* chooser);
     // Names a control (as the program addresses it) and registers it.
     void add(Control name, QWidget* widget);
     // Names a control and puts it into the page's column.

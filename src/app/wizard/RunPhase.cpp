@@ -61,37 +61,16 @@ std::optional<RunPhase> NextPhase(RunPhase phase, PhaseEvent event)
 
 const char* PhaseName(RunPhase phase)
 {
-    switch (phase) {
-    case RunPhase::Idle: return "Idle";
-    case RunPhase::Connecting: return "Connecting";
-    case RunPhase::Handed: return "Handed";
-    case RunPhase::HandedAsking: return "HandedAsking";
-    case RunPhase::Running: return "Running";
-    case RunPhase::Asking: return "Asking";
-    case RunPhase::Cancelling: return "Cancelling";
-    case RunPhase::Stopping: return "Stopping";
-    case RunPhase::Cancelled: return "Cancelled";
-    case RunPhase::Returned: return "Returned";
-    }
-    return "?";
+    static constexpr const char* names[] = {"Idle",   "Connecting", "Handed",   "HandedAsking", "Running",
+                                            "Asking", "Cancelling", "Stopping", "Cancelled",    "Returned"};
+    return names[static_cast<int>(phase)];
 }
 
 const char* EventName(PhaseEvent event)
 {
-    switch (event) {
-    case PhaseEvent::Connect: return "Connect";
-    case PhaseEvent::HandRun: return "HandRun";
-    case PhaseEvent::BeginRun: return "BeginRun";
-    case PhaseEvent::Ask: return "Ask";
-    case PhaseEvent::AnswerNo: return "AnswerNo";
-    case PhaseEvent::AnswerYes: return "AnswerYes";
-    case PhaseEvent::ClaimStop: return "ClaimStop";
-    case PhaseEvent::StopDone: return "StopDone";
-    case PhaseEvent::Take: return "Take";
-    case PhaseEvent::RunReturns: return "RunReturns";
-    case PhaseEvent::EndWork: return "EndWork";
-    }
-    return "?";
+    static constexpr const char* names[] = {"Connect",   "HandRun",  "BeginRun", "Ask",        "AnswerNo", "AnswerYes",
+                                            "ClaimStop", "StopDone", "Take",     "RunReturns", "EndWork"};
+    return names[static_cast<int>(event)];
 }
 
 bool RunAtWork(RunPhase phase)

@@ -557,8 +557,6 @@ void TMainFrm::pgDbConfigNextButtonClick(bool& stop)
     }
     if (session_.Database().Connected())
         session_.Database().Disconnect();
-    session_.Database().PageSize = 4096;
-    session_.Database().CharSet = "ISO8859_1";
     if (FBConnectFrame->Local()) {
         session_.Database().SetTarget(ConnectionTarget::Local(FBConnectFrame->DatabaseFile()));
     } else {

@@ -85,7 +85,9 @@ public:
     // writes it). Any thread.
     WizardLog& Log() { return log_; }
     // How the start and the run came out so far, as a value: the cause, the warnings, what was
-    // applied, the backup and the log.
+    // applied, the backup, the log and the gate's reading. The thread that runs the controller, or
+    // the signal watcher's while the client library attaches (the attach cannot return meanwhile,
+    // so nothing changes what it reads).
     RunOutcome Outcome() const;
 
     // --- events of the window; each routes what it raises ---
@@ -101,6 +103,7 @@ public:
     void ApplicationEventsIdle();
     void ApplicationEventsException(std::exception_ptr error);
     // --- state and pages ---
+    // The thread that runs the controller (the worker while it runs a connect or Finish).
     void SetState(TImportState state) override;
     TImportState State() const override { return FState; } // any thread
     // A warning: logged, kept for the final page and shown. Any thread.

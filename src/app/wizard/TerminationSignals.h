@@ -20,6 +20,11 @@ namespace rv {
 //
 // SIGPIPE is ignored: a closed output (`rvimport --unattended ... | head`) is an output error that
 // the console view turns into a cancel, not a death in the middle of a commit.
+//
+// Thread contract: made and destroyed on the main thread before and after every other thread; fd,
+// Raise and Take from the window's thread (the console's main thread); Received from any thread;
+// SetStopRunningStatement (StopWhile) from the main thread, and the stop it sets runs on the
+// watcher's thread.
 class TerminationSignals {
 public:
     static constexpr std::chrono::milliseconds kGrace{1500};
@@ -36,20 +41,20 @@ public:
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
-    // Readable while a signal waits; -1 when the signals keep their usual handling.
+    // Readable while a signal waits; -1 when the signals keep their usual handling. The window's thread.
     int fd() const { return wakeRead_.get(); }
     // Asks the program to end as a signal from outside does (SIGTERM, sent to the watcher itself,
-    // which alone reads it). false when the signals keep their usual handling.
+    // which alone reads it). false when the signals keep their usual handling. Any thread.
     bool Raise();
     // Whether a signal arrived since the last call; never waits. Taking it tells the watcher that
-    // the wizard handles it itself.
+    // the wizard handles it itself. The window's thread.
     bool Take();
     // The first termination signal this process received (SIGTERM, SIGINT, SIGHUP), 0 for none:
-    // a run it cancelled says so, for a service's time-out is no person's choice.
+    // a run it cancelled says so, for a service's time-out is no person's choice. Any thread.
     static int Received();
     // What the watcher calls on its own thread: Stop::Statement when a signal is not taken within
     // kGrace, Stop::Connection when the program still runs kAbortAfter after it (once each per
-    // signal).
+    // signal). Set from the main thread.
     void SetStopRunningStatement(StopFunction stop);
 
     // Holds the watcher's way to stop a statement for as long as the wizard lives.

@@ -5,6 +5,12 @@
 
 namespace rv {
 
+bool ViewBridge::QuestionSlot::read(const bool& flag) const
+{
+    const std::lock_guard lock(mutex_);
+    return flag;
+}
+
 bool ViewBridge::QuestionSlot::OpenForWindow()
 {
     const std::lock_guard lock(mutex_);
@@ -38,8 +44,7 @@ void ViewBridge::QuestionSlot::Close()
 
 bool ViewBridge::QuestionSlot::Open() const
 {
-    const std::lock_guard lock(mutex_);
-    return open_;
+    return read(open_);
 }
 
 void ViewBridge::QuestionSlot::WaitWhileOpen()
@@ -50,8 +55,7 @@ void ViewBridge::QuestionSlot::WaitWhileOpen()
 
 bool ViewBridge::QuestionSlot::WorkerWaiting() const
 {
-    const std::lock_guard lock(mutex_);
-    return workerWaiting_;
+    return read(workerWaiting_);
 }
 
 void ViewBridge::QuestionSlot::Gone()
@@ -61,8 +65,7 @@ void ViewBridge::QuestionSlot::Gone()
 
 bool ViewBridge::QuestionSlot::IsGone() const
 {
-    const std::lock_guard lock(mutex_);
-    return gone_;
+    return read(gone_);
 }
 
 void ViewBridge::QuestionSlot::Publish(const std::function<void()>& change)

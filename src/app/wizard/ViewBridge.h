@@ -94,6 +94,7 @@ private:
 
     private:
         bool waitWhileOpen(std::unique_lock<std::mutex>& lock); // false once the window is gone
+        bool read(const bool& flag) const; // under the lock
         mutable std::mutex mutex_;
         std::condition_variable changed_;
         bool open_ = false;
