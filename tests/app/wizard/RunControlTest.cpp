@@ -98,9 +98,10 @@ TEST(RunPhase, TheSequencesOfTheHandshake)
             const std::optional<P> next = NextPhase(phase, event);
             EXPECT_EQ(next.has_value(), expected.has_value())
                 << "step " << i << ": " << EventName(event) << " in " << PhaseName(phase);
-            if (next && expected)
+            if (next && expected) {
                 EXPECT_EQ(PhaseName(*next), std::string(PhaseName(*expected)))
                     << "step " << i << ": " << EventName(event) << " in " << PhaseName(phase);
+            }
             if (next)
                 phase = *next;
         }
