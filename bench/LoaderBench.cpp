@@ -4,6 +4,7 @@
 //   rvbench [LINES]        (default 200000; the memory check also loads 2000000 lines)
 //   needs the loopback server of scripts/start-server.sh (RV_TEST_SERVER, RV_TEST_USER, RV_TEST_PASSWORD)
 #include "RecordingView.h"
+#include "ProcessStatus.h"
 #include "TestDatabase.h"
 #include "WizardHarness.h"
 #include "db/FbApi.h"
@@ -26,16 +27,6 @@ using namespace rv::test;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-long rssAnonKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("RssAnon:", 0) == 0)
-            return std::stol(line.substr(8));
-    return -1;
-}
 
 // The package of one file of `lines` manufacturer lines.
 std::unique_ptr<TestPackage> package(int lines)
@@ -77,7 +68,7 @@ LoaderRun runLoader(const TestPackage& p, const TestDatabase& db, LineBatching b
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
     if (w.frm->State() != TImportState::isFinished)
         throw std::runtime_error(std::string("loader ended in ") + StateName(w.frm->State()));
-    return {s, rssAnonKb()};
+    return {s, bench::StatusKb("RssAnon")};
 }
 
 // The same calls with the OO API alone: one prepared statement, values straight into the message.
@@ -116,7 +107,7 @@ double runBaseline(const TestDatabase& db, int lines, long* rssKb = nullptr)
     }
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
     if (rssKb)
-        *rssKb = rssAnonKb(); // still attached, as the loader's figure is taken
+        *rssKb = bench::StatusKb("RssAnon"); // still attached, as the loader's figure is taken
     tra->commit(&status);
     stmt->free(&status);
     return s;

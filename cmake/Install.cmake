@@ -27,6 +27,7 @@ add_custom_target(rvpackagingfiles ALL
   DEPENDS ${RV_GENERATED}/rvimport.1.gz ${RV_GENERATED}/rvimport-package.5.gz ${RV_GENERATED}/changelog.gz ${RV_GENERATED}/icons/128x128/apps/rvimport.png)
 
 install(TARGETS rvimport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS rvimport-window RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/rvimport) # started by rvimport for its window
 install(FILES packaging/rvimport.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/rvimport-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME rvimport.xml)
 install(DIRECTORY ${RV_GENERATED}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)

@@ -33,6 +33,14 @@ grep -Eq 'BIND_NOW|FLAGS_1.*NOW' <<<"$dynamic" || fail "$program is not linked w
 symbols=$(nm -D "$program")
 grep -Eq ' __[a-z_]+_chk' <<<"$symbols" || fail "$program calls no fortified function"
 
+step "the window program, and a console that loads no window library"
+window=/usr/libexec/rvimport/rvimport-window
+[ -x "$window" ] || fail "$window is not installed"
+libraries=$(ldd "$program")
+! grep -qi 'libQt6' <<<"$libraries" || fail "$program loads Qt: $libraries"
+dynamic=$(readelf -d "$window")
+grep -Eq 'BIND_NOW|FLAGS_1.*NOW' <<<"$dynamic" || fail "$window is not linked with -z now"
+
 step "--version and --help"
 version=$("$program" --version)
 [ "$version" = "rvimport $(sed -nE 's/^project\(rvimport VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)" ] || fail "--version said: $version"

@@ -11,7 +11,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 rm -rf demo
 ./build/tools/rvmkdemo demo tests/fixtures "${LINES:-100000}" >/dev/null
-cp build/src/rvimport demo/rvimport
+cp build/src/rvimport build/src/rvimport-window demo/ # the console program and the window it starts
 echo "Demo installation: $root/demo"
 unattended="$root/demo/rvimport --unattended --confirm-backup --confirm-no-users"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

@@ -8,7 +8,10 @@
 #include "app/cli/Restore.h"
 #include "app/cli/Unattended.h"
 #include "app/cli/ValidatePackage.h"
+#include "app/cli/WindowProgram.h"
+#ifdef RV_WINDOW
 #include "app/qt/WindowMain.h"
+#endif
 #include "app/wizard/ExitStatus.h"
 #include "app/wizard/TerminationSignals.h"
 #include "db/EmbeddedLockFolder.h"
@@ -18,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,12 @@ namespace {
 
 std::string programFolder()
 {
+#ifdef RV_WINDOW
+    // Started by rvimport for its window: the program's folder (its settings, a package beside it)
+    // is that of rvimport.
+    if (const char* dir = std::getenv(rv::kProgramDirVariable); dir && *dir)
+        return dir;
+#endif
     const std::string exe = rv::ExecutablePath();
     const auto slash = exe.rfind('/');
     return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
@@ -34,9 +44,6 @@ std::string programFolder()
 
 int main(int argc, char** argv)
 {
-    rv::TerminationSignals signals; // before the Firebird client or Qt start threads
-    rv::ChooseEmbeddedLockFolder(); // before the embedded engine is loaded
-    rv::fb::ShutdownOnExit firebirdShutdown;
     rv::CommandLine line;
     try {
         line = rv::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -49,6 +56,15 @@ int main(int argc, char** argv)
             std::printf("%s\n", rv::UsageJson(rv::UsageErrorLine(e)).c_str());
         return rv::kExitUsage;
     }
+#ifndef RV_WINDOW
+    // The window is a program of its own, so that the console's modes load none of its libraries;
+    // it replaces this process before any thread or library of this one has started.
+    if (line.mode == rv::ProgramMode::Window)
+        return rv::StartWindowProgram(argv, programFolder());
+#endif
+    rv::TerminationSignals signals; // before the Firebird client or Qt start threads
+    rv::ChooseEmbeddedLockFolder(); // before the embedded engine is loaded
+    rv::fb::ShutdownOnExit firebirdShutdown;
     const std::string folder = programFolder();
     switch (line.mode) {
     case rv::ProgramMode::Version: std::printf("rvimport %s\n", rv::TvlVersionInfo().FileVersion.c_str()); return 0;
@@ -64,5 +80,9 @@ int main(int argc, char** argv)
     case rv::ProgramMode::Unattended: return rv::RunUnattended(line.run, folder, stdout, stderr, signals);
     case rv::ProgramMode::Window: break;
     }
+#ifdef RV_WINDOW
     return rv::RunWindow(argv[0], line.windowPackage, folder, signals);
+#else
+    return rv::kExitUsage; // the window mode left above
+#endif
 }

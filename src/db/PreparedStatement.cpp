@@ -268,22 +268,39 @@ void PreparedStatement::execute(Transaction& transaction, const std::vector<Valu
 
 std::vector<Row> PreparedStatement::fetchAll(Transaction& transaction, const std::vector<Value>& inputs)
 {
+    std::vector<Row> rows;
+    forEachRow(transaction, inputs, [&](const Row& row) { rows.push_back(row); });
+    return rows;
+}
+
+void PreparedStatement::forEachRow(Transaction& transaction, const std::vector<Value>& inputs,
+                                   const std::function<void(const Row&)>& each)
+{
     if (!statement_)
         throw EIB_ConnectionError(str::NotPrepared);
     IMessageMetadata* meta = inputMetadata(inputs);
     fillInput(inputs);
-    std::vector<Row> rows;
     Transaction::Use use(transaction);
+    fb::Handle<IResultSet> cursor;
     fb::guarded(sql_, [&] {
         fb::Status status;
-        fb::Handle<IResultSet> cursor(
+        cursor.reset(
             statement_->openCursor(&status, use.handle(), meta, meta ? inBuffer_.data() : nullptr, outMeta_.get(), 0));
-        while (cursor->fetchNext(&status, outBuffer_.data()) == IStatus::RESULT_OK)
-            rows.push_back(readOutput());
+    });
+    for (;;) {
+        const bool fetched = fb::guarded(sql_, [&] {
+            fb::Status status;
+            return cursor->fetchNext(&status, outBuffer_.data()) == IStatus::RESULT_OK;
+        });
+        if (!fetched)
+            break;
+        each(readOutput()); // its own statements may run meanwhile: this statement's buffers are its own
+    }
+    fb::guarded(sql_, [&] {
+        fb::Status status;
         cursor.end([&](IResultSet* c) { c->close(&status); });
     });
     use.complete();
-    return rows;
 }
 
 } // namespace rv

@@ -4,6 +4,7 @@
 #include "db/Transaction.h"
 #include "db/Value.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ public:
     void execute(Transaction& transaction, const std::vector<Value>& inputs, Row* outputs = nullptr);
     // Opens the statement as a cursor and reads every row.
     std::vector<Row> fetchAll(Transaction& transaction, const std::vector<Value>& inputs = {});
+    // Opens the statement as a cursor and hands each row to `each` as it is fetched, keeping none;
+    // the cursor is closed when the last row has been handed on or `each` throws.
+    void forEachRow(Transaction& transaction, const std::vector<Value>& inputs,
+                    const std::function<void(const Row&)>& each);
 
     const std::vector<std::string>& columnNames() const { return columnNames_; }
     // SQL type of each column as the server describes it (SQL_LONG, SQL_VARYING, ...).

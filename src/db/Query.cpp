@@ -39,8 +39,24 @@ void Query::Close()
     position_ = 0;
 }
 
+void Query::Stream(const std::function<void()>& each, const std::vector<Value>& params)
+{
+    Prepare();
+    Close();
+    struct Current {
+        const Row*& row;
+        ~Current() { row = nullptr; }
+    } current{streamed_};
+    statement_.forEachRow(transaction_, params, [&](const Row& row) {
+        streamed_ = &row;
+        each();
+    });
+}
+
 const Value& Query::Field(int index) const
 {
+    if (streamed_)
+        return streamed_->at(static_cast<std::size_t>(index));
     if (Eof())
         throw Exception(str::NoCurrentRow);
     return rows_[position_].at(static_cast<std::size_t>(index));

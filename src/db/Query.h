@@ -1,13 +1,15 @@
 #pragma once
 #include "db/PreparedStatement.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace rv {
 
-// A query read whole when it is opened: record count, end test, columns by position or name.
-// Text columns come without trailing blanks.
+// A query read whole when it is opened: record count, end test, columns by position or name; or
+// streamed, one row at a time, where its rows may be more than memory should hold. Text columns come
+// without trailing blanks.
 class Query {
 public:
     Query(Connection& connection, Transaction* transaction = nullptr);
@@ -16,6 +18,9 @@ public:
     void Prepare();
     void Open(const std::vector<Value>& params = {});
     void Close();
+    // Reads the rows one at a time without keeping them: `each` runs with each row current (Field,
+    // FieldByName); the cursor closes when the last row is done or `each` throws.
+    void Stream(const std::function<void()>& each, const std::vector<Value>& params = {});
     bool Eof() const { return position_ >= rows_.size(); }
     void Next() { ++position_; }
     int RecordCount() const { return static_cast<int>(rows_.size()); }
@@ -31,6 +36,7 @@ private:
     PreparedStatement statement_;
     std::vector<Row> rows_;
     std::size_t position_ = 0;
+    const Row* streamed_ = nullptr; // the current row of Stream
 };
 
 // Executes one statement without parameters in the given transaction.

@@ -4,19 +4,18 @@ namespace rv {
 
 void TMemData::Open(std::string lastMasterCode, int32_t lastNewPartNo)
 {
-    records_.clear();
     LastMasterCode = std::move(lastMasterCode);
     LastNewPartNo = lastNewPartNo;
 }
 
-void TMemData::Append(MemDataRecord record)
+MemDataRecord TMemData::Append(MemDataRecord record)
 {
     record.FLAG = -1; // new record
     if (record.NEW_ERSATZTEILNR == LastNewPartNo && record.MASTERCODE == LastMasterCode)
         record.FLAG = 0; // before post: same run as the last record
     LastNewPartNo = record.NEW_ERSATZTEILNR; // after post
     LastMasterCode = record.MASTERCODE;
-    records_.push_back(std::move(record));
+    return record;
 }
 
 } // namespace rv

@@ -17,21 +17,20 @@ struct MemDataRecord {
     int16_t FLAG = 0;
 };
 
-// The records in the order they were added, with the flag rules applied as each is posted.
+// The mark table of the reconciliation: the flag rules applied to each record as it is posted, in
+// the order the records come. It keeps no record, only what the rules compare the next one with:
+// a run of millions of links needs no more memory than one of ten.
 class TMemData {
 public:
-    // Starts empty with the "previous record" values that make the first record a first of its run.
+    // Starts with the "previous record" values that make the first record a first of its run.
     void Open(std::string lastMasterCode = "0000000", int32_t lastNewPartNo = -1);
-    // Appends a record: new-record, before-post and after-post rules in that order.
-    void Append(MemDataRecord record);
-    const std::vector<MemDataRecord>& Records() const { return records_; }
-    void Close() { records_.clear(); }
+    // Posts a record: new-record, before-post and after-post rules in that order. Returns it with
+    // its FLAG.
+    MemDataRecord Append(MemDataRecord record);
+    void Close() { Open(); }
 
     std::string LastMasterCode;
     int32_t LastNewPartNo = -1;
-
-private:
-    std::vector<MemDataRecord> records_;
 };
 
 } // namespace rv

@@ -69,6 +69,39 @@ MemDataRecord recordFrom(const Query& q)
     return r;
 }
 
+// The rows a phase works through, counted and then read one at a time from a snapshot transaction
+// of their own, begun when the phase begins: what the data transaction does meanwhile (its calls,
+// its commits after every call) changes nothing the phase reads, as when the rows were read whole.
+class PhaseRows {
+public:
+    PhaseRows(Connection& connection, const std::string& from, const std::string& orderBy)
+        : read_(connection, Transaction::Kind::Data), query_(connection, &read_), from_(from), orderBy_(orderBy)
+    {
+        read_.StartTransaction();
+        query_.SetSQL("SELECT COUNT(*) " + from_);
+        query_.Open();
+        count_ = query_.Eof() ? 0 : query_.Field(0).asInteger();
+        query_.Close();
+    }
+    ~PhaseRows() { read_.Rollback(); } // it only read
+    PhaseRows(const PhaseRows&) = delete;
+    PhaseRows& operator=(const PhaseRows&) = delete;
+
+    int32_t Count() const { return count_; }
+    // `columns` of every row, in the phase's order.
+    void ForEach(const std::string& columns, const std::function<void(const Query&)>& each)
+    {
+        query_.SetSQL("SELECT " + columns + " " + from_ + " ORDER BY " + orderBy_);
+        query_.Stream([&] { each(query_); });
+    }
+
+private:
+    Transaction read_;
+    Query query_;
+    std::string from_, orderBy_;
+    int32_t count_ = 0;
+};
+
 } // namespace
 
 StockLinkReconciler::StockLinkReconciler(ImportSession& session, RunPort& port) : session_(session), port_(port)
@@ -86,33 +119,27 @@ void StockLinkReconciler::execCommitted(const std::string& sql)
     }
 }
 
-void StockLinkReconciler::beginPhase(const char* label, Query& query, const char* sql)
+void StockLinkReconciler::beginPhase(const char* label)
 {
     port_.ShowProgress(Control::DBStep, 0);
     session_.SetRecNo(1);
     port_.ShowText(Control::lblDBCheckInfo, label);
     port_.ProcessEvents();
-    query.Close();
-    query.SetSQL(sql);
-    query.Prepare();
-    query.Open();
 }
 
 void StockLinkReconciler::ReconcileStockLinks()
 {
     port_.SetState(TImportState::isDbCheck);
-    Query query(session_.Database(), &session_.DataTransaction());
     const auto started = std::chrono::steady_clock::now();
     port_.Log(str::LogReconcileStart);
     try {
-        checkPartNumbers(query);
-        removeDuplicateLinks(query);
-        refreshArticleLinks(query);
+        checkPartNumbers();
+        removeDuplicateLinks();
+        refreshArticleLinks();
         port_.Log(str::Format(str::LogReconcileDone, FixedPoint(SecondsSince(started), 2)));
     } catch (...) {
         port_.ShowProgress(Control::DBStep, 0);
         memData_.Close();
-        query.Close();
         if (!port_.Stopped(std::current_exception())) // a cancel keeps the pending mark and ends as cancelled
             port_.SetState(TImportState::isFailed);
         throw;
@@ -120,59 +147,53 @@ void StockLinkReconciler::ReconcileStockLinks()
 }
 
 // Phase 1: the database works out the new spare-part number of every link to check.
-void StockLinkReconciler::checkPartNumbers(Query& query)
+void StockLinkReconciler::checkPartNumbers()
 {
     execCommitted("DELETE FROM LAGER_REL_TEMP");
     session_.SetRecNo(1);
     // A link with several stock records is called once, with the values of its first row: the order
     // is total over what the call takes, so that the first row is the same in every run and on every
     // copy of the database, whatever the pages look like.
-    query.SetSQL("SELECT * FROM VIEW_CHECK_LAGER_REL ORDER BY REL_ID, SCHWACKECODE, MASTERCODE, HPTGRPNR");
-    query.Prepare();
-    query.Open();
-    PhaseProgress progress(session_, port_, query.RecordCount(), 40000, 0.9);
+    PhaseRows rows(session_.Database(), "FROM VIEW_CHECK_LAGER_REL", "REL_ID, SCHWACKECODE, MASTERCODE, HPTGRPNR");
+    PhaseProgress progress(session_, port_, rows.Count(), 40000, 0.9);
     StoredProc& stp = session_.Procedure();
     stp.SetStoredProcName("UPDATE_LAGER_REL_ERSATZTEILNR");
     if (!session_.DataTransaction().InTransaction())
         session_.DataTransaction().StartTransaction();
     int32_t previous = 0;
-    for (; !query.Eof(); query.Next()) {
-        const int32_t relId = query.FieldByName("REL_ID").asInteger();
+    rows.ForEach("REL_ID, SCHWACKECODE, MASTERCODE, HPTGRPNR", [&](const Query& row) {
+        const int32_t relId = row.Field(0).asInteger();
         if (relId != previous) {
             previous = relId;
             stp.Prepare();
-            stp.ParamByName("SCHWACKECODE") = Value::Text(query.FieldByName("SCHWACKECODE").asString());
-            stp.ParamByName("MASTERCODE") = Value::Text(query.FieldByName("MASTERCODE").asString());
-            stp.ParamByName("HPTGRPNR") = Value::Int32(query.FieldByName("HPTGRPNR").asInteger());
+            stp.ParamByName("SCHWACKECODE") = Value::Text(row.Field(1).asString());
+            stp.ParamByName("MASTERCODE") = Value::Text(row.Field(2).asString());
+            stp.ParamByName("HPTGRPNR") = Value::Int32(row.Field(3).asInteger());
             stp.ParamByName("REL_ID") = Value::Int32(relId);
             stp.ExecProc();
         }
         progress.row();
-    }
+    });
     session_.DataTransaction().Commit();
 }
 
 // Phase 2: one call per distinct master code and new number, then orphans and TYP_REL.
-void StockLinkReconciler::removeDuplicateLinks(Query& query)
+void StockLinkReconciler::removeDuplicateLinks()
 {
     // The first link of each (master code, new number) is the one its duplicates are folded into:
     // the smallest id, not whichever the table's pages hold first, so that a run interrupted and
     // finished later (or a rehearsal on a copy) keeps the same links as one that ran through.
-    beginPhase(str::ReconcileStockLinks, query,
-               "SELECT * FROM LAGER_REL_TEMP ORDER BY MASTERCODE, NEW_ERSATZTEILNR, REL_ID");
+    beginPhase(str::ReconcileStockLinks);
+    PhaseRows rows(session_.Database(), "FROM LAGER_REL_TEMP", "MASTERCODE, NEW_ERSATZTEILNR, REL_ID");
     FLastMasterCode = "0000000";
     FLastNewPartNo = -1;
     memData_.Open(FLastMasterCode, FLastNewPartNo);
-    for (; !query.Eof(); query.Next())
-        memData_.Append(recordFrom(query));
-    FLastMasterCode = memData_.LastMasterCode;
-    FLastNewPartNo = memData_.LastNewPartNo;
-    query.Close();
     {
-        PhaseProgress progress(session_, port_, static_cast<int32_t>(memData_.Records().size()), 50000, 0.09);
+        PhaseProgress progress(session_, port_, rows.Count(), 50000, 0.09);
         StoredProc& stp = session_.Procedure();
         stp.SetStoredProcName("DELETE_LAGER_REL_DUPES");
-        for (const MemDataRecord& r : memData_.Records()) {
+        rows.ForEach("*", [&](const Query& row) {
+            const MemDataRecord r = memData_.Append(recordFrom(row));
             if (r.FLAG == -1) {
                 stp.Prepare();
                 stp.ParamByName("MASTERCODE") = Value::Text(r.MASTERCODE);
@@ -182,8 +203,10 @@ void StockLinkReconciler::removeDuplicateLinks(Query& query)
                 session_.DataTransaction().Commit();
             }
             progress.row();
-        }
+        });
     }
+    FLastMasterCode = memData_.LastMasterCode;
+    FLastNewPartNo = memData_.LastNewPartNo;
     memData_.Close();
     execCommitted("DELETE FROM LAGER_REL WHERE (REL_ID NOT IN (SELECT REL_ID FROM LAGER))");
     // Committed together with the article links of phase 3.
@@ -194,21 +217,21 @@ void StockLinkReconciler::removeDuplicateLinks(Query& query)
 }
 
 // Phase 3: the database refreshes the links of every article with a spare-part number.
-void StockLinkReconciler::refreshArticleLinks(Query& query)
+void StockLinkReconciler::refreshArticleLinks()
 {
     // In the order of the ids, so that the calls come in the same order in every run.
-    beginPhase(str::ReconcileArticleLinks, query,
-               "SELECT ARTIKEL_ID FROM ARTIKEL WHERE ERSATZTEILNR <> 0 ORDER BY ARTIKEL_ID");
+    beginPhase(str::ReconcileArticleLinks);
+    PhaseRows rows(session_.Database(), "FROM ARTIKEL WHERE ERSATZTEILNR <> 0", "ARTIKEL_ID");
     {
-        PhaseProgress progress(session_, port_, query.RecordCount(), 50000, 0.09);
+        PhaseProgress progress(session_, port_, rows.Count(), 50000, 0.09);
         StoredProc& stp = session_.Procedure();
         stp.SetStoredProcName("REFRESH_ART_TYP_REL");
-        for (; !query.Eof(); query.Next()) {
+        rows.ForEach("ARTIKEL_ID", [&](const Query& row) {
             stp.Prepare();
-            stp.ParamByName("ARTIKEL_ID") = Value::Int32(query.Field(0).asInteger());
+            stp.ParamByName("ARTIKEL_ID") = Value::Int32(row.Field(0).asInteger());
             stp.ExecProc();
             progress.row();
-        }
+        });
     }
     // The pending mark ends with the last commit of the work it stands for.
     ImportLog(session_.Database(), &session_.DataTransaction())

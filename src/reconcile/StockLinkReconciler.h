@@ -17,16 +17,20 @@ namespace rv {
 //   1. UPDATE_LAGER_REL_ERSATZTEILNR for every link of VIEW_CHECK_LAGER_REL (into LAGER_REL_TEMP);
 //   2. DELETE_LAGER_REL_DUPES once per master code and new number, then orphans and TYP_REL;
 //   3. REFRESH_ART_TYP_REL for every article with a spare-part number.
+// Each phase reads its rows as a stream from a snapshot of its own, taken when the phase begins: the
+// calls and commits in the data transaction never change what the phase reads, and its memory does
+// not grow with the links.
 class StockLinkReconciler {
 public:
     StockLinkReconciler(ImportSession& session, RunPort& port);
     void ReconcileStockLinks();
 
 private:
-    void checkPartNumbers(Query& query);
-    void removeDuplicateLinks(Query& query);
-    void refreshArticleLinks(Query& query);
-    void beginPhase(const char* label, Query& query, const char* sql);
+    void checkPartNumbers();
+    void removeDuplicateLinks();
+    void refreshArticleLinks();
+    // The page says which phase works, its bar at the start.
+    void beginPhase(const char* label);
     // Executes one statement in the data transaction and commits; rolls back when it fails.
     void execCommitted(const std::string& sql);
 

@@ -271,6 +271,8 @@ inline constexpr const char* CheckData = "Datenversion: %s, Ausgabe %s";
 inline constexpr const char* CheckReconcilePending = "Der Abgleich der Lagerverknüpfungen steht aus";
 inline constexpr const char* CheckPending = "Es stehen Updates an";
 inline constexpr const char* CheckUpToDate = "Die Datenbank ist aktuell";
+inline constexpr const char* WindowProgramMissing
+    = "rvimport: das Programmfenster (rvimport-window) ist nicht installiert oder startet nicht: %s";
 inline constexpr const char* NoDisplay = "rvimport: kein Bildschirm (DISPLAY und WAYLAND_DISPLAY sind nicht gesetzt); "
                                          "ohne Fenster: rvimport --unattended, siehe rvimport --help";
 // The check of a package (--validate-package)

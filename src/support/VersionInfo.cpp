@@ -4,6 +4,7 @@
 
 #include "support/ResourceStrings.h"
 
+#include <cstdint>
 #include <cstring>
 #include <elf.h>
 #include <fstream>
@@ -206,37 +207,51 @@ std::string BuildVersionBlock(const std::vector<std::pair<std::string, std::stri
 
 std::string ReadElfSection(const std::string& fileName, const std::string& section)
 {
+    // Only the headers and the one section are read: the program's own file is tens of megabytes
+    // with its debugging information, and every start reads its version.
     std::ifstream in(fileName, std::ios::binary);
     if (!in)
         return {};
-    std::ostringstream s;
-    s << in.rdbuf();
-    const std::string f = s.str();
-    if (f.size() < sizeof(Elf64_Ehdr) || f.compare(0, 4, ELFMAG) != 0 || f[EI_CLASS] != ELFCLASS64)
+    in.seekg(0, std::ios::end);
+    const auto fileSize = static_cast<std::uint64_t>(in.tellg());
+    auto read = [&](std::uint64_t offset, std::uint64_t size) -> std::string {
+        if (offset > fileSize || size > fileSize - offset)
+            return {};
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        in.seekg(static_cast<std::streamoff>(offset));
+        if (!in.read(bytes.data(), static_cast<std::streamsize>(size)))
+            return {};
+        return bytes;
+    };
+    const std::string ident = read(0, sizeof(Elf64_Ehdr));
+    if (ident.size() < sizeof(Elf64_Ehdr) || ident.compare(0, 4, ELFMAG) != 0 || ident[EI_CLASS] != ELFCLASS64)
         return {};
     Elf64_Ehdr eh;
-    std::memcpy(&eh, f.data(), sizeof eh);
-    if (eh.e_shentsize != sizeof(Elf64_Shdr) || eh.e_shoff == 0 || eh.e_shstrndx >= eh.e_shnum
-        || eh.e_shoff + std::size_t{eh.e_shnum} * sizeof(Elf64_Shdr) > f.size())
+    std::memcpy(&eh, ident.data(), sizeof eh);
+    if (eh.e_shentsize != sizeof(Elf64_Shdr) || eh.e_shoff == 0 || eh.e_shstrndx >= eh.e_shnum)
+        return {};
+    const std::string headers = read(eh.e_shoff, std::uint64_t{eh.e_shnum} * sizeof(Elf64_Shdr));
+    if (headers.empty())
         return {};
     auto header = [&](std::size_t i) {
         Elf64_Shdr sh;
-        std::memcpy(&sh, f.data() + eh.e_shoff + i * sizeof(Elf64_Shdr), sizeof sh);
+        std::memcpy(&sh, headers.data() + i * sizeof(Elf64_Shdr), sizeof sh);
         return sh;
     };
-    const Elf64_Shdr names = header(eh.e_shstrndx);
-    if (names.sh_offset + names.sh_size > f.size())
+    const Elf64_Shdr namesHeader = header(eh.e_shstrndx);
+    const std::string names = read(namesHeader.sh_offset, namesHeader.sh_size);
+    if (names.size() != namesHeader.sh_size)
         return {};
     for (std::size_t i = 0; i < eh.e_shnum; ++i) {
         const Elf64_Shdr sh = header(i);
-        if (sh.sh_name >= names.sh_size)
+        if (sh.sh_name >= names.size())
             continue;
-        const char* name = f.data() + names.sh_offset + sh.sh_name;
-        const std::size_t max = names.sh_size - sh.sh_name;
+        const char* name = names.data() + sh.sh_name;
+        const std::size_t max = names.size() - sh.sh_name;
         if (strnlen(name, max) == section.size() && section.compare(0, section.size(), name, section.size()) == 0) {
-            if (sh.sh_type == SHT_NOBITS || sh.sh_offset + sh.sh_size > f.size())
+            if (sh.sh_type == SHT_NOBITS)
                 return {};
-            return f.substr(sh.sh_offset, sh.sh_size);
+            return read(sh.sh_offset, sh.sh_size);
         }
     }
     return {};

@@ -25,16 +25,14 @@ TEST(MemData, FirstRecordOfEachRunIsFlagged)
         TMemData table;
         table.Open();
         int relId = 0;
+        std::vector<int> flags;
         for (const auto& [code, number] : c.rows) {
             MemDataRecord r;
             r.REL_ID = ++relId;
             r.MASTERCODE = code;
             r.NEW_ERSATZTEILNR = number;
-            table.Append(r);
+            flags.push_back(table.Append(r).FLAG);
         }
-        std::vector<int> flags;
-        for (const auto& r : table.Records())
-            flags.push_back(r.FLAG);
         EXPECT_EQ(flags, c.flags);
     }
 }

@@ -143,6 +143,7 @@ TEST(Window, ATerminationSignalEndsTheProgram)
     const std::string demo = dir.file("demo");
     ASSERT_EQ(std::system((std::string(RV_MKDEMO) + " " + demo + " " + RV_FIXTURES + " 3000 >/dev/null").c_str()), 0);
     std::filesystem::copy_file(RV_PROGRAM, demo + "/rvimport");
+    std::filesystem::copy_file(RV_WINDOW_PROGRAM_FILE, demo + "/rvimport-window"); // the window it starts
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
     std::optional<Clock::time_point> attached, signalled;
