@@ -52,7 +52,7 @@ struct LoaderRun {
     long rssAfterKb;
 };
 
-LoaderRun runLoader(const TestPackage& p, const TestDatabase& db, LineBatching batching = LineBatching::OverNetwork,
+LoaderRun runLoader(const TestPackage& p, const TestDatabase& db, LineBatching batching = LineBatching::Measured,
                     bool guarded = true)
 {
     Wizard w(p, &db);
@@ -155,10 +155,18 @@ int main(int argc, char** argv)
         std::printf("  loader:   %9.0f lines/s (%.2f s)\n", lines / loader.seconds, loader.seconds);
         std::printf("  baseline: %9.0f lines/s (%.2f s)\n", lines / baseline, baseline);
         std::printf("  ratio:    %9.2f\n", baseline / loader.seconds);
-        TestDatabase embeddedBlocksDb;
-        const LoaderRun embeddedBlocks = runLoader(*p, embeddedBlocksDb, LineBatching::Always);
-        std::printf("  in blocks (for comparison; the loader uses one call per line here): %9.0f lines/s\n",
-                    lines / embeddedBlocks.seconds);
+        // The loader's blocks of 50 lines (above) against one call per line and blocks as large as the
+        // server's limits allow, each pair side by side three times: the machine's drift hits all.
+        double perCall = 0, fullBlocks = 0, measured = 0;
+        for (int round = 0; round < 3; ++round) {
+            TestDatabase a, b, c;
+            perCall += runLoader(*p, a, LineBatching::Never).seconds;
+            fullBlocks += runLoader(*p, b, LineBatching::Always).seconds;
+            measured += runLoader(*p, c, LineBatching::Measured).seconds;
+        }
+        std::printf("  one call per line: %9.0f lines/s; blocks of 50 (the loader's): %9.0f lines/s (%.2f of the "
+                    "per-call time); blocks as large as the limits allow: %9.0f lines/s\n",
+                    3 * lines / perCall, 3 * lines / measured, measured / perCall, 3 * lines / fullBlocks);
 
         // Over the loopback server: one call per line, and many lines per round trip.
         TestDatabase perLineDb(ConfigScheme::ConfigTable, true), blocksDb(ConfigScheme::ConfigTable, true);

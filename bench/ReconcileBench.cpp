@@ -35,6 +35,16 @@ namespace {
 // every tenth link.
 void fill(const TestDatabase& db, int links)
 {
+    // The test fixture's fold updates the stock through an IN over the temporary links, which the
+    // engine answers by a scan of the stock per call: link by link through the indexes instead, as
+    // a database of this size has it.
+    db.exec("ALTER PROCEDURE DELETE_LAGER_REL_DUPES (MASTERCODE VARCHAR(7), ERSATZTEILNR INTEGER, NEW_REL_ID INTEGER) "
+            "AS DECLARE VARIABLE OLD_REL_ID INTEGER; BEGIN "
+            "INSERT INTO RECON_LOG (SEQ, PROC, ID, NUM, CODE) "
+            "VALUES (GEN_ID(GEN_SEQ, 1), 'D', :NEW_REL_ID, :ERSATZTEILNR, :MASTERCODE); "
+            "FOR SELECT REL_ID FROM LAGER_REL_TEMP WHERE MASTERCODE = :MASTERCODE AND NEW_ERSATZTEILNR = :ERSATZTEILNR "
+            "INTO :OLD_REL_ID DO UPDATE LAGER SET REL_ID = :NEW_REL_ID WHERE REL_ID = :OLD_REL_ID; "
+            "UPDATE LAGER_REL SET ERSATZTEILNR = :ERSATZTEILNR WHERE REL_ID = :NEW_REL_ID; END");
     const std::string n = std::to_string(links);
     db.exec("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + n
             + ") DO BEGIN "

@@ -83,9 +83,11 @@ void Forwarder::loop()
             const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0)
                 continue;
-            if (mode == Mode::Cut) {
+            // The mode as it is now: a restore() during the poll lets the next connection through.
+            const Mode now = mode_;
+            if (now == Mode::Cut) {
                 ::close(client);
-            } else if (mode == Mode::Silent) {
+            } else if (now == Mode::Silent) {
                 pairs.emplace_back(client, -1);
             } else {
                 const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

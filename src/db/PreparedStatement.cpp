@@ -268,10 +268,24 @@ void PreparedStatement::execute(Transaction& transaction, const std::vector<Valu
 
 std::vector<Row> PreparedStatement::fetchAll(Transaction& transaction, const std::vector<Value>& inputs)
 {
+    if (!statement_)
+        throw EIB_ConnectionError(str::NotPrepared);
+    IMessageMetadata* meta = inputMetadata(inputs);
+    fillInput(inputs);
     std::vector<Row> rows;
-    forEachRow(transaction, inputs, [&](const Row& row) { rows.push_back(row); });
+    Transaction::Use use(transaction);
+    fb::guarded(sql_, [&] {
+        fb::Status status;
+        fb::Handle<IResultSet> cursor(
+            statement_->openCursor(&status, use.handle(), meta, meta ? inBuffer_.data() : nullptr, outMeta_.get(), 0));
+        while (cursor->fetchNext(&status, outBuffer_.data()) == IStatus::RESULT_OK)
+            rows.push_back(readOutput());
+        cursor.end([&](IResultSet* c) { c->close(&status); });
+    });
+    use.complete();
     return rows;
 }
+
 
 void PreparedStatement::forEachRow(Transaction& transaction, const std::vector<Value>& inputs,
                                    const std::function<void(const Row&)>& each)

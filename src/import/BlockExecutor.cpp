@@ -54,12 +54,12 @@ std::size_t typeBytes(const std::string& type)
 } // namespace
 
 BlockExecutor::BlockExecutor(Connection& connection, StoredProc& procedure,
-                             std::function<void(int32_t line)> onFailedLine)
+                             std::function<void(int32_t line)> onFailedLine, std::size_t maxRows)
     : connection_(connection), procedure_(procedure), onFailedLine_(std::move(onFailedLine))
 {
     procedure_.Prepare();
     columns_ = procedure_.ParamNames().size();
-    capacity_ = CapacityFor(columns_);
+    capacity_ = std::max<std::size_t>(1, std::min(CapacityFor(columns_), maxRows));
 }
 
 std::size_t BlockExecutor::CapacityFor(std::size_t parameterCount)

@@ -2,6 +2,7 @@
 #include "db/PreparedStatement.h"
 #include "db/StoredProc.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,7 +21,9 @@ class BlockExecutor {
 public:
     // onFailedLine runs before a replayed line's error passes on, with the number the line was
     // added under: the caller names the line that failed, not the last line of its block.
-    BlockExecutor(Connection& connection, StoredProc& procedure, std::function<void(int32_t line)> onFailedLine);
+    // `maxRows`: the most lines of a block where fewer than the server's limits are faster.
+    BlockExecutor(Connection& connection, StoredProc& procedure, std::function<void(int32_t line)> onFailedLine,
+                  std::size_t maxRows = SIZE_MAX);
 
     // Takes the parameter values of one line (its number in the file); executes the block when it
     // is full.

@@ -126,10 +126,13 @@ void DataFileLoader::ImportLine(std::string_view line, int32_t lineNo)
     }
     if (inBlocks_) {
         if (!block_)
-            block_ = std::make_unique<BlockExecutor>(session_.Database(), stp, [this](int32_t failed) {
-                session_.SetRecNo(failed); // the cause names the line that failed
-                port_.SetState(TImportState::isFailed);
-            });
+            block_ = std::make_unique<BlockExecutor>(
+                session_.Database(), stp,
+                [this](int32_t failed) {
+                    session_.SetRecNo(failed); // the cause names the line that failed
+                    port_.SetState(TImportState::isFailed);
+                },
+                blockLines());
         block_->Add(stp.Params(), lineNo);
         return;
     }
@@ -160,8 +163,14 @@ void DataFileLoader::UpdateImportRecords(int32_t version, int32_t fileId, int32_
 
 bool DataFileLoader::sendsBlocks() const
 {
-    return Batching == LineBatching::Always
+    return Batching == LineBatching::Measured || Batching == LineBatching::Always
         || (Batching == LineBatching::OverNetwork && session_.Database().protocol == Protocol::cpTCP_IP);
+}
+
+std::size_t DataFileLoader::blockLines() const
+{
+    const bool embedded = session_.Database().protocol == Protocol::cpLocal;
+    return Batching == LineBatching::Measured && embedded ? kEmbeddedBlockLines : SIZE_MAX;
 }
 
 void DataFileLoader::LoadDataFile(const std::string& path, const FileEntry& file,

@@ -28,13 +28,18 @@ struct LoadedFile {
     double seconds = 0;
 };
 
-// When the loader sends many lines per round trip: over TCP/IP (measured: several times faster
-// there), never, or always (the embedded engine gains nothing from it; for measuring).
+// When the loader sends many lines per call. Measured (the default): always, in blocks as large as
+// measurement found fastest: over TCP/IP as many lines as the server's limits allow (several times
+// faster than a round trip per line), with the embedded engine blocks of kEmbeddedBlockLines (a
+// tenth faster than a call per line; larger blocks gain nothing there). The others for measuring:
+// blocks over TCP/IP only, never, or always as large as the limits allow.
 enum class LineBatching {
+    Measured,
     OverNetwork,
     Never,
     Always
 };
+inline constexpr std::size_t kEmbeddedBlockLines = 50;
 
 // Loads one data file after the other into the database: every line is cut into the data
 // procedure's parameters, as the field descriptors of the file entry say, and the procedure is
@@ -45,7 +50,7 @@ enum class LineBatching {
 class DataFileLoader {
 public:
     DataFileLoader(ImportSession& session, RunPort& port);
-    LineBatching Batching = LineBatching::OverNetwork;
+    LineBatching Batching = LineBatching::Measured;
     NumberFormat Format; // the separators of numbers in data files (settings [Import])
 
     // Loads the file through the file entry's procedure, as its field descriptors say; the entry's
@@ -90,6 +95,7 @@ private:
     LoadedFile last_;
     void setParameter(Descriptor& d, const std::string& value);
     bool sendsBlocks() const;
+    std::size_t blockLines() const; // the most lines of a block
     void loadLines(LineReader& reader, int32_t fileId, int32_t first);
     // The progress of line `line` for a reader that follows the run.
     void reportProgress(int32_t line, bool barStep);

@@ -255,7 +255,9 @@ TEST_P(Interrupted, TheScriptAndTheReconciliationResumeWhereTheyStopped)
     auto tableExists
         = [&] { return scalar("select count(*) from rdb$relations where rdb$relation_name = 'DV82_T'") > 0; };
     // In the order in which an update passes them, so that each run gets further than the last.
-    std::vector<KillPoint> points{whenOutput("Import der Version 81"), whenElapsed(300),
+    // Inside version 81 by its progress, not by a time: a start that takes less time would pass it.
+    std::vector<KillPoint> points{whenOutput("Import der Version 81"),
+                                  whenOutputAfter("Import der Version 81", "Zeile"),
                                   whenOutput("Import der Version 82"), whenOutput("Ersatzteilnummern MAP.TXT")};
     if (db.onServer()) {
         const KillPoint version83 = whenOutput("Import der Version 83");
