@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace rv {
 
@@ -26,25 +27,43 @@ bool isPair(char first, char second)
     return (first == '\r' && second == '\n') || (first == '\n' && second == '\r');
 }
 
-// Counts lines over consecutive blocks of a file.
+// Counts lines over consecutive blocks of a file. The breaks are found with memchr, which reads a
+// block at the speed of memory: the count before a load is a pass over the file that costs little
+// beside the load's own reading.
 class LineCounter {
 public:
     void add(const char* data, std::size_t size)
     {
-        for (std::size_t i = 0; i < size; ++i) {
-            const char c = data[i];
-            if (pending_ && isPair(pending_, c)) {
-                pending_ = 0;
-                continue;
+        const char* p = data;
+        const char* const end = data + size;
+        const char* lf = nullptr; // the next LF and CR at or after p, end for none
+        const char* cr = nullptr;
+        auto next = [&](const char*& known, char c) {
+            if (!known || known < p) {
+                known = static_cast<const char*>(std::memchr(p, c, static_cast<std::size_t>(end - p)));
+                if (!known)
+                    known = end;
             }
-            pending_ = 0;
-            if (isBreak(c)) {
-                ++lines_;
-                pending_ = c;
-                inLine_ = false;
-            } else {
+            return known;
+        };
+        while (p < end) {
+            if (pending_) { // the second half of a CR LF or LF CR pair is no break of its own
+                const char c = *p;
+                const char first = std::exchange(pending_, 0);
+                if (isPair(first, c)) {
+                    ++p;
+                    continue;
+                }
+            }
+            const char* const at = std::min(next(lf, '\n'), next(cr, '\r'));
+            if (at > p)
                 inLine_ = true;
-            }
+            if (at == end)
+                break;
+            ++lines_;
+            pending_ = *at;
+            inLine_ = false;
+            p = at + 1;
         }
     }
     std::size_t lines() const { return lines_ + (inLine_ ? 1 : 0); }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <cstdlib>
 
 namespace rv {
@@ -336,6 +338,53 @@ TEST(LineReader, LinesAndBadFiles)
     LineReader longLine(dir.file("long.txt"));
     EXPECT_EQ(longLine.LineCount(), 1);
     EXPECT_EQ(longLine.Line(1).size(), 10u * 1024 * 1024);
+}
+
+// The count by the rules, one byte after the other: what the reader's fast count must agree with.
+std::size_t countByBytes(const std::string& text)
+{
+    std::size_t lines = 0;
+    char pending = 0;
+    bool inLine = false;
+    for (const char c : text) {
+        const bool pair = (pending == '\r' && c == '\n') || (pending == '\n' && c == '\r');
+        pending = 0;
+        if (pair)
+            continue;
+        if (c == '\n' || c == '\r') {
+            ++lines;
+            pending = c;
+            inLine = false;
+        } else {
+            inLine = true;
+        }
+    }
+    return lines + (inLine ? 1 : 0);
+}
+
+// Every mix of CR, LF, text and NUL bytes is counted as the rules count it, also where a pair of
+// breaks falls on either side of the end of the reader's buffer (1 MiB).
+TEST(LineReader, TheCountAgreesWithTheRulesEverywhere)
+{
+    std::mt19937 random(815);
+    const char alphabet[] = {'a', '\r', '\n', '\0', 'b'};
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(std::uniform_int_distribution<std::size_t>(0, 24)(random), 'a');
+        for (char& c : text)
+            c = alphabet[std::uniform_int_distribution<int>(0, 4)(random)];
+        ASSERT_EQ(LineReader::CountLines(text.data(), text.size()), countByBytes(text))
+            << ::testing::PrintToString(text);
+    }
+    TempDir dir;
+    const std::size_t buffer = 1 << 20;
+    for (const std::string& tail : {"\r\nb", "\n\rb\n", "\r\r\n", "\n"}) {
+        for (const std::size_t before : {buffer - 2, buffer - 1, buffer}) {
+            const std::string text = std::string(before, 'x') + tail;
+            dir.write("f.txt", text);
+            LineReader reader(dir.file("f.txt"));
+            EXPECT_EQ(static_cast<std::size_t>(reader.LineCount()), countByBytes(text)) << before << " " << tail.size();
+        }
+    }
 }
 
 // A reader that keeps the first columns only: long lines come back cut, every break as the whole
