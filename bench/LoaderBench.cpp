@@ -4,7 +4,9 @@
 //   rvbench [LINES]        (default 200000; the memory check also loads 2000000 lines)
 //   needs the loopback server of scripts/start-server.sh (RV_TEST_SERVER, RV_TEST_USER, RV_TEST_PASSWORD)
 #include "RecordingView.h"
+#include "Forwarder.h"
 #include "ProcessStatus.h"
+#include "import/BlockExecutor.h"
 #include "TestDatabase.h"
 #include "WizardHarness.h"
 #include "db/FbApi.h"
@@ -53,9 +55,14 @@ struct LoaderRun {
 };
 
 LoaderRun runLoader(const TestPackage& p, const TestDatabase& db, LineBatching batching = LineBatching::Measured,
-                    bool guarded = true)
+                    bool guarded = true, const Forwarder* link = nullptr)
 {
     Wizard w(p, &db);
+    if (link) { // through the forwarder in front of the server
+        Connection probe;
+        db.configure(probe);
+        w.frm->SetConnectionChoice(ConnectionTarget::Remote(link->server(), probe.Target().path));
+    }
     w.frm->Subsystems().loader.Batching = batching;
     if (!w.start())
         throw std::runtime_error("start failed");
@@ -178,6 +185,20 @@ int main(int argc, char** argv)
         std::printf("  speed-up: %9.2f\n", perLine.seconds / blocks.seconds);
         if (perLineDb.dump({"HERSTELLER", kImportLogWork}) != blocksDb.dump({"HERSTELLER", kImportLogWork}))
             throw std::runtime_error("the two server loads differ");
+
+        // Over a slow link: every answer of the server 2 ms late (1 ms each way), the loader's blocks
+        // against one call per line (the per-line load on a hundredth of the file: it is slow).
+        {
+            Forwarder slow;
+            slow.delayAnswers(2);
+            auto quarter = package(lines / 100);
+            TestDatabase a(ConfigScheme::ConfigTable, true), b(ConfigScheme::ConfigTable, true);
+            const LoaderRun inBlocks = runLoader(*p, a, LineBatching::Measured, true, &slow);
+            const LoaderRun oneByOne = runLoader(*quarter, b, LineBatching::Never, true, &slow);
+            std::printf("a link of 1 ms each way, %d lines\n", lines);
+            std::printf("  blocks (up to %zu lines): %9.0f lines/s; one call per line: %9.0f lines/s\n",
+                        BlockExecutor::CapacityFor(2), lines / inBlocks.seconds, (lines / 100) / oneByOne.seconds);
+        }
 
         // The run guard holds an uncommitted row for the whole run: the same loads with and
         // without it, each pair side by side.
