@@ -14,17 +14,14 @@ namespace rv {
 
 int StartWindowProgram(char** argv, const std::string& programDir)
 {
+    // The program is not looked at before: execv itself says whether it is there and may run.
+    ::setenv(kProgramDirVariable, programDir.c_str(), 1);
     std::string tried;
     for (const std::string& program : {programDir + "/rvimport-window", std::string(RV_WINDOW_PROGRAM)}) {
-        if (::access(program.c_str(), X_OK) != 0)
-            continue;
-        ::setenv(kProgramDirVariable, programDir.c_str(), 1);
         ::execv(program.c_str(), argv);
-        tried = program + ": " + std::strerror(errno);
+        tried += (tried.empty() ? "" : "; ") + program + ": " + std::strerror(errno);
     }
-    std::fprintf(
-        stderr, "%s\n",
-        str::Format(str::WindowProgramMissing, tried.empty() ? std::string(RV_WINDOW_PROGRAM) : tried).c_str());
+    std::fprintf(stderr, "%s\n", str::Format(str::WindowProgramMissing, tried).c_str());
     return kExitUsage;
 }
 

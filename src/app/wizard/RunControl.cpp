@@ -183,14 +183,4 @@ bool RunControl::Closed() const
     return locked([&] { return closing_ == Closing::Closed; });
 }
 
-void RunControl::WindowGone()
-{
-    locked([&] { gone_ = true; });
-}
-
-bool RunControl::Gone() const
-{
-    return locked([&] { return gone_; });
-}
-
 } // namespace rv

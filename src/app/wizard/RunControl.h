@@ -121,9 +121,6 @@ public:
     // The thread that holds the session: the controller was closed (the database, the log's end).
     void MarkClosed();
     bool Closed() const;
-    // The window is gone: nothing more is shown (the bridge's own questions answer as closed).
-    void WindowGone();
-    bool Gone() const;
 
     // --- a seam for the tests: called on the thread that runs, at a named point of a run ---
     // ("run-begins": after Finish, before the run's first step; "gate": inside the version gate.)
@@ -159,7 +156,6 @@ private:
     std::thread::id runThread_;
     Closing closing_ = Closing::Open;
     bool signalStop_ = false;
-    bool gone_ = false;
     std::function<void()> stopStatement_;
 };
 

@@ -86,7 +86,6 @@ bool ViewBridge::QuestionSlot::WaitUntil(const std::function<bool()>& done)
 
 void ViewBridge::Shutdown()
 {
-    control_.WindowGone();
     slot_.Gone();
 }
 
