@@ -55,7 +55,10 @@ constexpr int32_t no_dup = 335544349;
 constexpr int32_t unique_key_violation = 335544665;
 constexpr int32_t network_error = 335544721;
 constexpr int32_t concurrent_transaction = 335544878; // its number argument: the holder's transaction
-constexpr int32_t wrong_backup_state = 335544832; // "already in the physical backup mode"
+constexpr int32_t wrong_backup_state = 335544832; // a request the engine's backup state does not allow
+// "Database is already in the physical backup mode": a BEGIN BACKUP the header refuses (its code in
+// the status vector under "unsuccessful metadata update")
+constexpr int32_t already_in_backup = 336068825;
 constexpr int32_t net_read_err = 335544726;
 constexpr int32_t net_write_err = 335544727;
 constexpr int32_t already_opened = 335545107; // a file another process's embedded engine holds

@@ -16,23 +16,31 @@ namespace {
 // engine's delta file may still lie beside the database, and the record of the lock with it. The
 // engine removes its own delta in a lock it begins and ends at once; the file itself is never
 // touched here. A lock killed in its merge can leave the engine refusing the BEGIN ("already in the
-// physical backup mode") while it reads as normal: the END alone then finishes it. The record goes
-// either way, or a lock the dealer takes later would be taken for the rehearsal's.
+// physical backup mode") while it reads as normal: the END then finishes the merge but leaves the
+// file, and a lock begun and ended once more removes it. The record goes either way, or a lock the
+// dealer takes later would be taken for the rehearsal's.
 std::optional<BackupModeFinding> mendLeftDelta(Connection& database, const std::string& shown)
 {
     const std::string name = OwnNameOf(database);
-    const bool delta = ::access((name + ".delta").c_str(), F_OK) == 0;
+    const std::string deltaFile = name + ".delta";
+    const auto deltaLies = [&] { return ::access(deltaFile.c_str(), F_OK) == 0; };
+    const bool delta = deltaLies();
+    const auto lockAndEnd = [&] {
+        try {
+            AlterDatabase(database, "BEGIN BACKUP");
+        } catch (const EIB_ISCError& e) {
+            if (!e.Has(isc::already_in_backup) && !e.Has(isc::wrong_backup_state))
+                throw;
+        }
+        AlterDatabase(database, "END BACKUP");
+    };
     try {
         const LeftBackupLock left = EndLeftBackupLock(name, [&] {
             if (!delta)
                 return;
-            try {
-                AlterDatabase(database, "BEGIN BACKUP");
-            } catch (const EIB_ISCError& e) {
-                if (!e.Has(isc::wrong_backup_state))
-                    throw;
-            }
-            AlterDatabase(database, "END BACKUP");
+            lockAndEnd();
+            if (deltaLies())
+                lockAndEnd();
         });
         if (left == LeftBackupLock::Ended && delta)
             return BackupModeFinding{true, str::Format(str::BackupModeDeltaRemoved, shown)};
