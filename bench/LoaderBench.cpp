@@ -2,6 +2,8 @@
 // OO API with one prepared statement and no parsing; and the loader's heap as the file grows.
 // The same file through the loopback server, one call per line and in blocks.
 //   rvbench [LINES]        (default 200000; the memory check also loads 2000000 lines)
+//   rvbench --slow-link LINES   only the figures over a link of 1 ms each way
+//   rvbench --load-only LINES | --floor-only LINES   one load alone (bench/loader-instructions.sh)
 //   needs the loopback server of scripts/start-server.sh (RV_TEST_SERVER, RV_TEST_USER, RV_TEST_PASSWORD)
 #include "RecordingView.h"
 #include "Forwarder.h"
@@ -120,6 +122,107 @@ double runBaseline(const TestDatabase& db, int lines, long* rssKb = nullptr)
     return s;
 }
 
+// The reference over a slow link: EXECUTE BLOCKs of `rows` procedure calls each, prepared once,
+// their parameters typed as the procedure's, the values written straight into the message.
+double runBlockReference(const TestDatabase& db, const Forwarder& link, int lines, int rows)
+{
+    using namespace Firebird;
+    Connection c;
+    db.configure(c);
+    c.SetTarget(ConnectionTarget::Remote(link.server(), c.Target().path));
+    c.AfterConnect = nullptr;
+    c.Connect();
+    fb::Status status;
+    IAttachment* att = c.attachment();
+    const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait};
+    ITransaction* tra = att->startTransaction(&status, sizeof tpb, tpb);
+    std::string declarations, body;
+    for (int r = 0; r < rows; ++r) {
+        const std::string n = std::to_string(r);
+        declarations
+            += (r ? ", " : "") + ("I" + n) + " INTEGER = ?, N" + n + " VARCHAR(40) CHARACTER SET ISO8859_1 = ?";
+        body += "EXECUTE PROCEDURE INS_HERSTELLER(:I" + n + ", :N" + n + ");\n";
+    }
+    const std::string sql = "EXECUTE BLOCK (" + declarations + ")\nAS\nBEGIN\n" + body + "END";
+    IStatement* stmt = att->prepare(&status, tra, static_cast<unsigned>(sql.size()), sql.c_str(), 3,
+                                    IStatement::PREPARE_PREFETCH_METADATA);
+    const fb::Handle<IMessageMetadata> meta(stmt->getInputMetadata(&status));
+    std::vector<unsigned char> buffer(meta->getMessageLength(&status));
+    char name[48];
+    const auto t0 = Clock::now();
+    for (int i = 1; i <= lines;) {
+        for (int r = 0; r < rows; ++r, ++i) {
+            const auto k = static_cast<unsigned>(2 * r);
+            std::memset(buffer.data() + meta->getNullOffset(&status, k), 0, 2);
+            std::memset(buffer.data() + meta->getNullOffset(&status, k + 1), 0, 2);
+            const int32_t id = i % 1000000;
+            std::memcpy(buffer.data() + meta->getOffset(&status, k), &id, 4);
+            const auto len = static_cast<uint16_t>(std::snprintf(name, sizeof name, "Hersteller %d", i));
+            std::memcpy(buffer.data() + meta->getOffset(&status, k + 1), &len, 2);
+            std::memcpy(buffer.data() + meta->getOffset(&status, k + 1) + 2, name, len);
+        }
+        stmt->execute(&status, tra, meta.get(), buffer.data(), nullptr, nullptr);
+        if (i % 50000 < rows || i > lines) {
+            tra->commit(&status);
+            tra = att->startTransaction(&status, sizeof tpb, tpb);
+        }
+    }
+    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    tra->commit(&status);
+    stmt->free(&status);
+    return s;
+}
+
+// The round trips of a run of one line through `link`: connecting and the version gate, the pages
+// up to Finish, and the run itself. Returns the run's seconds: what a run costs beside its lines.
+double roundTripsOfOneLine(const Forwarder& link)
+{
+    auto p = package(1);
+    TestDatabase db(ConfigScheme::ConfigTable, true);
+    Wizard w(*p, &db);
+    Connection probe;
+    db.configure(probe);
+    w.frm->SetConnectionChoice(ConnectionTarget::Remote(link.server(), probe.Target().path));
+    const long t0 = link.roundTrips();
+    if (!w.start())
+        throw std::runtime_error("start failed");
+    const long connected = link.roundTrips();
+    w.confirmIntro();
+    w.frm->NextButtonClick();
+    const long finish = link.roundTrips();
+    const auto t0Run = Clock::now();
+    w.frm->FinishButtonClick();
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0Run).count();
+    const long end = link.roundTrips();
+    std::printf("  round trips of a run of one line: %ld connecting and the gate, %ld to Finish, %ld the run\n",
+                connected - t0, finish - connected, end - finish);
+    return seconds;
+}
+
+// Over a slow link (every answer of the server 2 ms late: 1 ms each way) the loader's blocks against
+// the reference of EXECUTE BLOCKs of 500 calls and against one call per line (on a hundredth of the
+// file: it is slow).
+void slowLinkFigures(const TestPackage& p, int lines)
+{
+    Forwarder slow;
+    slow.delayAnswers(2);
+    auto hundredth = package(lines / 100);
+    TestDatabase a(ConfigScheme::ConfigTable, true), b(ConfigScheme::ConfigTable, true),
+        c(ConfigScheme::ConfigTable, true);
+    const LoaderRun inBlocks = runLoader(p, a, LineBatching::Measured, true, &slow);
+    const double reference = runBlockReference(c, slow, lines, 500);
+    const LoaderRun oneByOne = runLoader(*hundredth, b, LineBatching::Never, true, &slow);
+    std::printf("a link of 1 ms each way, %d lines\n", lines);
+    std::printf("  loader (blocks of up to %zu lines): %9.0f lines/s; reference blocks of 500 calls: %9.0f lines/s "
+                "(%.2f of them); one call per line: %9.0f lines/s\n",
+                BlockExecutor::CapacityFor(2), lines / inBlocks.seconds, lines / reference,
+                reference / inBlocks.seconds, (lines / 100) / oneByOne.seconds);
+    const double fixed = roundTripsOfOneLine(slow);
+    const double load = inBlocks.seconds - fixed;
+    std::printf("  the load alone (the run less a run of one line, %.2f s): %9.0f lines/s (%.2f of the reference)\n",
+                fixed, (lines - 1) / load, reference / load);
+}
+
 // Runs this program again with the arguments and returns the number it prints.
 long measureInChild(const std::string& what, int lines)
 {
@@ -150,6 +253,31 @@ int main(int argc, char** argv)
             runBaseline(db, n, &kb);
         }
         std::printf("%ld\n", kb);
+        return 0;
+    }
+    if (argc == 3 && (std::strcmp(argv[1], "--load-only") == 0 || std::strcmp(argv[1], "--floor-only") == 0)) {
+        // One load and nothing else, for bench/loader-instructions.sh: the loader, or the floor of
+        // the same calls made by a PSQL loop inside the engine.
+        const int n = std::atoi(argv[2]);
+        TestDatabase db;
+        if (std::strcmp(argv[1], "--load-only") == 0) {
+            auto p = package(n);
+            runLoader(*p, db);
+        } else {
+            db.exec("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + std::to_string(n)
+                    + ") DO BEGIN EXECUTE PROCEDURE INS_HERSTELLER(MOD(:I, 1000000), 'Hersteller ' || :I); "
+                      "I = I + 1; END END");
+        }
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--slow-link") == 0) {
+        const int n = std::atoi(argv[2]);
+        try {
+            slowLinkFigures(*package(n), n);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "benchmark failed: %s\n", e.what());
+            return 1;
+        }
         return 0;
     }
     const int lines = argc > 1 ? std::atoi(argv[1]) : 200000;
@@ -186,19 +314,7 @@ int main(int argc, char** argv)
         if (perLineDb.dump({"HERSTELLER", kImportLogWork}) != blocksDb.dump({"HERSTELLER", kImportLogWork}))
             throw std::runtime_error("the two server loads differ");
 
-        // Over a slow link: every answer of the server 2 ms late (1 ms each way), the loader's blocks
-        // against one call per line (the per-line load on a hundredth of the file: it is slow).
-        {
-            Forwarder slow;
-            slow.delayAnswers(2);
-            auto quarter = package(lines / 100);
-            TestDatabase a(ConfigScheme::ConfigTable, true), b(ConfigScheme::ConfigTable, true);
-            const LoaderRun inBlocks = runLoader(*p, a, LineBatching::Measured, true, &slow);
-            const LoaderRun oneByOne = runLoader(*quarter, b, LineBatching::Never, true, &slow);
-            std::printf("a link of 1 ms each way, %d lines\n", lines);
-            std::printf("  blocks (up to %zu lines): %9.0f lines/s; one call per line: %9.0f lines/s\n",
-                        BlockExecutor::CapacityFor(2), lines / inBlocks.seconds, (lines / 100) / oneByOne.seconds);
-        }
+        slowLinkFigures(*p, lines);
 
         // The run guard holds an uncommitted row for the whole run: the same loads with and
         // without it, each pair side by side.

@@ -4,7 +4,9 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <deque>
+#include <map>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -52,6 +54,7 @@ void Forwarder::loop()
         std::chrono::steady_clock::time_point due;
     };
     std::deque<Held> held; // the server's answers on their way, in order
+    std::map<int, bool> answered; // by client: the last bytes that passed were the server's
     auto closePair = [](std::pair<int, int> p) {
         for (const int fd : {p.first, p.second})
             if (fd >= 0) {
@@ -96,6 +99,11 @@ void Forwarder::loop()
                 a.sin_port = htons(static_cast<uint16_t>(TestServer::get().port()));
                 a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
                 ::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a);
+                // The client and the server send without waiting for acknowledgements; so does the
+                // forwarder, or a request cut into pieces waits for a delayed ACK on the way.
+                int one = 1;
+                for (const int fd : {client, server})
+                    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 pairs.emplace_back(client, server);
             }
             continue;
@@ -112,6 +120,12 @@ void Forwarder::loop()
                 if (closed || !(fds[index].revents & (POLLIN | POLLHUP | POLLERR)))
                     continue;
                 const ssize_t n = ::read(from, buffer, sizeof buffer);
+                if (n > 0) { // a request after an answer (or the first) begins a round trip
+                    const auto [it, first] = answered.try_emplace(a, false);
+                    if (from == a && (first || it->second))
+                        ++roundTrips_;
+                    it->second = from == b;
+                }
                 const int delay = delayMs_;
                 if (n > 0 && from == b && (delay > 0 || !held.empty())) { // an answer, kept in order
                     held.push_back({to, std::string(buffer, static_cast<std::size_t>(n)),
@@ -123,6 +137,7 @@ void Forwarder::loop()
             }
             if (closed) {
                 std::erase_if(held, [&](const Held& h) { return h.to == a; });
+                answered.erase(a);
                 closePair(pairs[i]);
                 pairs.erase(pairs.begin() + static_cast<long>(i));
                 break; // the poll entries no longer match; the next round looks again

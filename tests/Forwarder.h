@@ -30,6 +30,9 @@ public:
     // server has done and the client still waits for.
     void delayAnswers(int milliseconds) { delayMs_ = milliseconds; }
     void cut() { mode_ = Mode::Cut; }
+    // The round trips so far over all connections: each run of client bytes that follows an answer
+    // (or opens a connection) counts one.
+    long roundTrips() const { return roundTrips_; }
     void restore() { mode_ = Mode::Passing; }
 
 private:
@@ -40,6 +43,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<Mode> mode_{Mode::Passing};
     std::atomic<int> delayMs_{0};
+    std::atomic<long> roundTrips_{0};
     std::thread thread_;
 };
 

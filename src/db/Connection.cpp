@@ -5,6 +5,7 @@
 #include "db/EngineRoot.h"
 #include "db/FbApi.h"
 #include "db/IBErrors.h"
+#include "db/PreparedStatement.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
 #include "support/PathMap.h"

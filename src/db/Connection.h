@@ -61,6 +61,8 @@ struct WireState {
 // sound link.
 std::vector<std::string> WireWarnings(const WireState& wire, const std::string& wireCrypt);
 
+class PreparedStatement;
+
 class Connection {
 public:
     Connection();
@@ -134,6 +136,7 @@ public:
 
 private:
     friend class ConnectionClient;
+    friend class StoredProc; // prepares the catalogue lookup once for every procedure it calls
     void addClient(ConnectionClient* client) { clients_.insert(client); }
     void removeClient(ConnectionClient* client) { clients_.erase(client); }
     void attach(const std::string& target, bool remote);
@@ -145,6 +148,7 @@ private:
     std::set<ConnectionClient*> clients_;
     mutable std::mutex attachingMutex_;
     bool attaching_ = false;
+    std::unique_ptr<PreparedStatement> procedureLookup_; // unprepared with the connection's end
 };
 
 // Whether the client library is attaching the connection right now (another thread may ask).

@@ -6,6 +6,7 @@
 #include "support/Text.h"
 
 #include <algorithm>
+#include <memory>
 #include <strings.h>
 
 namespace rv {
@@ -70,22 +71,29 @@ void StoredProc::Prepare()
     if (statement_.prepared())
         return;
     // Names the procedure as the catalogue stores it: as given, or in upper case as an unquoted
-    // name is stored.
-    PreparedStatement lookup(connection_);
-    lookup.prepare(connection_.DefaultTransaction(),
-                   "select rdb$procedure_name from rdb$procedures where rdb$procedure_name = ?");
-    std::string stored = name_;
-    if (lookup.fetchAll(connection_.DefaultTransaction(), {Value::Text(name_)}).empty()
-        && !lookup.fetchAll(connection_.DefaultTransaction(), {Value::Text(UpperAscii(name_))}).empty())
-        stored = UpperAscii(name_);
-
-    PreparedStatement parameters(connection_);
-    parameters.prepare(connection_.DefaultTransaction(),
-                       "select rdb$parameter_name, rdb$parameter_type from rdb$procedure_parameters "
-                       "where rdb$procedure_name = ? order by rdb$parameter_type, rdb$parameter_number");
+    // name is stored; the name and its parameters come in one query (over a slow link every query
+    // is round trips).
+    std::unique_ptr<PreparedStatement>& lookup = connection_.procedureLookup_;
+    if (!lookup)
+        lookup = std::make_unique<PreparedStatement>(connection_);
+    if (!lookup->prepared())
+        lookup->prepare(connection_.DefaultTransaction(),
+                        "select p.rdb$procedure_name, pp.rdb$parameter_name, pp.rdb$parameter_type "
+                        "from rdb$procedures p left join rdb$procedure_parameters pp "
+                        "on pp.rdb$procedure_name = p.rdb$procedure_name where p.rdb$procedure_name in (?, ?) "
+                        "order by iif(p.rdb$procedure_name = ?, 0, 1), pp.rdb$parameter_type, "
+                        "pp.rdb$parameter_number");
+    const std::string upper = UpperAscii(name_);
+    const std::vector<Row> rows = lookup->fetchAll(connection_.DefaultTransaction(),
+                                                   {Value::Text(name_), Value::Text(upper), Value::Text(name_)});
+    const std::string stored = !rows.empty() && TrimTrailingBlanks(rows.front()[0].asString()) != name_ ? upper : name_;
     std::vector<std::string> inputs, outputs;
-    for (const Row& row : parameters.fetchAll(connection_.DefaultTransaction(), {Value::Text(stored)}))
-        (row[1].asInteger() == 0 ? inputs : outputs).push_back(row[0].asString());
+    for (const Row& row : rows) {
+        if (TrimTrailingBlanks(row[0].asString()) != stored)
+            break; // the other spelling's procedure, when both exist
+        if (!row[1].isNull())
+            (row[2].asInteger() == 0 ? inputs : outputs).push_back(row[1].asString());
+    }
 
     storedName_ = stored;
     std::string sql = "EXECUTE PROCEDURE " + IdentifierForSql(stored, connection_.SQLDialect);

@@ -36,7 +36,12 @@ public:
     static std::size_t CapacityFor(std::size_t parameterCount);
 
 private:
-    void replay();
+    // Executes lines [first, first + count) of a flushed block in one statement.
+    void executePart(const std::vector<std::string>& types, const std::vector<Value>& values,
+                     const std::vector<int32_t>& lines, std::size_t first, std::size_t count);
+    // Executes those lines one call each: the failing line raises its own error.
+    void replay(const std::vector<Value>& values, const std::vector<int32_t>& lines, std::size_t first,
+                std::size_t count);
     std::string blockSql(const std::vector<std::string>& types, std::size_t rows) const;
 
     Connection& connection_;

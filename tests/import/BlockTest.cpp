@@ -125,11 +125,45 @@ TEST(Blocks, AProcedureWithoutParameters)
     EXPECT_EQ(db.scalar("select count(*) from call_log where proc = 'NO_PARAMS'"), 2501);
 }
 
-TEST(Blocks, CapacityStaysWithinTheServerLimits)
+// Lines so wide that a block's input message holds only three of them: the block goes in parts,
+// one after the other. A line of the second part that the table refuses is named by its own
+// number, the lines before it are in, and nothing after it is.
+TEST(Blocks, WideLinesGoInPartsAndAFailingOneIsNamed)
 {
-    EXPECT_EQ(BlockExecutor::CapacityFor(2), 250u);
-    EXPECT_GE(BlockExecutor::CapacityFor(200), 1u);
-    EXPECT_LE(BlockExecutor::CapacityFor(20) * (64 + 20 * 64), 48000u);
+    TestDatabase db(ConfigScheme::ConfigTable, true);
+    db.exec("CREATE TABLE WIDE (ID INTEGER NOT NULL PRIMARY KEY, A VARCHAR(8000), B VARCHAR(8000), "
+            "C VARCHAR(8000), D VARCHAR(8000), E VARCHAR(8000))");
+    db.exec("CREATE PROCEDURE INS_WIDE (ID INTEGER, A VARCHAR(8000), B VARCHAR(8000), C VARCHAR(8000), "
+            "D VARCHAR(8000), E VARCHAR(8000)) AS BEGIN INSERT INTO WIDE VALUES (:ID, :A, :B, :C, :D, :E); END");
+    Connection c;
+    db.configure(c);
+    c.Connect();
+    Transaction t(c, Transaction::Kind::Data);
+    t.StartTransaction();
+    StoredProc procedure(c, &t);
+    procedure.SetStoredProcName("INS_WIDE");
+    std::vector<int32_t> named;
+    BlockExecutor block(c, procedure, [&](int32_t line) { named.push_back(line); });
+    const auto line = [](int id) {
+        std::vector<Value> values{Value::Int32(id)};
+        for (char ch = 'a'; ch < 'f'; ++ch)
+            values.push_back(Value::Text(std::string(6000, ch)));
+        return values;
+    };
+    for (int i = 1; i <= 7; ++i)
+        block.Add(line(i), 100 + i);
+    block.Flush(); // parts of 3, 3 and 1 lines
+    for (int i = 8; i <= 12; ++i)
+        block.Add(line(i == 11 ? 2 : i), 100 + i); // line 111 repeats the key of line 102
+    EXPECT_ANY_THROW(block.Flush());
+    EXPECT_EQ(named, std::vector<int32_t>{111});
+    Query q(c, &t);
+    q.SetSQL("select count(*), max(id), min(char_length(e)) from wide");
+    q.Open();
+    EXPECT_EQ(q.Field(0).i, 10); // 1-10; not 12, which came after the failing line
+    EXPECT_EQ(q.Field(1).i, 10);
+    EXPECT_EQ(q.Field(2).i, 6000);
+    t.Rollback();
 }
 
 } // namespace
