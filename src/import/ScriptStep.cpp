@@ -93,9 +93,11 @@ void ScriptStep::ExecScript(const std::string& path)
     std::optional<ScriptPosition> position;
     ScriptRunner runner(session_.Database(), session_.DataTransaction());
     bool running = false;
-    auto logStatements = [&] {
+    auto logStatements = [&](const char* result) {
         port_.Log(str::Format(str::LogScript, ShownPath(MapPath(path)), std::to_string(runner.StatementsExecuted()),
                               std::to_string(runner.ItemsDone())));
+        port_.Report(
+            ScriptEnded{session_.CurDataVersion(), ShownPath(MapPath(path)), runner.StatementsExecuted(), result});
     };
     try {
         const std::string text = readScript(path);
@@ -107,7 +109,7 @@ void ScriptStep::ExecScript(const std::string& path)
         runner.Execute(text, resumeAt);
         position->Record(runner.ItemsDone());
         session_.DataTransaction().Commit();
-        logStatements();
+        logStatements("ran");
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         // What ran before the failing (or cancelled) statement stays; the position stays at that
@@ -124,7 +126,7 @@ void ScriptStep::ExecScript(const std::string& path)
             if (!IsConnectionLost(error))
                 throw;
         }
-        logStatements();
+        logStatements(port_.Stopped(error) ? "cancelled" : "failed");
         if (port_.Stopped(error)) {
             if (port_.State() == TImportState::isImporting)
                 port_.SetState(TImportState::isCancelled);

@@ -1,4 +1,6 @@
 #pragma once
+#include "support/ChangeReport.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -74,12 +76,25 @@ struct StepEvent {
     int64_t bytes = -1; // -1: none to tell
 };
 
+// A version's update.sql ended: the statements it ran in this run, and "ran", "failed" or "cancelled".
+struct ScriptEnded {
+    int32_t version = 0;
+    std::string file;
+    int64_t statements = 0;
+    std::string result;
+};
+
+// What the update changed, once both readings are made (the rehearsal; the run asked to report).
+struct ChangesEvent {
+    ChangeReport report;
+};
+
 // A warning that leaves the outcome as it is.
 struct WarningEvent {
     std::string text;
 };
 
-using RunEvent
-    = std::variant<VersionStarted, VersionEnded, FileStarted, FileEnded, LoadProgress, StepEvent, WarningEvent>;
+using RunEvent = std::variant<VersionStarted, VersionEnded, FileStarted, FileEnded, LoadProgress, StepEvent,
+                              ScriptEnded, ChangesEvent, WarningEvent>;
 
 } // namespace rv

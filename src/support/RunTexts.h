@@ -156,6 +156,15 @@ inline constexpr const char* BackupModeForeign
     = "Die Datenbank %s steht im Sicherungsmodus (MON$BACKUP_STATE %s), den nicht rvimport gesetzt hat (etwa nbackup "
       "-L): alle Änderungen gehen in die .delta-Datei daneben. Die .delta-Datei nie löschen; die Sperre mit nbackup -N "
       "beenden, sobald die eigene Sicherung fertig ist";
+// What the update changed (the rehearsal on its copy, the unattended run with --report-changes).
+inline constexpr const char* ChangesHeading = "Änderungen des Updates (Datenversion %s -> %s):";
+inline constexpr const char* ChangesNone = "  Das Update ändert keine Zeile der Datenbank.";
+inline constexpr const char* ChangesTableColumn = "Tabelle";
+inline constexpr const char* ChangesWholeRows = " (ohne Primärschlüssel: ganze Zeilen)";
+inline constexpr const char* ChangesMore = "  ... %s weitere Tabellen mit zusammen %s Zeilen";
+inline constexpr const char* ChangesScript = "  update.sql der Version %s: %s Anweisungen";
+inline constexpr const char* ChangesFailed = "Die Übersicht der Änderungen konnte nicht erstellt werden: %s";
+inline constexpr const char* LogChanges = "Änderungen gelesen: %s Tabellen, %s Zeilen vorher und nachher, %s s";
 inline constexpr const char* RehearsalPageCopy = "Kopie der Datenbankseiten nach %s ...";
 inline constexpr const char* LogRehearsalPageCopy
     = "Kopie %s angelegt als Kopie der Seiten unter der Sicherungssperre der Datenbank (ALTER DATABASE BEGIN/END "

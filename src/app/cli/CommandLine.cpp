@@ -38,6 +38,7 @@ enum Opt : int {
     oExpires,
     oEvents,
     oFixCounts,
+    oReportChanges,
 };
 
 const option kOptions[] = {
@@ -66,6 +67,7 @@ const option kOptions[] = {
     {"replace", no_argument, nullptr, oReplace},
     {"events", required_argument, nullptr, oEvents},
     {"fix-counts", no_argument, nullptr, oFixCounts},
+    {"report-changes", no_argument, nullptr, oReportChanges},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -91,7 +93,7 @@ bool takes(ProgramMode mode, int opt)
     const std::initializer_list<int> connect = {oPackage, oSettings, oDatabase, oServer, oLog, oQuiet, oJson, oEvents};
     switch (mode) {
     case ProgramMode::Unattended:
-        return among(connect) || among({oSkipBadFields, oConfirmBackup, oConfirmNoUsers, oBackup});
+        return among(connect) || among({oSkipBadFields, oConfirmBackup, oConfirmNoUsers, oBackup, oReportChanges});
     case ProgramMode::Check: return among(connect);
     case ProgramMode::Rehearse: return among(connect) || among({oSkipBadFields, oScratch, oLogicalCopy});
     case ProgramMode::Restore: return among({oDatabase, oServer, oSettings, oReplace});
@@ -145,6 +147,7 @@ void take(Parsed& p, int opt, const char* value)
     case oConfirmBackup: r.confirmBackup = true; break;
     case oConfirmNoUsers: r.confirmNoUsers = true; break;
     case oSkipBadFields: r.skipBadFields = true; break;
+    case oReportChanges: r.reportChanges = true; break;
     case oQuiet: r.quiet = true; break;
     case oJson: r.json = true; break;
     case oPackage: r.packageDir = value; break;

@@ -36,6 +36,9 @@ struct UnattendedOptions {
     std::string logFile; // --log: overrides [Log] File
     // --events: JSON Lines while the run goes, to a file, "-" the error output, or "fd:N".
     std::string events;
+    // --report-changes (the unattended run; a rehearsal always reports): the rows the update added,
+    // changed and removed in every table.
+    bool reportChanges = false;
 };
 
 struct RehearseOptions {

@@ -1,10 +1,13 @@
 #include "app/cli/ConsoleRun.h"
 
+#include "app/cli/ChangesOutput.h"
 #include "app/wizard/SignalStop.h"
+#include "db/IBErrors.h"
 
 #include "install/InstallTarget.h"
 #include "install/Settings.h"
 #include "support/LocalTime.h"
+#include "support/Text.h"
 #include "support/ResourceStrings.h"
 
 #include <algorithm>
@@ -38,8 +41,12 @@ ConsoleRun::ConsoleRun(const UnattendedOptions& options, ConsolePrepared prepare
         StopForSignal(frm_, stop == TerminationSignals::Stop::Connection, [this] { endWhileAttaching(); });
     });
     view_.onEnd = [this] { frm_.EndRequest(); };
-    if (events_)
-        view_.onEvent = [this](const RunEvent& event) { events_->Event(event); };
+    view_.onEvent = [this](const RunEvent& event) {
+        if (const auto* script = std::get_if<ScriptEnded>(&event))
+            scripts_.push_back({script->version, script->statements});
+        if (events_)
+            events_->Event(event);
+    };
     if (options.database || options.server)
         frm_.SetConnectionChoice(NamedDatabase(options.server, options.database));
     frm_.SetGuardPolicy(options.check ? GuardPolicy::ProbeOnly : GuardPolicy::TakeAtConnect);
@@ -132,12 +139,55 @@ std::optional<int> ConsoleRun::Start()
 int ConsoleRun::Update()
 {
     if (frm_.State() == TImportState::isIntro) {
+        // What the update changes: every table read before its first change and after its end.
+        std::optional<DatabaseDigest> before;
+        if (reportsChanges())
+            before = readDigest();
         frm_.NextButtonClick(); // the intro's boxes stand confirmed by the command line
         outcome_ = frm_.FinishButtonClick();
+        if (before)
+            reportChanges(*before);
     } else {
         outcome_ = frm_.Outcome();
     }
     return ExitStatus(outcome_);
+}
+
+bool ConsoleRun::reportsChanges() const
+{
+    return kind_ == RunKind::Rehearsal || options_.reportChanges;
+}
+
+// A report that cannot be made is a warning: the update's own outcome stands as it is.
+std::optional<DatabaseDigest> ConsoleRun::readDigest()
+{
+    try {
+        return DatabaseDigest::Read(frm_.Subsystems().session.Database());
+    } catch (const std::exception& e) {
+        Warn(str::Format(str::ChangesFailed, ErrorText(e)));
+        return std::nullopt;
+    }
+}
+
+void ConsoleRun::reportChanges(const DatabaseDigest& before)
+{
+    const std::optional<DatabaseDigest> after = readDigest();
+    if (!after)
+        return;
+    ChangeReport report = CompareDigests(before, *after);
+    report.dataVersionBefore = atStart_.dataVersion;
+    report.dataVersionAfter = outcome_.versionsApplied.empty() ? atStart_.dataVersion : outcome_.versionsApplied.back();
+    report.scripts = scripts_;
+    const std::string table = ChangesTable(report);
+    std::fprintf(human_, "%s", table.c_str());
+    std::fflush(human_);
+    frm_.Log().Write(str::Format(str::LogChanges, std::to_string(report.tablesRead), std::to_string(report.rowsRead),
+                                 FixedPoint(report.seconds, 2)));
+    std::size_t from = 0;
+    for (std::size_t to; (to = table.find('\n', from)) != std::string::npos; from = to + 1)
+        frm_.Log().Write(table.substr(from, to - from));
+    view_.Report(ChangesEvent{report});
+    outcome_.changes = std::move(report);
 }
 
 int ConsoleRun::End(int status, const std::function<void(JsonWriter&)>& more)
@@ -257,6 +307,8 @@ void WriteOutcome(JsonWriter& j, const RunOutcome& outcome, int status)
     j.EndArray();
     j.Key("log").StringOrNull(outcome.logFile);
     j.Key("backup").StringOrNull(outcome.backupFile);
+    j.Key("changes"); // the rehearsal's, and the run's asked with --report-changes
+    outcome.changes ? WriteChanges(j, *outcome.changes) : void(j.Null());
     j.Key("seal");
     if (!outcome.seal.checked) {
         j.Null(); // no connect came as far as the package

@@ -6,6 +6,7 @@
 #include "app/wizard/ExitStatus.h"
 #include "app/cli/ConsoleView.h"
 #include "app/cli/EventStream.h"
+#include "changes/TableDigest.h"
 #include "support/FileHandle.h"
 #include "support/Json.h"
 
@@ -88,6 +89,10 @@ private:
     // final page, --json's object and the event stream's end, from the signal watcher's thread.
     [[noreturn]] void endWhileAttaching();
     void printFinalPage(const RunOutcome& outcome, std::FILE* to);
+    // The change report: a rehearsal always makes it, the unattended run when asked to.
+    bool reportsChanges() const;
+    std::optional<DatabaseDigest> readDigest();
+    void reportChanges(const DatabaseDigest& before);
 
     UnattendedOptions options_;
     RunKind kind_;
@@ -105,6 +110,7 @@ private:
     std::optional<TerminationSignals::StopWhile> stopper_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     GateReading atStart_; // what the gate read at the start, before the run changed anything
+    std::vector<ScriptStatements> scripts_; // each update.sql's statements as the run reports them
 };
 
 // --json's object for a run that never began (a usage error, settings that cannot be read): status 2

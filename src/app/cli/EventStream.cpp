@@ -1,5 +1,7 @@
 #include "app/cli/EventStream.h"
 
+#include "app/cli/ChangesOutput.h"
+
 #include "support/Json.h"
 #include "support/LocalTime.h"
 #include "support/ResourceStrings.h"
@@ -84,6 +86,14 @@ std::string EventLine(const RunEvent& event)
                 j.Key("seconds").Number(e.seconds);
                 j.Key("bytes");
                 e.bytes >= 0 ? j.Number(e.bytes) : j.Null();
+            } else if constexpr (std::is_same_v<T, ScriptEnded>) {
+                begin(j, "scriptEnd").Key("version").Number(int64_t{e.version});
+                j.Key("file").String(e.file);
+                j.Key("statements").Number(e.statements);
+                j.Key("result").String(e.result);
+            } else if constexpr (std::is_same_v<T, ChangesEvent>) {
+                begin(j, "changes").Key("changes");
+                WriteChanges(j, e.report);
             } else {
                 begin(j, "warning").Key("text").String(e.text);
             }

@@ -1,6 +1,7 @@
 #pragma once
 #include "import/DataFileLoader.h"
 #include "package/SealCheck.h"
+#include "support/ChangeReport.h"
 #include "support/ImportState.h"
 
 #include <cstdint>
@@ -69,6 +70,7 @@ struct RunOutcome {
     SealReport seal; // the package's seal, as the last check found it
     int signal = 0; // the termination signal the process received, 0 for none
     GateReading gate;
+    std::optional<ChangeReport> changes; // what the update changed, where it was asked for
 };
 
 // "SIGTERM", "SIGINT", "SIGHUP", or the signal's number.

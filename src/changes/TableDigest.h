@@ -1,0 +1,43 @@
+#pragma once
+// Every user table of a database read once, each row kept only as two 64-bit digests: of its
+// primary key and of the whole row (a table without a primary key: the whole row twice). Two
+// readings, before an update and after it, give the rows it added, changed and removed, in 16
+// bytes a row and one read of each table; blobs read as NULL, so a change inside a blob alone goes
+// unseen.
+#include "db/Connection.h"
+#include "support/ChangeReport.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rv {
+
+class DatabaseDigest {
+public:
+    // Reads every user table (not views, not temporary tables) in one snapshot transaction of its
+    // own, which it rolls back: the database is only read.
+    static DatabaseDigest Read(Connection& connection);
+
+    struct Table {
+        bool byKey = false;
+        std::vector<std::pair<uint64_t, uint64_t>> rows; // (key digest, row digest), sorted
+    };
+    const std::map<std::string, Table>& Tables() const { return tables_; }
+    int64_t Rows() const { return rows_; }
+    double Seconds() const { return seconds_; }
+
+private:
+    std::map<std::string, Table> tables_;
+    int64_t rows_ = 0;
+    double seconds_ = 0;
+};
+
+// The tables whose rows differ between the two readings, the most rows changed first (then by
+// name); a table only one reading has counts all its rows as added or removed. The versions and
+// the statements are the caller's to fill in.
+ChangeReport CompareDigests(const DatabaseDigest& before, const DatabaseDigest& after);
+
+} // namespace rv
