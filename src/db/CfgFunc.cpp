@@ -22,7 +22,10 @@ std::unique_ptr<StoredProc> CreateCfgProc(Connection& connection, const std::str
 {
     auto proc = std::make_unique<StoredProc>(connection);
     proc->SetStoredProcName(name);
-    proc->Prepare();
+    // The call is prepared at its first use (a --check writes no configuration value); a procedure
+    // the database lacks fails here, with the engine's own error.
+    if (!proc->Exists())
+        proc->Prepare();
     return proc;
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -136,7 +137,7 @@ public:
 
 private:
     friend class ConnectionClient;
-    friend class StoredProc; // prepares the catalogue lookup once for every procedure it calls
+    friend class CatalogueQueries; // keeps its statements, prepared once, until the connection ends
     void addClient(ConnectionClient* client) { clients_.insert(client); }
     void removeClient(ConnectionClient* client) { clients_.erase(client); }
     void attach(const std::string& target, bool remote);
@@ -148,7 +149,8 @@ private:
     std::set<ConnectionClient*> clients_;
     mutable std::mutex attachingMutex_;
     bool attaching_ = false;
-    std::unique_ptr<PreparedStatement> procedureLookup_; // unprepared with the connection's end
+    // The catalogue's statements by their text (see CatalogueQueries); unprepared with the connection's end.
+    std::map<std::string, std::unique_ptr<PreparedStatement>> catalogue_;
 };
 
 // Whether the client library is attaching the connection right now (another thread may ask).

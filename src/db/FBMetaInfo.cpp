@@ -2,6 +2,7 @@
 
 #include "support/ResourceStrings.h"
 
+#include "db/CatalogueQueries.h"
 #include "db/IBErrors.h"
 #include "db/Query.h"
 #include "db/StoredProc.h"
@@ -41,25 +42,32 @@ int64_t count(Connection& c, const std::string& sql, const std::vector<Value>& p
     return q.Eof() || q.Field(0).isNull() ? 0 : q.Field(0).i;
 }
 
+// A count of the catalogue's rows: its statement is kept for the connection.
+int64_t catalogueCount(Connection& c, const std::string& sql, const std::vector<Value>& params)
+{
+    const std::vector<Row> rows = CatalogueQueries::Rows(c, sql, params);
+    return rows.empty() || rows[0][0].isNull() ? 0 : rows[0][0].i;
+}
+
 } // namespace
 
 bool TFBMetaInfo::ObjectExists(const std::string& name, int kind)
 {
     const Kind& k = kindOf(kind);
-    return count(connection_, std::string("select count(*) from ") + k.objects + " where (" + k.name + " = ?)",
-                 {Value::Text(name)})
+    return catalogueCount(connection_,
+                          std::string("select count(*) from ") + k.objects + " where (" + k.name + " = ?)",
+                          {Value::Text(name)})
         > 0;
 }
 
 std::vector<std::string> TFBMetaInfo::GetFieldNames(const std::string& name, int kind)
 {
     const Kind& k = kindOf(kind);
-    Query q(connection_);
-    q.SetSQL(std::string("select ") + k.member + " from " + k.members + "\nwhere (" + k.owner + " = ?)");
-    q.Open({Value::Text(name)});
     std::vector<std::string> names;
-    for (; !q.Eof(); q.Next())
-        names.push_back(q.Field(0).asString());
+    for (const Row& row : CatalogueQueries::Rows(
+             connection_, std::string("select ") + k.member + " from " + k.members + "\nwhere (" + k.owner + " = ?)",
+             {Value::Text(name)}))
+        names.push_back(row[0].asString());
     return names;
 }
 

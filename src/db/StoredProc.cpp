@@ -2,11 +2,11 @@
 
 #include "support/ResourceStrings.h"
 
+#include "db/CatalogueQueries.h"
 #include "db/IBErrors.h"
 #include "support/Text.h"
 
 #include <algorithm>
-#include <memory>
 #include <strings.h>
 
 namespace rv {
@@ -62,30 +62,32 @@ void StoredProc::SetStoredProcName(const std::string& name)
 void StoredProc::Unprepare()
 {
     statement_.unprepare();
+    described_ = false;
     outputNames_.clear();
     outputs_.clear();
 }
 
-void StoredProc::Prepare()
+bool StoredProc::Exists()
 {
-    if (statement_.prepared())
+    describe();
+    return found_;
+}
+
+void StoredProc::describe()
+{
+    if (described_)
         return;
     // Names the procedure as the catalogue stores it: as given, or in upper case as an unquoted
     // name is stored; the name and its parameters come in one query (over a slow link every query
     // is round trips).
-    std::unique_ptr<PreparedStatement>& lookup = connection_.procedureLookup_;
-    if (!lookup)
-        lookup = std::make_unique<PreparedStatement>(connection_);
-    if (!lookup->prepared())
-        lookup->prepare(connection_.DefaultTransaction(),
-                        "select p.rdb$procedure_name, pp.rdb$parameter_name, pp.rdb$parameter_type "
-                        "from rdb$procedures p left join rdb$procedure_parameters pp "
-                        "on pp.rdb$procedure_name = p.rdb$procedure_name where p.rdb$procedure_name in (?, ?) "
-                        "order by iif(p.rdb$procedure_name = ?, 0, 1), pp.rdb$parameter_type, "
-                        "pp.rdb$parameter_number");
     const std::string upper = UpperAscii(name_);
-    const std::vector<Row> rows = lookup->fetchAll(connection_.DefaultTransaction(),
-                                                   {Value::Text(name_), Value::Text(upper), Value::Text(name_)});
+    const std::vector<Row> rows = CatalogueQueries::Rows(
+        connection_,
+        "select p.rdb$procedure_name, pp.rdb$parameter_name, pp.rdb$parameter_type "
+        "from rdb$procedures p left join rdb$procedure_parameters pp "
+        "on pp.rdb$procedure_name = p.rdb$procedure_name where p.rdb$procedure_name in (?, ?) "
+        "order by iif(p.rdb$procedure_name = ?, 0, 1), pp.rdb$parameter_type, pp.rdb$parameter_number",
+        {Value::Text(name_), Value::Text(upper), Value::Text(name_)});
     const std::string stored = !rows.empty() && TrimTrailingBlanks(rows.front()[0].asString()) != name_ ? upper : name_;
     std::vector<std::string> inputs, outputs;
     for (const Row& row : rows) {
@@ -96,24 +98,39 @@ void StoredProc::Prepare()
     }
 
     storedName_ = stored;
-    std::string sql = "EXECUTE PROCEDURE " + IdentifierForSql(stored, connection_.SQLDialect);
-    if (!inputs.empty()) {
-        sql += "(";
-        for (std::size_t i = 0; i < inputs.size(); ++i)
-            sql += i ? ", ?" : "?";
-        sql += ")";
-    }
-    statement_.prepare(transaction_, sql);
+    found_ = !rows.empty();
     if (inputs != paramNames_) {
         paramNames_ = inputs;
         params_.assign(inputs.size(), Value{});
     }
     outputNames_ = outputs;
+    described_ = true;
+    fresh_ = true;
+}
+
+void StoredProc::Prepare()
+{
+    if (statement_.prepared())
+        return;
+    // A description from before (an earlier prepare, an ended connection) is read again: the
+    // procedure may have changed since.
+    if (!fresh_)
+        described_ = false;
+    describe();
+    fresh_ = false;
+    std::string sql = "EXECUTE PROCEDURE " + IdentifierForSql(storedName_, connection_.SQLDialect);
+    if (!paramNames_.empty()) {
+        sql += "(";
+        for (std::size_t i = 0; i < paramNames_.size(); ++i)
+            sql += i ? ", ?" : "?";
+        sql += ")";
+    }
+    statement_.prepare(transaction_, sql);
 }
 
 int StoredProc::ParamIndex(const std::string& name)
 {
-    Prepare();
+    describe();
     return indexOf(paramNames_, name);
 }
 

@@ -21,15 +21,19 @@ public:
     // The name as the catalogue stores it (after Prepare).
     const std::string& StoredName() const { return storedName_; }
     const std::vector<Value>& Params() const { return params_; }
+    // Reads the name and parameters from the catalogue and prepares the call.
     void Prepare();
     bool Prepared() const { return statement_.prepared(); }
+    // Whether the catalogue has the procedure, read without preparing the call (which waits for the
+    // first ExecProc): the parameters are known after it.
+    bool Exists();
     void Unprepare();
 
-    // Prepares first; a name the procedure lacks is an error.
+    // Reads the catalogue first; a name the procedure lacks is an error.
     Value& ParamByName(const std::string& name);
     // nullptr when the procedure has no such input parameter.
     Value* FindParam(const std::string& name);
-    // Position of the input parameter, -1 when absent (prepares first).
+    // Position of the input parameter, -1 when absent (reads the catalogue first).
     int ParamIndex(const std::string& name);
     Value& Param(int index) { return params_.at(static_cast<std::size_t>(index)); }
     const std::vector<std::string>& ParamNames() const { return paramNames_; }
@@ -41,6 +45,8 @@ public:
     Transaction& transaction() { return transaction_; }
 
 private:
+    void describe();
+
     Connection& connection_;
     Transaction& transaction_;
     std::string name_;
@@ -49,6 +55,9 @@ private:
     std::vector<std::string> paramNames_;
     std::vector<Value> params_;
     std::vector<std::string> outputNames_;
+    bool described_ = false; // name and parameters read from the catalogue
+    bool fresh_ = false; // read since the last prepare
+    bool found_ = false; // the catalogue has it
     Row outputs_;
 };
 
