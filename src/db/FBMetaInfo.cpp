@@ -54,8 +54,7 @@ int64_t catalogueCount(Connection& c, const std::string& sql, const std::vector<
 bool TFBMetaInfo::ObjectExists(const std::string& name, int kind)
 {
     const Kind& k = kindOf(kind);
-    return catalogueCount(connection_,
-                          std::string("select count(*) from ") + k.objects + " where (" + k.name + " = ?)",
+    return catalogueCount(connection_, std::string("select count(*) from ") + k.objects + " where (" + k.name + " = ?)",
                           {Value::Text(name)})
         > 0;
 }

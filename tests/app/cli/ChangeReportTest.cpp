@@ -120,8 +120,8 @@ TEST_P(ChangeReport, TheRehearsalSaysWhatTheUpdateChangesAndTheRunAgrees)
     run.insert(run.end(), {"--report-changes", "--json"});
     const auto real = RunProgram(run);
     ASSERT_EQ(real.status, 0) << real.output;
-    EXPECT_EQ(withoutTime(JsonOf(real.output)["changes"].toObject()), withoutTime(changes))
-        << real.output << "\n" << r.output;
+    EXPECT_EQ(withoutTime(JsonOf(real.output)["changes"].toObject()), withoutTime(changes)) << real.output << "\n"
+                                                                                            << r.output;
     EXPECT_EQ(u->db.scalar("select count(*) from known_pk"), 12);
 }
 
