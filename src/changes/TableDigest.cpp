@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string_view>
 
 namespace rv {
@@ -47,12 +48,10 @@ std::vector<std::string> names(Connection& c, Transaction& t, const std::string&
     return found;
 }
 
-} // namespace
-
-DatabaseDigest DatabaseDigest::Read(Connection& connection)
+// Every user table read in one snapshot transaction of its own, which is rolled back, each handed on
+// as its digests as soon as it is read.
+void forEachTable(Connection& connection, const std::function<void(const std::string&, DatabaseDigest::Table&&)>& each)
 {
-    const auto started = std::chrono::steady_clock::now();
-    DatabaseDigest d;
     Transaction t(connection, Transaction::Kind::Data);
     t.StartTransaction();
     const std::vector<std::string> tables
@@ -77,7 +76,7 @@ DatabaseDigest DatabaseDigest::Read(Connection& connection)
             if (at != all.end())
                 keyColumns.push_back(static_cast<std::size_t>(at - all.begin()));
         }
-        Table& digests = d.tables_[table];
+        DatabaseDigest::Table digests;
         digests.byKey = !keyColumns.empty() && keyColumns.size() == key.size();
         rows.forEachRow(t, {}, [&](const Row& row) {
             rowBytes.clear();
@@ -94,55 +93,89 @@ DatabaseDigest DatabaseDigest::Read(Connection& connection)
             digests.rows.emplace_back(keyDigest, whole);
         });
         std::sort(digests.rows.begin(), digests.rows.end());
-        d.rows_ += static_cast<int64_t>(digests.rows.size());
+        each(table, std::move(digests));
     }
     t.Rollback();
-    d.seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+// One table's rows before and after, both sorted: one walk through the two. By key, a key in both
+// is a row kept (changed when its digest differs); by whole rows, equal digests pair off as the
+// same row.
+TableChanges compareTable(const std::string& name, const DatabaseDigest::Table* before,
+                          const DatabaseDigest::Table* after)
+{
+    static const DatabaseDigest::Table none;
+    const DatabaseDigest::Table& a = before ? *before : none;
+    const DatabaseDigest::Table& b = after ? *after : none;
+    TableChanges c;
+    c.table = name;
+    c.byKey = (after ? b : a).byKey;
+    std::size_t i = 0, j = 0;
+    while (i < a.rows.size() || j < b.rows.size()) {
+        const bool fromBefore = j == b.rows.size() || (i < a.rows.size() && a.rows[i].first < b.rows[j].first);
+        const bool fromAfter = i == a.rows.size() || (j < b.rows.size() && b.rows[j].first < a.rows[i].first);
+        if (fromBefore) {
+            ++c.removed;
+            ++i;
+        } else if (fromAfter) {
+            ++c.added;
+            ++j;
+        } else {
+            if (a.rows[i].second != b.rows[j].second)
+                ++c.changed;
+            ++i;
+            ++j;
+        }
+    }
+    return c;
+}
+
+void sortLargestFirst(ChangeReport& report)
+{
+    std::stable_sort(report.tables.begin(), report.tables.end(),
+                     [](const TableChanges& x, const TableChanges& y) { return x.Total() > y.Total(); });
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+DatabaseDigest DatabaseDigest::Read(Connection& connection)
+{
+    const auto started = std::chrono::steady_clock::now();
+    DatabaseDigest d;
+    forEachTable(connection, [&](const std::string& name, Table&& table) {
+        d.rows_ += static_cast<int64_t>(table.rows.size());
+        d.tables_.emplace(name, std::move(table));
+    });
+    d.seconds_ = secondsSince(started);
     return d;
 }
 
-ChangeReport CompareDigests(const DatabaseDigest& before, const DatabaseDigest& after)
+ChangeReport CompareWithDatabase(const DatabaseDigest& before, Connection& connection)
 {
+    const auto started = std::chrono::steady_clock::now();
     ChangeReport report;
-    report.rowsRead = before.Rows() + after.Rows();
-    report.seconds = before.Seconds() + after.Seconds();
-    std::map<std::string, std::pair<const DatabaseDigest::Table*, const DatabaseDigest::Table*>> both;
-    for (const auto& [name, table] : before.Tables())
-        both[name].first = &table;
-    for (const auto& [name, table] : after.Tables())
-        both[name].second = &table;
-    report.tablesRead = static_cast<int64_t>(both.size());
-    static const DatabaseDigest::Table none;
-    for (const auto& [name, pair] : both) {
-        const DatabaseDigest::Table& a = pair.first ? *pair.first : none;
-        const DatabaseDigest::Table& b = pair.second ? *pair.second : none;
-        TableChanges c;
-        c.table = name;
-        c.byKey = (pair.second ? b : a).byKey;
-        // Both sorted: one walk through the two. By key, a key in both is a row kept (changed when
-        // its digest differs); by whole rows, equal digests pair off as the same row.
-        std::size_t i = 0, j = 0;
-        while (i < a.rows.size() || j < b.rows.size()) {
-            const bool fromBefore = j == b.rows.size() || (i < a.rows.size() && a.rows[i].first < b.rows[j].first);
-            const bool fromAfter = i == a.rows.size() || (j < b.rows.size() && b.rows[j].first < a.rows[i].first);
-            if (fromBefore) {
-                ++c.removed;
-                ++i;
-            } else if (fromAfter) {
-                ++c.added;
-                ++j;
-            } else {
-                if (a.rows[i].second != b.rows[j].second)
-                    ++c.changed;
-                ++i;
-                ++j;
-            }
-        }
+    report.rowsRead = before.Rows();
+    std::set<std::string> seen;
+    forEachTable(connection, [&](const std::string& name, DatabaseDigest::Table&& after) {
+        report.rowsRead += static_cast<int64_t>(after.rows.size());
+        seen.insert(name);
+        const auto found = before.Tables().find(name);
+        TableChanges c = compareTable(name, found == before.Tables().end() ? nullptr : &found->second, &after);
         if (c.Total() > 0)
             report.tables.push_back(std::move(c));
-    }
-    std::stable_sort(report.tables.begin(), report.tables.end(),
-                     [](const TableChanges& x, const TableChanges& y) { return x.Total() > y.Total(); });
+    });
+    for (const auto& [name, table] : before.Tables()) // a table the update dropped
+        if (!seen.count(name))
+            if (TableChanges c = compareTable(name, &table, nullptr); c.Total() > 0)
+                report.tables.push_back(std::move(c));
+    report.tablesRead = static_cast<int64_t>(std::max(seen.size(), before.Tables().size()));
+    report.seconds = before.Seconds() + secondsSince(started);
+    sortLargestFirst(report);
     return report;
 }
 

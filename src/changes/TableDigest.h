@@ -35,9 +35,10 @@ private:
     double seconds_ = 0;
 };
 
-// The tables whose rows differ between the two readings, the most rows changed first (then by
-// name); a table only one reading has counts all its rows as added or removed. The versions and
-// the statements are the caller's to fill in.
-ChangeReport CompareDigests(const DatabaseDigest& before, const DatabaseDigest& after);
+// Reads every table again and compares each with its reading in `before` as soon as it is read, so
+// that the second reading is never held whole: the tables whose rows differ, the most rows changed
+// first (then by name); a table only one reading has counts all its rows as added or removed. The
+// versions and the statements are the caller's to fill in.
+ChangeReport CompareWithDatabase(const DatabaseDigest& before, Connection& connection);
 
 } // namespace rv

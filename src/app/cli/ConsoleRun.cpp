@@ -171,10 +171,13 @@ std::optional<DatabaseDigest> ConsoleRun::readDigest()
 
 void ConsoleRun::reportChanges(const DatabaseDigest& before)
 {
-    const std::optional<DatabaseDigest> after = readDigest();
-    if (!after)
+    ChangeReport report;
+    try {
+        report = CompareWithDatabase(before, frm_.Subsystems().session.Database());
+    } catch (const std::exception& e) {
+        Warn(str::Format(str::ChangesFailed, ErrorText(e)));
         return;
-    ChangeReport report = CompareDigests(before, *after);
+    }
     report.dataVersionBefore = atStart_.dataVersion;
     report.dataVersionAfter = outcome_.versionsApplied.empty() ? atStart_.dataVersion : outcome_.versionsApplied.back();
     report.scripts = scripts_;

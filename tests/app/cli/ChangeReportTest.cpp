@@ -34,6 +34,10 @@ std::unique_ptr<Unattended> knownChanges(bool onServer)
     u->db.exec("CREATE TABLE NO_KEY (X INTEGER, Y VARCHAR(10))");
     u->db.exec("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 10) DO BEGIN "
                "INSERT INTO KNOWN_PK VALUES (:I, 'alt'); I = I + 1; END END");
+    u->db.exec("CREATE TABLE OLD_T (A INTEGER)");
+    u->db.exec("INSERT INTO OLD_T VALUES (1)");
+    u->db.exec("INSERT INTO OLD_T VALUES (2)");
+    u->db.exec("INSERT INTO OLD_T VALUES (3)");
     u->db.exec("INSERT INTO NO_KEY VALUES (1, 'a')");
     u->db.exec("INSERT INTO NO_KEY VALUES (2, 'b')");
     u->db.exec("INSERT INTO NO_KEY VALUES (2, 'b')");
@@ -48,7 +52,11 @@ std::unique_ptr<Unattended> knownChanges(bool onServer)
                       "INSERT INTO NO_KEY VALUES (4, 'd');\n"
                       "INSERT INTO NO_KEY VALUES (2, 'b');\n"
                       "DELETE FROM NO_KEY WHERE X = 3;\n"
-                      "UPDATE NO_KEY SET Y = 'z' WHERE X = 1;\n");
+                      "UPDATE NO_KEY SET Y = 'z' WHERE X = 1;\n"
+                      "CREATE TABLE NEW_T (A INTEGER NOT NULL PRIMARY KEY);\n" // a table only after
+                      "INSERT INTO NEW_T VALUES (1);\n"
+                      "INSERT INTO NEW_T VALUES (2);\n"
+                      "DROP TABLE OLD_T;\n"); // and one only before
     return u;
 }
 
@@ -86,7 +94,8 @@ TEST_P(ChangeReport, TheRehearsalSaysWhatTheUpdateChangesAndTheRunAgrees)
         int added, changed, removed;
     };
     for (const Expected& e : {Expected{"KNOWN_PK", true, 3, 2, 1}, Expected{"NO_KEY", false, 3, 0, 2},
-                              Expected{"HERSTELLER", true, 803, 0, 0}}) {
+                              Expected{"HERSTELLER", true, 803, 0, 0}, Expected{"NEW_T", true, 2, 0, 0},
+                              Expected{"OLD_T", false, 0, 0, 3}}) {
         SCOPED_TRACE(e.table);
         const QJsonObject t = tableIn(changes, e.table);
         EXPECT_EQ(t["byKey"].toBool(), e.byKey);
@@ -105,7 +114,7 @@ TEST_P(ChangeReport, TheRehearsalSaysWhatTheUpdateChangesAndTheRunAgrees)
     const QJsonArray scripts = changes["scripts"].toArray();
     ASSERT_EQ(scripts.size(), 1);
     EXPECT_EQ(scripts[0].toObject()["version"].toInt(), 83);
-    EXPECT_EQ(scripts[0].toObject()["statements"].toInt(), 10);
+    EXPECT_EQ(scripts[0].toObject()["statements"].toInt(), 14);
     // The console's table names the tables too, and the event stream carries the same object.
     EXPECT_NE(r.output.find("KNOWN_PK"), std::string::npos);
     std::ifstream in(events);
