@@ -190,12 +190,15 @@ double roundTripsOfOneLine(const Forwarder& link)
     w.confirmIntro();
     w.frm->NextButtonClick();
     const long finish = link.roundTrips();
+    long firstLine = -1;
+    w.atLine(1, [&] { firstLine = link.roundTrips(); });
     const auto t0Run = Clock::now();
     w.frm->FinishButtonClick();
     const double seconds = std::chrono::duration<double>(Clock::now() - t0Run).count();
     const long end = link.roundTrips();
-    std::printf("  round trips of a run of one line: %ld connecting and the gate, %ld to Finish, %ld the run\n",
-                connected - t0, finish - connected, end - finish);
+    std::printf("  round trips of a run of one line: %ld connecting and the gate, %ld to Finish, %ld from Finish "
+                "to the first line, %ld the run in all\n",
+                connected - t0, finish - connected, firstLine - finish, end - finish);
     return seconds;
 }
 
