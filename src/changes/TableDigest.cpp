@@ -50,8 +50,14 @@ std::vector<std::string> names(Connection& c, Transaction& t, const std::string&
 
 // Every user table read in one snapshot transaction of its own, which is rolled back, each handed on
 // as its digests as soon as it is read.
-void forEachTable(Connection& connection, const std::function<void(const std::string&, DatabaseDigest::Table&&)>& each)
+void forEachTable(Connection& connection, const std::function<bool()>& stopped,
+                  const std::function<void(const std::string&, DatabaseDigest::Table&&)>& each)
 {
+    const auto stop = [&] {
+        if (stopped && stopped())
+            throw EDigestStopped("stopped");
+    };
+    stop();
     Transaction t(connection, Transaction::Kind::Data);
     t.StartTransaction();
     const std::vector<std::string> tables
@@ -60,6 +66,7 @@ void forEachTable(Connection& connection, const std::function<void(const std::st
                 "and rdb$view_blr is null and coalesce(rdb$relation_type, 0) = 0 order by 1");
     std::string keyBytes, rowBytes;
     for (const std::string& table : tables) {
+        stop();
         const std::vector<std::string> key
             = names(connection, t,
                     "select s.rdb$field_name from rdb$relation_constraints c join rdb$index_segments s "
@@ -91,6 +98,8 @@ void forEachTable(Connection& connection, const std::function<void(const std::st
                 keyDigest = digest(keyBytes);
             }
             digests.rows.emplace_back(keyDigest, whole);
+            if ((digests.rows.size() & 4095) == 0)
+                stop();
         });
         std::sort(digests.rows.begin(), digests.rows.end());
         each(table, std::move(digests));
@@ -143,11 +152,11 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 
 } // namespace
 
-DatabaseDigest DatabaseDigest::Read(Connection& connection)
+DatabaseDigest DatabaseDigest::Read(Connection& connection, const std::function<bool()>& stopped)
 {
     const auto started = std::chrono::steady_clock::now();
     DatabaseDigest d;
-    forEachTable(connection, [&](const std::string& name, Table&& table) {
+    forEachTable(connection, stopped, [&](const std::string& name, Table&& table) {
         d.rows_ += static_cast<int64_t>(table.rows.size());
         d.tables_.emplace(name, std::move(table));
     });
@@ -155,13 +164,14 @@ DatabaseDigest DatabaseDigest::Read(Connection& connection)
     return d;
 }
 
-ChangeReport CompareWithDatabase(const DatabaseDigest& before, Connection& connection)
+ChangeReport CompareWithDatabase(const DatabaseDigest& before, Connection& connection,
+                                 const std::function<bool()>& stopped)
 {
     const auto started = std::chrono::steady_clock::now();
     ChangeReport report;
     report.rowsRead = before.Rows();
     std::set<std::string> seen;
-    forEachTable(connection, [&](const std::string& name, DatabaseDigest::Table&& after) {
+    forEachTable(connection, stopped, [&](const std::string& name, DatabaseDigest::Table&& after) {
         report.rowsRead += static_cast<int64_t>(after.rows.size());
         seen.insert(name);
         const auto found = before.Tables().find(name);

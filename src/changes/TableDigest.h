@@ -6,8 +6,10 @@
 // unseen.
 #include "db/Connection.h"
 #include "support/ChangeReport.h"
+#include "support/Errors.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -19,7 +21,8 @@ class DatabaseDigest {
 public:
     // Reads every user table (not views, not temporary tables) in one snapshot transaction of its
     // own, which it rolls back: the database is only read.
-    static DatabaseDigest Read(Connection& connection);
+    // `stopped` is asked every few thousand rows: true ends the reading with EDigestStopped.
+    static DatabaseDigest Read(Connection& connection, const std::function<bool()>& stopped = {});
 
     struct Table {
         bool byKey = false;
@@ -39,6 +42,13 @@ private:
 // that the second reading is never held whole: the tables whose rows differ, the most rows changed
 // first (then by name); a table only one reading has counts all its rows as added or removed. The
 // versions and the statements are the caller's to fill in.
-ChangeReport CompareWithDatabase(const DatabaseDigest& before, Connection& connection);
+ChangeReport CompareWithDatabase(const DatabaseDigest& before, Connection& connection,
+                                 const std::function<bool()>& stopped = {});
+
+// A reading that `stopped` ended (a termination signal).
+class EDigestStopped : public Exception {
+public:
+    using Exception::Exception;
+};
 
 } // namespace rv

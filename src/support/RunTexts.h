@@ -237,6 +237,8 @@ inline constexpr const char* ConnectStoppedBySignal
     = "Abbruch durch ein Signal während des Verbindens; es wurde nichts geändert.";
 inline constexpr const char* GateStoppedBySignal
     = "Abbruch durch ein Signal während der Versionsprüfung; es wurde nichts geändert.";
+inline constexpr const char* ChangesStoppedBySignal
+    = "Abbruch durch ein Signal, während die Tabellen vor dem Update gelesen wurden; es wurde nichts geändert.";
 inline constexpr const char* CheckStoppedBySignal
     = "Die Prüfung wurde durch ein Signal abgebrochen; es wurde nichts geändert.";
 inline constexpr const char* LogConnectionAborted = "Die Verbindung wurde nach dem Signal getrennt";

@@ -141,8 +141,16 @@ int ConsoleRun::Update()
     if (frm_.State() == TImportState::isIntro) {
         // What the update changes: every table read before its first change and after its end.
         std::optional<DatabaseDigest> before;
-        if (reportsChanges())
+        if (reportsChanges()) {
             before = readDigest();
+            if (TerminationSignals::Received() != 0) { // it stopped the reading: the update does not begin
+                frm_.SetState(TImportState::isCancelled);
+                outcome_ = frm_.Outcome();
+                outcome_.start = StartOutcome::Stopped;
+                outcome_.cause = str::ChangesStoppedBySignal;
+                return ExitStatus(outcome_);
+            }
+        }
         frm_.NextButtonClick(); // the intro's boxes stand confirmed by the command line
         outcome_ = frm_.FinishButtonClick();
         if (before)
@@ -162,18 +170,24 @@ bool ConsoleRun::reportsChanges() const
 std::optional<DatabaseDigest> ConsoleRun::readDigest()
 {
     try {
-        return DatabaseDigest::Read(frm_.Subsystems().session.Database());
+        return DatabaseDigest::Read(frm_.Subsystems().session.Database(),
+                                    [] { return TerminationSignals::Received() != 0; });
     } catch (const std::exception& e) {
-        Warn(str::Format(str::ChangesFailed, ErrorText(e)));
+        if (TerminationSignals::Received() == 0) // a signal's stop is said as the run's end
+            Warn(str::Format(str::ChangesFailed, ErrorText(e)));
         return std::nullopt;
     }
 }
 
 void ConsoleRun::reportChanges(const DatabaseDigest& before)
 {
+    // A run a termination signal ended ends now, and one whose connection is gone has nothing to read.
+    if (outcome_.signal != 0 || !frm_.Subsystems().session.Database().Connected())
+        return;
     ChangeReport report;
     try {
-        report = CompareWithDatabase(before, frm_.Subsystems().session.Database());
+        report = CompareWithDatabase(before, frm_.Subsystems().session.Database(),
+                                     [] { return TerminationSignals::Received() != 0; });
     } catch (const std::exception& e) {
         Warn(str::Format(str::ChangesFailed, ErrorText(e)));
         return;

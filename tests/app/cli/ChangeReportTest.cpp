@@ -7,7 +7,9 @@
 
 #include <QJsonArray>
 
+#include <csignal>
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 
 namespace rv {
@@ -156,6 +158,31 @@ TEST(ChangeReportFailure, IsAWarningNeverAFailedRehearsal)
     EXPECT_EQ(real.status, 0) << real.output;
     EXPECT_TRUE(JsonOf(real.output)["changes"].isNull());
     EXPECT_EQ(real.output.find("Übersicht der Änderungen"), std::string::npos) << real.output;
+}
+
+// A termination signal while the tables are read before the update: the run ends there, and the
+// update never begins.
+TEST(ChangeReportFailure, ASignalWhileTheTablesAreReadEndsTheRunBeforeAnyChange)
+{
+    Unattended u(TestPackage::Example());
+    u.db.exec("CREATE TABLE FILLER (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(60))");
+    u.db.exec("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 1500000) DO BEGIN "
+              "INSERT INTO FILLER VALUES (:I, LPAD(:I, 60, 'x')); I = I + 1; END END");
+    std::vector<std::string> run = u.args();
+    run.push_back("--report-changes");
+    bool sent = false;
+    const auto r = RunProgram(run, [&](int pid, const std::string& out) {
+        if (!sent && out.find("Aktuelle Datenversion") != std::string::npos) {
+            ::usleep(150000);
+            ::kill(pid, SIGTERM);
+            sent = true;
+        }
+    });
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(r.status, 9) << r.output;
+    EXPECT_NE(r.output.find("während die Tabellen vor dem Update gelesen wurden"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Import der Version"), std::string::npos) << r.output;
+    EXPECT_EQ(u.dataVersion(), 80);
 }
 
 } // namespace
