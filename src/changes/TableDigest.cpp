@@ -183,7 +183,9 @@ ChangeReport CompareWithDatabase(const DatabaseDigest& before, Connection& conne
         if (!seen.count(name))
             if (TableChanges c = compareTable(name, &table, nullptr); c.Total() > 0)
                 report.tables.push_back(std::move(c));
-    report.tablesRead = static_cast<int64_t>(std::max(seen.size(), before.Tables().size()));
+    for (const auto& [name, table] : before.Tables())
+        seen.insert(name);
+    report.tablesRead = static_cast<int64_t>(seen.size()); // in either reading
     report.seconds = before.Seconds() + secondsSince(started);
     sortLargestFirst(report);
     return report;

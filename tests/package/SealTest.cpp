@@ -238,7 +238,12 @@ TEST(Seal, AWholeSealedPackageRunsAsUnsealed)
     EXPECT_EQ(seal["trustedComment"].toString(), "Datenupdate 83");
     const std::string keyId = seal["keyId"].toString().toStdString();
     ASSERT_FALSE(keyId.empty());
-    EXPECT_NE(ReadFile(trusted.dir.file("maker.pub")).find("public key " + keyId), std::string::npos);
+    // The key's number as minisign names it in the public key's comment: 0.11 prints it without
+    // leading zeros, 0.12 with 16 digits.
+    const std::string pub = ReadFile(trusted.dir.file("maker.pub"));
+    const std::string comment = pub.substr(0, pub.find('\n'));
+    const std::string named = comment.substr(comment.rfind(' ') + 1);
+    EXPECT_EQ(named.substr(std::min(named.find_first_not_of('0'), named.size() - 1)), keyId) << comment;
     EXPECT_NE(ReadFile(TestRunLog()).find("Siegel: gültig, Schlüssel-ID " + keyId), std::string::npos);
     const std::vector<std::string> data{"HERSTELLER", "TEILE", "TEILE_MAP", "INIT_LOG"};
     EXPECT_EQ(sealed.db.dump(data), plain.db.dump(data));
