@@ -5,14 +5,14 @@
 #   db
 #   package
 #   install import reconcile
-#   maintenance
+#   maintenance changes
 #   app            its rooms: wizard below cli and qt, which are siblings; main.cpp above them all
 set -euo pipefail
 src="${1:-$(dirname "$0")/../src}"
 level() {
     case "$1" in
     support) echo 0 ;; db) echo 1 ;; package) echo 2 ;;
-    install | import | reconcile) echo 3 ;; maintenance) echo 4 ;;
+    install | import | reconcile) echo 3 ;; maintenance | changes) echo 4 ;;
     app/wizard) echo 5 ;; app/cli | app/qt) echo 6 ;; app) echo 7 ;;
     *) echo -1 ;;
     esac
