@@ -80,19 +80,41 @@ LoaderRun runLoader(const TestPackage& p, const TestDatabase& db, LineBatching b
     return {s, bench::StatusKb("RssAnon")};
 }
 
+// A connection of the OO API alone (through `link` where given) and a write transaction on it.
+struct PlainLoad {
+    Connection connection;
+    Firebird::ITransaction* transaction = nullptr;
+    PlainLoad(const TestDatabase& db, const Forwarder* link = nullptr)
+    {
+        db.configure(connection);
+        if (link)
+            connection.SetTarget(ConnectionTarget::Remote(link->server(), connection.Target().path));
+        connection.AfterConnect = nullptr;
+        connection.Connect();
+        begin();
+    }
+    void begin()
+    {
+        fb::Status status;
+        const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait};
+        transaction = connection.attachment()->startTransaction(&status, sizeof tpb, tpb);
+    }
+    void commitAndBegin()
+    {
+        fb::Status status;
+        transaction->commit(&status);
+        begin();
+    }
+};
+
 // The same calls with the OO API alone: one prepared statement, values straight into the message.
 double runBaseline(const TestDatabase& db, int lines, long* rssKb = nullptr)
 {
     using namespace Firebird;
-    Connection c;
-    db.configure(c);
-    c.AfterConnect = nullptr;
-    c.Connect();
+    PlainLoad load(db);
     fb::Status status;
-    IAttachment* att = c.attachment();
-    const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait};
-    ITransaction* tra = att->startTransaction(&status, sizeof tpb, tpb);
-    IStatement* stmt = att->prepare(&status, tra, 0, "EXECUTE PROCEDURE INS_HERSTELLER(?, ?)", 1,
+    IAttachment* att = load.connection.attachment();
+    IStatement* stmt = att->prepare(&status, load.transaction, 0, "EXECUTE PROCEDURE INS_HERSTELLER(?, ?)", 1,
                                     IStatement::PREPARE_PREFETCH_METADATA);
     const fb::Handle<IMessageMetadata> meta(stmt->getInputMetadata(&status));
     std::vector<unsigned char> buffer(meta->getMessageLength(&status));
@@ -108,16 +130,15 @@ double runBaseline(const TestDatabase& db, int lines, long* rssKb = nullptr)
         const auto n = static_cast<uint16_t>(std::snprintf(name, sizeof name, "Hersteller %d", i));
         std::memcpy(buffer.data() + nameOffset, &n, 2);
         std::memcpy(buffer.data() + nameOffset + 2, name, n);
-        stmt->execute(&status, tra, meta.get(), buffer.data(), nullptr, nullptr);
+        stmt->execute(&status, load.transaction, meta.get(), buffer.data(), nullptr, nullptr);
         if (i % 50000 == 0 || i == lines) {
-            tra->commit(&status);
-            tra = att->startTransaction(&status, sizeof tpb, tpb);
+            load.commitAndBegin();
         }
     }
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
     if (rssKb)
         *rssKb = bench::StatusKb("RssAnon"); // still attached, as the loader's figure is taken
-    tra->commit(&status);
+    load.transaction->commit(&status);
     stmt->free(&status);
     return s;
 }
@@ -127,15 +148,9 @@ double runBaseline(const TestDatabase& db, int lines, long* rssKb = nullptr)
 double runBlockReference(const TestDatabase& db, const Forwarder& link, int lines, int rows)
 {
     using namespace Firebird;
-    Connection c;
-    db.configure(c);
-    c.SetTarget(ConnectionTarget::Remote(link.server(), c.Target().path));
-    c.AfterConnect = nullptr;
-    c.Connect();
+    PlainLoad load(db, &link);
     fb::Status status;
-    IAttachment* att = c.attachment();
-    const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait};
-    ITransaction* tra = att->startTransaction(&status, sizeof tpb, tpb);
+    IAttachment* att = load.connection.attachment();
     std::string declarations, body;
     for (int r = 0; r < rows; ++r) {
         const std::string n = std::to_string(r);
@@ -144,7 +159,7 @@ double runBlockReference(const TestDatabase& db, const Forwarder& link, int line
         body += "EXECUTE PROCEDURE INS_HERSTELLER(:I" + n + ", :N" + n + ");\n";
     }
     const std::string sql = "EXECUTE BLOCK (" + declarations + ")\nAS\nBEGIN\n" + body + "END";
-    IStatement* stmt = att->prepare(&status, tra, static_cast<unsigned>(sql.size()), sql.c_str(), 3,
+    IStatement* stmt = att->prepare(&status, load.transaction, static_cast<unsigned>(sql.size()), sql.c_str(), 3,
                                     IStatement::PREPARE_PREFETCH_METADATA);
     const fb::Handle<IMessageMetadata> meta(stmt->getInputMetadata(&status));
     std::vector<unsigned char> buffer(meta->getMessageLength(&status));
@@ -161,14 +176,13 @@ double runBlockReference(const TestDatabase& db, const Forwarder& link, int line
             std::memcpy(buffer.data() + meta->getOffset(&status, k + 1), &len, 2);
             std::memcpy(buffer.data() + meta->getOffset(&status, k + 1) + 2, name, len);
         }
-        stmt->execute(&status, tra, meta.get(), buffer.data(), nullptr, nullptr);
+        stmt->execute(&status, load.transaction, meta.get(), buffer.data(), nullptr, nullptr);
         if (i % 50000 < rows || i > lines) {
-            tra->commit(&status);
-            tra = att->startTransaction(&status, sizeof tpb, tpb);
+            load.commitAndBegin();
         }
     }
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    tra->commit(&status);
+    load.transaction->commit(&status);
     stmt->free(&status);
     return s;
 }

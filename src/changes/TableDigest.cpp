@@ -3,6 +3,7 @@
 #include "db/PreparedStatement.h"
 #include "db/StoredProc.h" // IdentifierForSql
 #include "db/Transaction.h"
+#include "support/LocalTime.h"
 #include "support/Text.h"
 
 #include <algorithm>
@@ -141,13 +142,9 @@ TableChanges compareTable(const std::string& name, const DatabaseDigest::Table* 
 
 void sortLargestFirst(ChangeReport& report)
 {
-    std::stable_sort(report.tables.begin(), report.tables.end(),
-                     [](const TableChanges& x, const TableChanges& y) { return x.Total() > y.Total(); });
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::sort(report.tables.begin(), report.tables.end(), [](const TableChanges& x, const TableChanges& y) {
+        return x.Total() != y.Total() ? x.Total() > y.Total() : x.table < y.table;
+    });
 }
 
 } // namespace
@@ -160,7 +157,7 @@ DatabaseDigest DatabaseDigest::Read(Connection& connection, const std::function<
         d.rows_ += static_cast<int64_t>(table.rows.size());
         d.tables_.emplace(name, std::move(table));
     });
-    d.seconds_ = secondsSince(started);
+    d.seconds_ = SecondsSince(started);
     return d;
 }
 
@@ -186,7 +183,7 @@ ChangeReport CompareWithDatabase(const DatabaseDigest& before, Connection& conne
     for (const auto& [name, table] : before.Tables())
         seen.insert(name);
     report.tablesRead = static_cast<int64_t>(seen.size()); // in either reading
-    report.seconds = before.Seconds() + secondsSince(started);
+    report.seconds = before.Seconds() + SecondsSince(started);
     sortLargestFirst(report);
     return report;
 }

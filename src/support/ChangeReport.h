@@ -32,24 +32,4 @@ struct ChangeReport {
     double seconds = 0; // both readings together
 };
 
-// The parts of two reports that the same update of the same data gives alike: the versions, the
-// tables with their counts and the statements (not the times).
-inline bool SameChanges(const ChangeReport& a, const ChangeReport& b)
-{
-    auto same = [](const TableChanges& x, const TableChanges& y) {
-        return x.table == y.table && x.byKey == y.byKey && x.added == y.added && x.changed == y.changed
-            && x.removed == y.removed;
-    };
-    if (a.dataVersionBefore != b.dataVersionBefore || a.dataVersionAfter != b.dataVersionAfter
-        || a.tables.size() != b.tables.size() || a.scripts.size() != b.scripts.size())
-        return false;
-    for (std::size_t i = 0; i < a.tables.size(); ++i)
-        if (!same(a.tables[i], b.tables[i]))
-            return false;
-    for (std::size_t i = 0; i < a.scripts.size(); ++i)
-        if (a.scripts[i].version != b.scripts[i].version || a.scripts[i].statements != b.scripts[i].statements)
-            return false;
-    return true;
-}
-
 } // namespace rv

@@ -136,6 +136,15 @@ std::optional<int> ConsoleRun::Start()
     return ExitStatus(outcome_);
 }
 
+namespace {
+
+bool signalArrived()
+{
+    return TerminationSignals::Received() != 0;
+}
+
+} // namespace
+
 int ConsoleRun::Update()
 {
     if (frm_.State() == TImportState::isIntro) {
@@ -143,7 +152,7 @@ int ConsoleRun::Update()
         std::optional<DatabaseDigest> before;
         if (reportsChanges()) {
             before = readDigest();
-            if (TerminationSignals::Received() != 0) { // it stopped the reading: the update does not begin
+            if (signalArrived()) { // it stopped the reading: the update does not begin
                 frm_.SetState(TImportState::isCancelled);
                 outcome_ = frm_.Outcome();
                 outcome_.start = StartOutcome::Stopped;
@@ -170,10 +179,9 @@ bool ConsoleRun::reportsChanges() const
 std::optional<DatabaseDigest> ConsoleRun::readDigest()
 {
     try {
-        return DatabaseDigest::Read(frm_.Subsystems().session.Database(),
-                                    [] { return TerminationSignals::Received() != 0; });
+        return DatabaseDigest::Read(frm_.Subsystems().session.Database(), signalArrived);
     } catch (const std::exception& e) {
-        if (TerminationSignals::Received() == 0) // a signal's stop is said as the run's end
+        if (!signalArrived()) // a signal's stop is said as the run's end
             Warn(str::Format(str::ChangesFailed, ErrorText(e)));
         return std::nullopt;
     }
@@ -186,8 +194,7 @@ void ConsoleRun::reportChanges(const DatabaseDigest& before)
         return;
     ChangeReport report;
     try {
-        report = CompareWithDatabase(before, frm_.Subsystems().session.Database(),
-                                     [] { return TerminationSignals::Received() != 0; });
+        report = CompareWithDatabase(before, frm_.Subsystems().session.Database(), signalArrived);
     } catch (const std::exception& e) {
         Warn(str::Format(str::ChangesFailed, ErrorText(e)));
         return;
